@@ -1,0 +1,50 @@
+// Cost of the encrypt command per message size, and of its two halves.
+#include "AES.h"
+#include "EncryptCommand.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
+
+namespace {
+
+std::string Message(std::size_t size)
+{
+    std::string message(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        message[i] = static_cast<char>('!' + i * 31 % 90);
+    }
+    return message;
+}
+
+void BM_BuildCiphertextDeclaration(benchmark::State& state)
+{
+    const std::string message = Message(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto declaration = corvane::BuildCiphertextDeclaration(message, "correct horse battery staple");
+        benchmark::DoNotOptimize(declaration);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_BuildCiphertextDeclaration)->Arg(16)->Arg(1 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
+
+// The cipher alone, to set against the whole command: the rest is formatting.
+void BM_AESEncryptBlockCBC(benchmark::State& state)
+{
+    corvane::TAESExpandedKey expandedKey{};
+    corvane::AESExpandKey(expandedKey, corvane::TAESKey{1, 2, 3, 4, 5, 6, 7, 8});
+    const auto blocks = static_cast<std::size_t>(state.range(0)) / 16;
+    corvane::TAESState chain{};
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < blocks; ++i) {
+            corvane::TAESState block{};
+            corvane::AESXorBlock(block, chain);
+            corvane::AESEncryptBlock(block, expandedKey);
+            chain = block;
+        }
+        benchmark::DoNotOptimize(chain);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_AESEncryptBlockCBC)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+} // namespace

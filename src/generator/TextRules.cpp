@@ -1,0 +1,103 @@
+#include "TextRules.h"
+
+#include <algorithm>
+
+namespace corvane {
+namespace {
+
+constexpr bool IsControlOrBlank(char c) noexcept
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// Linux paths: "/" separates folders and ":" is an ordinary byte. A Windows
+// build keeps its drive colon and backslash as separators.
+#ifdef _WIN32
+constexpr std::string_view DirectorySeparators = "\\:";
+#else
+constexpr std::string_view DirectorySeparators = "/";
+#endif
+
+// Only the ASCII letters change, so the copy keeps the text's length and a
+// match in the copy is a match at the same offset in the text.
+std::string UpperCaseAscii(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+} // namespace
+
+std::string_view TrimControlBytes(std::string_view text) noexcept
+{
+    const auto first = std::find_if_not(text.begin(), text.end(), IsControlOrBlank);
+    const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), IsControlOrBlank);
+    return {first, last.base()};
+}
+
+std::string NormalizeLineEnds(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    std::string result;
+    result.reserve(text.size() + text.size() / 16 + 2);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+        result.append(text, i, end - i);
+        result += "\r\n";
+        i = end;
+        if (i < text.size()) {
+            // CR LF is one line end; LF CR is two.
+            i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        }
+    }
+    return result;
+}
+
+std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view pattern, std::string_view replacement)
+{
+    if (pattern.empty()) {
+        return std::string(text);
+    }
+    const std::string upperText = UpperCaseAscii(text);
+    const std::string upperPattern = UpperCaseAscii(pattern);
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t match = upperText.find(upperPattern); match != std::string::npos;
+         match = upperText.find(upperPattern, from)) {
+        if (result.empty()) {
+            result.reserve(text.size() + replacement.size());
+        }
+        result.append(text, from, match - from);
+        result += replacement;
+        from = match + pattern.size();
+    }
+    result.append(text, from);
+    return result;
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view newExtension)
+{
+    std::string result;
+    const std::size_t last = path.find_last_of(std::string(DirectorySeparators) + '.');
+    if (last != std::string_view::npos && path[last] == '.') {
+        path = path.substr(0, last);
+    }
+    result.reserve(path.size() + newExtension.size());
+    result += path;
+    result += newExtension;
+    return result;
+}
+
+std::string_view ExtractFileName(std::string_view path) noexcept
+{
+    const std::size_t last = path.find_last_of(DirectorySeparators);
+    return last == std::string_view::npos ? path : path.substr(last + 1);
+}
+
+} // namespace corvane
