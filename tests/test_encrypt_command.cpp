@@ -1,1 +1,140 @@
+#include "EncryptCommand.h"
+#include "TestHex.h"
+
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace corvane {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(BuildCiphertextDeclarationTest, TwoBlockDeclarationByteForByte)
+{
+    // Ciphertext checked against: openssl enc -aes-256-cbc -nopad
+    //   -K $(printf secret | sha256sum) -iv 0 on the zero-filled message.
+    const std::string expected =
+        "T: array[0..1] of TAESState = (\r"
+        "((170,204,118,127),(65,246,66,139),(15,55,72,251),(147,163,207,118)),\r"
+        "((157,132,109,175),(138,74,207,244),(251,42,183,124),(148,182,10,192)));";
+    EXPECT_EQ(BuildCiphertextDeclaration("Hello from Corvane, 20", "secret"), expected);
+    // Blanks and control bytes around either text do not count.
+    EXPECT_EQ(BuildCiphertextDeclaration(" \t\0Hello from Corvane, 20\r\n"s, "\x01 secret \x20\n"), expected);
+}
+
+TEST(BuildCiphertextDeclarationTest, NothingToEncryptGivesNoResult)
+{
+    EXPECT_EQ(BuildCiphertextDeclaration("", "key"), std::nullopt);
+    EXPECT_EQ(BuildCiphertextDeclaration(" \t\r\n\0\x1f\x20"s, "key"), std::nullopt);
+    EXPECT_EQ(BuildCiphertextDeclaration("message", ""), std::nullopt);
+    EXPECT_EQ(BuildCiphertextDeclaration("message", "  \n"), std::nullopt);
+    EXPECT_EQ(BuildCiphertextDeclaration("", ""), std::nullopt);
+}
+
+// The declaration as an independent implementation would produce it: the
+// trimming, padding and layout written out plainly over OpenSSL's SHA-256
+// and AES-256-CBC.
+std::string ReferenceDeclaration(std::string message, std::string key)
+{
+    const auto trim = [](std::string& text) {
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
+            text.pop_back();
+        }
+        while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) {
+            text.erase(0, 1);
+        }
+    };
+    trim(message);
+    trim(key);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
+
+    message.resize((message.size() + 15) / 16 * 16, '\0');
+    std::string ciphertext(message.size(), '\0');
+    const unsigned char iv[16] = {};
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+    int written = 0;
+    EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, digest, iv);
+    EVP_CIPHER_CTX_set_padding(context.get(), 0);
+    EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char*>(ciphertext.data()), &written,
+                      reinterpret_cast<const unsigned char*>(message.data()), static_cast<int>(message.size()));
+
+    const std::size_t blocks = ciphertext.size() / 16;
+    std::string text = "T: array[0.." + std::to_string(blocks - 1) + "] of TAESState = (\r";
+    for (std::size_t b = 0; b < blocks; ++b) {
+        text += "(";
+        for (std::size_t g = 0; g < 4; ++g) {
+            text += "(";
+            for (std::size_t r = 0; r < 4; ++r) {
+                text += std::to_string(static_cast<unsigned char>(ciphertext[16 * b + 4 * g + r]));
+                text += r < 3 ? "," : ")";
+            }
+            text += g < 3 ? "," : ")";
+        }
+        text += b + 1 < blocks ? ",\r" : ");";
+    }
+    return text;
+}
+
+struct TCrossCheckCase {
+    const char* name;
+    std::string message;
+    std::string key;
+};
+
+std::string Repeated(std::size_t length)
+{
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        text += static_cast<char>('A' + i % 26);
+    }
+    return text;
+}
+
+class CrossCheckTest : public testing::TestWithParam<TCrossCheckCase> {};
+
+TEST_P(CrossCheckTest, MatchesOpenSslAes256Cbc)
+{
+    const TCrossCheckCase& c = GetParam();
+    const auto actual = BuildCiphertextDeclaration(c.message, c.key);
+    ASSERT_TRUE(actual.has_value());
+    const std::string expected = ReferenceDeclaration(c.message, c.key);
+    EXPECT_EQ(*actual, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(*actual);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CrossCheckTest,
+    testing::Values(TCrossCheckCase{"len1", "x", "k"},
+                    TCrossCheckCase{"len15", Repeated(15), "key"},
+                    TCrossCheckCase{"len16_one_block", Repeated(16), "key"},
+                    TCrossCheckCase{"len17", Repeated(17), "key"},
+                    TCrossCheckCase{"len31", Repeated(31), "key"},
+                    TCrossCheckCase{"len32", Repeated(32), "key"},
+                    TCrossCheckCase{"len33", Repeated(33), "key"},
+                    TCrossCheckCase{"len1000", Repeated(1000), "a longer pass phrase with spaces"},
+                    TCrossCheckCase{"high_bytes", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \x80\xFF\xFE", "cl\xC3\xA1ve \xFF"},
+                    TCrossCheckCase{"blanks_around", "\t\r\n  inner  spaces  \x1f\x20\0"s, " \x7f key\x7f "},
+                    TCrossCheckCase{"inner_nul", "before\0after"s, "k\0ey"s},
+                    TCrossCheckCase{"long_key", "short", Repeated(300)},
+                    TCrossCheckCase{"key_on_padding_boundaries", Repeated(64), Repeated(55) + Repeated(64)}),
+    [](const testing::TestParamInfo<TCrossCheckCase>& row) { return row.param.name; });
+
+TEST(BuildCiphertextDeclarationTest, LayoutHoldsForManyBlocks)
+{
+    const auto text = BuildCiphertextDeclaration(Repeated(16 * 10 + 3), "k");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(std::count(text->begin(), text->end(), '\r'), 11);
+    EXPECT_EQ(text->find('\n'), std::string::npos);
+    EXPECT_EQ(std::count(text->begin(), text->end(), ' '), 5);
+    EXPECT_TRUE(text->starts_with("T: array[0..10] of TAESState = (\r(("));
+    EXPECT_TRUE(text->ends_with(")));"));
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Round trip through a real Pascal compiler: corvane-cli writes a program from
+# the template, Free Pascal compiles it with warnings as errors, and the program
+# run with the key must print the message byte for byte (and not with another
+# key).
+#
+# Usage: fpc_round_trip.sh CORVANE_CLI TEMPLATE
+set -euo pipefail
+
+if [[ $# -ne 2 ]]; then
+    echo "usage: $0 CORVANE_CLI TEMPLATE" >&2
+    exit 2
+fi
+CLI=$1
+TEMPLATE=$2
+[[ -x $CLI ]] || { echo "FAIL: $CLI is not an executable" >&2; exit 1; }
+[[ -r $TEMPLATE ]] || { echo "FAIL: cannot read the template $TEMPLATE" >&2; exit 1; }
+command -v fpc >/dev/null || { echo "FAIL: fpc (Free Pascal) not found in PATH" >&2; exit 1; }
+# The cases run in their own folders.
+CLI=$(realpath "$CLI")
+TEMPLATE=$(realpath "$TEMPLATE")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# name | message file | key file | printed message when it is not the message
+# file as is. Fields go through printf %b, so \t, \r, \n and \xHH work.
+cases=(
+    "one block|Hello, world|secret|"
+    "exactly 16 bytes|0123456789abcdef|k|"
+    "several blocks, 120-byte key|The quick brown fox jumps over the lazy dog; five boxing wizards jump quickly.|A key of 120 bytes: SHA-256 pads it into a third block, since 120 mod 64 is 56 and leaves no room for the 8-byte length.|"
+    "UTF-8 message and key|Grüße, ñandú €|clave con ñandú y €|"
+    "blanks around both are dropped|\n\t  Trimmed text \r\n\n| \tsecret key \r\n|Trimmed text"
+    "bytes above 0x7F at the ends stay|\xff message \xa0|\xe9 key \xff|"
+)
+
+failures=0
+index=0
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name message key expected <<<"$entry"
+    index=$((index + 1))
+    dir=$work/case$index
+    mkdir "$dir"
+    printf '%b' "$message" >"$dir/msg.txt"
+    printf '%b' "$key" >"$dir/key.txt"
+    printf 'X%b' "$key" >"$dir/wrong-key.txt"
+    if [[ -n $expected ]]; then
+        printf '%b\n' "$expected" >"$dir/expected.txt"
+    else
+        printf '%b\n' "$message" >"$dir/expected.txt"
+    fi
+
+    problem=
+    if ! (cd "$dir" && "$CLI" -o "$dir/Demo.txt" -t "$TEMPLATE" -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1; then
+        problem="corvane-cli failed"
+        log=$dir/cli.log
+    elif ! (cd "$dir" && fpc -Sew -oDemo Demo.pas) >"$dir/fpc.log" 2>&1; then
+        problem="fpc failed on the generated Demo.pas"
+        log=$dir/fpc.log
+    elif ! (cd "$dir" && ./Demo <key.txt >out.txt 2>"$dir/run.log"); then
+        problem="Demo exited with an error"
+        log=$dir/run.log
+    elif ! cmp -s "$dir/out.txt" "$dir/expected.txt"; then
+        problem="Demo printed something else than the message"
+        log=$dir/diff.log
+        {
+            echo "expected:$(od -An -c "$dir/expected.txt" | tr -s ' \n' ' ')"
+            echo "printed: $(od -An -c "$dir/out.txt" | tr -s ' \n' ' ')"
+        } >"$log"
+    else
+        (cd "$dir" && ./Demo <wrong-key.txt >wrong-out.txt 2>/dev/null) || true
+        if cmp -s "$dir/wrong-out.txt" "$dir/expected.txt"; then
+            problem="a wrong key gives the message too"
+            log=
+        fi
+    fi
+
+    if [[ -z $problem ]]; then
+        echo "ok   $name"
+    else
+        echo "FAIL $name: $problem"
+        [[ -n $log ]] && sed 's/^/  | /' "$log"
+        failures=$((failures + 1))
+    fi
+done
+
+[[ $failures -eq 0 ]]
