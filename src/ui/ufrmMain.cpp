@@ -1,0 +1,281 @@
+#include "ufrmMain.h"
+
+#include "EncryptCommand.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+// The layout below is drawn for a font whose text height is 13 pixels:
+// Tahoma at 11 pixels on a 96 pixels-per-inch display.
+constexpr int KDesignTextHeight = 13;
+constexpr int KDesignFontPixels = 11;
+constexpr qreal KDesignDpi = 96.0;
+
+constexpr QSize KClientSize{394, 75};
+constexpr QPoint KLabel1Pos{16, 13};
+constexpr QPoint KLabel2Pos{192, 13};
+constexpr QRect KTxtMensajeRect{16, 32, 161, 21};
+constexpr QRect KBtnCifrarRect{304, 30, 75, 25};
+constexpr QRect KTxtClaveRect{192, 32, 97, 21};
+
+// value * textHeight / 13, rounded to the nearest pixel.
+int Scaled(int value, int textHeight)
+{
+    return (value * textHeight + KDesignTextHeight / 2) / KDesignTextHeight;
+}
+
+QPoint Scaled(QPoint point, int textHeight)
+{
+    return {Scaled(point.x(), textHeight), Scaled(point.y(), textHeight)};
+}
+
+QRect Scaled(const QRect& rect, int textHeight)
+{
+    return {Scaled(rect.topLeft(), textHeight),
+            QSize(Scaled(rect.width(), textHeight), Scaled(rect.height(), textHeight))};
+}
+
+// The height of a line of text such as "0": ascent plus descent in whole
+// pixels. The bounding rectangle of a string can be a pixel taller, as it
+// rounds the unrounded metrics.
+int TextHeight(const QFont& font)
+{
+    return QFontMetrics(font).height();
+}
+
+// The click runs the command as an event of its own, sent synchronously: a
+// failure then leaves through the application's event dispatch alone, which
+// shows it, and the button's own click handling finishes normally. Qt code
+// between a throw and its catch would otherwise be left half done.
+QEvent::Type CommandEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+std::string_view AsView(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// Qt keeps a selection on screen while its window is inactive; here it shows
+// only in the box that has the focus.
+void HideSelectionWhileInactive(QLineEdit* edit)
+{
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Inactive, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Inactive, QPalette::Text));
+    edit->setPalette(palette);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFont& font, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      FTemplatePath(std::move(templatePath)),
+      FAskSavePath(std::move(askSavePath))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Corvane - https://corvane.example.org"));
+    setBackgroundRole(QPalette::Button);
+    setFont(font);
+
+    // Created bottom to top of the stacking order, labels first.
+    Label1 = new QLabel(QStringLiteral("Mensaje"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(QStringLiteral("Clave"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+
+    txtMensaje = new QLineEdit(this);
+    txtMensaje->setObjectName(QStringLiteral("txtMensaje"));
+
+    btnCifrar = new QPushButton(QStringLiteral("Cifrar"), this);
+    btnCifrar->setObjectName(QStringLiteral("btnCifrar"));
+    // Enter anywhere in the window must not press it; Enter on the button
+    // itself is handled in eventFilter.
+    btnCifrar->setAutoDefault(false);
+    btnCifrar->setDefault(false);
+    btnCifrar->setFocusPolicy(Qt::StrongFocus);
+
+    txtClave = new QLineEdit(this);
+    txtClave->setObjectName(QStringLiteral("txtClave"));
+    txtClave->setEchoMode(QLineEdit::Password);
+
+    for (QLineEdit* edit : {txtMensaje, txtClave}) {
+        HideSelectionWhileInactive(edit);
+        edit->installEventFilter(this);
+    }
+    btnCifrar->installEventFilter(this);
+
+    setTabOrder(txtMensaje, btnCifrar);
+    setTabOrder(btnCifrar, txtClave);
+    txtMensaje->setFocus(Qt::OtherFocusReason);
+
+    connect(btnCifrar, &QPushButton::clicked, this, &TfrmMain::SendCommandEvent);
+
+    LayOut(TextHeight(this->font()));
+}
+
+QFont TfrmMain::DesignFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen != nullptr ? screen->logicalDotsPerInchY() : KDesignDpi;
+    font.setPixelSize(std::max(1, qRound(KDesignFontPixels * dpi / KDesignDpi)));
+    return font;
+}
+
+void TfrmMain::LayOut(int textHeight)
+{
+    Label1->move(Scaled(KLabel1Pos, textHeight));
+    Label1->adjustSize();
+    Label2->move(Scaled(KLabel2Pos, textHeight));
+    Label2->adjustSize();
+    txtMensaje->setGeometry(Scaled(KTxtMensajeRect, textHeight));
+    btnCifrar->setGeometry(Scaled(KBtnCifrarRect, textHeight));
+    txtClave->setGeometry(Scaled(KTxtClaveRect, textHeight));
+    setFixedSize(Scaled(KClientSize.width(), textHeight), Scaled(KClientSize.height(), textHeight));
+}
+
+void TfrmMain::btnCifrarClick()
+{
+    const QByteArray message = txtMensaje->text().toLocal8Bit();
+    const QByteArray key = txtClave->text().toLocal8Bit();
+    const std::optional<std::string> declaration = BuildCiphertextDeclaration(AsView(message), AsView(key));
+    if (!declaration) {
+        return;
+    }
+    WriteGeneratedSource(*declaration, FTemplatePath, FAskSavePath);
+}
+
+void TfrmMain::SendCommandEvent()
+{
+    QEvent command(CommandEventType());
+    QCoreApplication::sendEvent(this, &command);
+}
+
+bool TfrmMain::event(QEvent* event)
+{
+    if (event->type() == CommandEventType()) {
+        btnCifrarClick();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == btnCifrar && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0) {
+            return false;
+        }
+        switch (key->key()) {
+        // A button that is not auto-default passes Enter on to its window.
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            btnCifrar->click();
+            return true;
+        // Qt's button moves the focus on arrow keys too, but mirrored in
+        // right-to-left layouts and only within its group when it has one.
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            focusNextPrevChild(true);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            focusNextPrevChild(false);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if ((watched == txtMensaje || watched == txtClave) && event->type() == QEvent::FocusIn) {
+        // A click places the caret where it lands; a context menu closing
+        // gives the focus back without it having moved.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) {
+            static_cast<QLineEdit*>(watched)->selectAll();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FCentred && !event->spontaneous()) {
+        FCentred = true;
+        CentreOnPrimaryScreen();
+        FUnconfirmedPlacement = TFirstPlacement{frameGeometry().size(), geometry().topLeft()};
+    }
+}
+
+// An X11 window manager adds the frame only when it maps the window, so the
+// first centring counts the client area alone. By the first activation the
+// frame is known; the window is centred again unless it has been moved.
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !FUnconfirmedPlacement) {
+        return;
+    }
+    const TFirstPlacement placement = *FUnconfirmedPlacement;
+    FUnconfirmedPlacement.reset();
+    if (frameGeometry().size() != placement.assumedOuterSize && geometry().topLeft() == placement.clientPos) {
+        CentreOnPrimaryScreen();
+    }
+}
+
+// Centres the outer frame on the primary display, never letting the title
+// bar leave the desktop at the top or left.
+void TfrmMain::CentreOnPrimaryScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect display = screen->geometry();
+    const QRect desktop = screen->virtualGeometry();
+    const QSize outer = frameGeometry().size();
+    move(std::max(desktop.left(), display.left() + (display.width() - outer.width()) / 2),
+         std::max(desktop.top(), display.top() + (display.height() - outer.height()) / 2));
+}
+
+TAskSavePath SaveFileDialogQuestion()
+{
+    return []() -> std::optional<std::string> {
+        const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
+                                                          QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+        if (path.isEmpty()) {
+            return std::nullopt;
+        }
+        const QByteArray encoded = QFile::encodeName(path);
+        return std::string(AsView(encoded));
+    };
+}
+
+} // namespace corvane

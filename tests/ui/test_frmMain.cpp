@@ -1,0 +1,619 @@
+#include "CorvaneApplication.h"
+#include "CorvaneError.h"
+#include "EncryptCommand.h"
+#include "ufrmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+using corvane::TfrmMain;
+
+namespace {
+
+// The caption of every error box: the title rule applied to this test's
+// own executable, UiWindowTests.
+const QString KApplicationTitle = QStringLiteral("Uiwindowtests");
+
+const QByteArray KTemplate = "program $NOMBREPROGRAMA$;\nconst\n  $mensajeCifrado$\nbegin\nend.\n";
+
+std::string Bytes(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+// Closes every message box that becomes the active modal widget while it
+// lives, keeping what each one showed. Without it a box the test did not
+// expect would block the test for good.
+class TModalBoxCloser {
+public:
+    struct TSeen {
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    TModalBoxCloser()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { CloseActiveBox(); });
+        FTimer.start(10);
+    }
+
+    QList<TSeen> seen;
+
+private:
+    void CloseActiveBox()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            ok->click();
+        } else {
+            box->done(QMessageBox::Cancel);
+        }
+    }
+
+    QTimer FTimer;
+};
+
+// A window over a scratch folder holding the template, whose save question
+// is counted and answered by `answer`.
+struct TFixture {
+    explicit TFixture(bool withTemplate = true)
+    {
+        templatePath = dir.filePath(QStringLiteral("corvane.dat"));
+        if (withTemplate) {
+            WriteTemplate();
+        }
+        window = std::make_unique<TfrmMain>(QFile::encodeName(templatePath).toStdString(), [this] {
+            ++questionsAsked;
+            return answer();
+        });
+    }
+
+    void WriteTemplate() const
+    {
+        QFile file(templatePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(KTemplate), KTemplate.size());
+    }
+
+    bool ShowActive() const
+    {
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    void SetTexts(const QString& message, const QString& key) const
+    {
+        window->txtMensaje->setText(message);
+        window->txtClave->setText(key);
+    }
+
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+
+    QStringList FilesBesideTemplate() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    QString templatePath;
+    int questionsAsked = 0;
+    std::function<std::optional<std::string>()> answer = [] { return std::nullopt; };
+    std::unique_ptr<TfrmMain> window;
+};
+
+QString FocusName()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QString();
+}
+
+QLineEdit* EditNamed(const TfrmMain& window, const QString& name)
+{
+    return name == QLatin1String("txtMensaje") ? window.txtMensaje : window.txtClave;
+}
+
+} // namespace
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensEmptyWithFocusInMessageBox()
+    {
+        TFixture f;
+        QVERIFY(f.ShowActive());
+
+        QCOMPARE(FocusName(), QStringLiteral("txtMensaje"));
+        QVERIFY(f.window->txtMensaje->text().isEmpty());
+        QVERIFY(f.window->txtClave->text().isEmpty());
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Corvane - https://corvane.example.org"));
+        QCOMPARE(f.window->txtClave->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.window->minimumSize(), f.window->maximumSize());
+        QVERIFY(!(f.window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        // 8 points at the 96 pixels per inch of the offscreen screen.
+        QCOMPARE(f.window->font().pixelSize(), 11);
+    }
+
+    void tabOrderWrapsAround_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QStringList>("focusAfterEachPress");
+
+        QTest::newRow("Tab") << Qt::KeyboardModifiers(Qt::NoModifier)
+                             << QStringList{"btnCifrar", "txtClave", "txtMensaje", "btnCifrar"};
+        QTest::newRow("Shift+Tab") << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                   << QStringList{"txtClave", "btnCifrar", "txtMensaje", "txtClave"};
+    }
+
+    void tabOrderWrapsAround()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QStringList, focusAfterEachPress);
+        TFixture f;
+        QVERIFY(f.ShowActive());
+
+        QStringList seen;
+        for (qsizetype i = 0; i < focusAfterEachPress.size(); ++i) {
+            f.Press(Qt::Key_Tab, modifiers);
+            seen << FocusName();
+        }
+        QCOMPARE(seen, focusAfterEachPress);
+    }
+
+    void arrowKeys_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("focusAfter");
+
+        QTest::newRow("Right on the button") << "btnCifrar" << Qt::Key_Right << "txtClave";
+        QTest::newRow("Down on the button") << "btnCifrar" << Qt::Key_Down << "txtClave";
+        QTest::newRow("Left on the button") << "btnCifrar" << Qt::Key_Left << "txtMensaje";
+        QTest::newRow("Up on the button") << "btnCifrar" << Qt::Key_Up << "txtMensaje";
+        QTest::newRow("Right in the key box") << "txtClave" << Qt::Key_Right << "txtClave";
+        QTest::newRow("Down in the message box") << "txtMensaje" << Qt::Key_Down << "txtMensaje";
+        QTest::newRow("Up in the key box") << "txtClave" << Qt::Key_Up << "txtClave";
+    }
+
+    void arrowKeys()
+    {
+        QFETCH(QString, start);
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, focusAfter);
+        TFixture f;
+        f.SetTexts(QStringLiteral("hola"), QStringLiteral("clave"));
+        QVERIFY(f.ShowActive());
+        QWidget* startWidget = f.window->findChild<QWidget*>(start);
+        startWidget->setFocus();
+        QTRY_VERIFY(startWidget->hasFocus());
+
+        f.Press(key);
+        QCOMPARE(FocusName(), focusAfter);
+        QCOMPARE(f.questionsAsked, 0);
+    }
+
+    void editBoxSelectsAllOnlyWhenReachedByKeyboard_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<std::function<void(const TFixture&)>>("reach");
+        QTest::addColumn<bool>("selectsAll");
+
+        QTest::newRow("Tab") << "txtClave"
+                             << std::function<void(const TFixture&)>([](const TFixture& f) { f.Press(Qt::Key_Tab); })
+                             << true;
+        QTest::newRow("Shift+Tab") << "txtMensaje" << std::function<void(const TFixture&)>([](const TFixture& f) {
+            f.Press(Qt::Key_Tab, Qt::ShiftModifier);
+        }) << true;
+        QTest::newRow("arrow from the button") << "txtClave" << std::function<void(const TFixture&)>(
+            [](const TFixture& f) { f.Press(Qt::Key_Down); }) << true;
+        QTest::newRow("mouse click") << "txtMensaje" << std::function<void(const TFixture&)>([](const TFixture& f) {
+            QTest::mouseClick(f.window->txtMensaje, Qt::LeftButton, Qt::NoModifier,
+                              f.window->txtMensaje->rect().center());
+        }) << false;
+        QTest::newRow("window activated again") << "txtClave" << std::function<void(const TFixture&)>(
+            [](const TFixture& f) {
+                QTest::mouseClick(f.window->txtClave, Qt::LeftButton, Qt::NoModifier,
+                                  f.window->txtClave->rect().center());
+                QWidget other;
+                other.show();
+                QVERIFY(QTest::qWaitForWindowActive(&other));
+                f.window->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+            }) << true;
+    }
+
+    void editBoxSelectsAllOnlyWhenReachedByKeyboard()
+    {
+        QFETCH(QString, target);
+        QFETCH(std::function<void(const TFixture&)>, reach);
+        QFETCH(bool, selectsAll);
+        TFixture f;
+        f.SetTexts(QStringLiteral("un mensaje largo"), QStringLiteral("secreto"));
+        QVERIFY(f.ShowActive());
+        f.window->btnCifrar->setFocus();
+        QTRY_VERIFY(f.window->btnCifrar->hasFocus());
+
+        reach(f);
+        QLineEdit* edit = EditNamed(*f.window, target);
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->selectionLength(), selectsAll ? edit->text().size() : 0);
+    }
+
+    void keysOnButtonRunCommand_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+        QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Space") << Qt::Key_Space << Qt::KeyboardModifiers(Qt::NoModifier);
+    }
+
+    void keysOnButtonRunCommand()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        TFixture f;
+        f.SetTexts(QStringLiteral("hola"), QStringLiteral("clave"));
+        QVERIFY(f.ShowActive());
+        f.window->btnCifrar->setFocus();
+        QTRY_VERIFY(f.window->btnCifrar->hasFocus());
+        TModalBoxCloser boxes;
+
+        f.Press(key, modifiers);
+        QCOMPARE(f.questionsAsked, 1);
+        QVERIFY(boxes.seen.isEmpty());
+    }
+
+    void keysThatRunNothing_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+        QTest::newRow("Return in message box") << "txtMensaje" << Qt::Key_Return
+                                               << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("keypad Enter in key box") << "txtClave" << Qt::Key_Enter
+                                                 << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Escape in message box") << "txtMensaje" << Qt::Key_Escape
+                                               << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("Escape on the button") << "btnCifrar" << Qt::Key_Escape
+                                              << Qt::KeyboardModifiers(Qt::NoModifier);
+    }
+
+    void keysThatRunNothing()
+    {
+        QFETCH(QString, focused);
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        TFixture f;
+        f.SetTexts(QStringLiteral("hola"), QStringLiteral("clave"));
+        QVERIFY(f.ShowActive());
+        QWidget* focusedWidget = f.window->findChild<QWidget*>(focused);
+        focusedWidget->setFocus();
+        QTRY_VERIFY(focusedWidget->hasFocus());
+        TModalBoxCloser boxes;
+
+        f.Press(key, modifiers);
+        QTest::qWait(50);
+        QCOMPARE(f.questionsAsked, 0);
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(f.window->isVisible());
+        QVERIFY(focusedWidget->hasFocus());
+        QCOMPARE(f.window->txtMensaje->text(), QStringLiteral("hola"));
+        QCOMPARE(f.window->txtClave->text(), QStringLiteral("clave"));
+    }
+
+    void blankInputsEndSilently_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("key");
+
+        QTest::newRow("both empty") << "" << "";
+        QTest::newRow("message empty") << "" << "clave";
+        QTest::newRow("key empty") << "hola" << "";
+        QTest::newRow("message only blanks") << "   " << "clave";
+        QTest::newRow("key only blanks and a tab") << "hola" << " \t ";
+    }
+
+    void blankInputsEndSilently()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, key);
+        TFixture f;
+        f.SetTexts(message, key);
+        QVERIFY(f.ShowActive());
+        TModalBoxCloser boxes;
+
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QCOMPARE(f.questionsAsked, 0);
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(f.FilesBesideTemplate(), QStringList{"corvane.dat"});
+        QCOMPARE(f.window->txtMensaje->text(), message);
+        QCOMPARE(f.window->txtClave->text(), key);
+    }
+
+    void clickWritesGeneratedSource()
+    {
+        // Non-ASCII text shows the boxes reach the command as locale bytes.
+        const QString message = QString::fromUtf8("  Nos vemos al amanecer, señor  ");
+        const QString key = QString::fromUtf8("contraseña");
+        TFixture f;
+        f.SetTexts(message, key);
+        const std::string chosen = QFile::encodeName(f.dir.filePath(QStringLiteral("Demo.txt"))).toStdString();
+        f.answer = [&] { return std::optional<std::string>(chosen); };
+        QVERIFY(f.ShowActive());
+        TModalBoxCloser boxes;
+
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(f.questionsAsked, 1);
+        QCOMPARE(f.FilesBesideTemplate(), (QStringList{"Demo.pas", "corvane.dat"}));
+
+        const std::optional<std::string> declaration = corvane::BuildCiphertextDeclaration(Bytes(message), Bytes(key));
+        QVERIFY(declaration.has_value());
+        QByteArray expected = "program Demo;\r\nconst\r\n  ";
+        expected += QByteArray::fromStdString(*declaration).replace("\r", "\r\n");
+        expected += "\r\nbegin\r\nend.\r\n";
+        QFile output(f.dir.filePath(QStringLiteral("Demo.pas")));
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        QCOMPARE(output.readAll(), expected);
+
+        QCOMPARE(f.window->txtMensaje->text(), message);
+        QCOMPARE(f.window->txtClave->text(), key);
+    }
+
+    void cancelledQuestionWritesNothing()
+    {
+        TFixture f;
+        f.SetTexts(QStringLiteral("hola"), QStringLiteral("clave"));
+        QVERIFY(f.ShowActive());
+        TModalBoxCloser boxes;
+
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QCOMPARE(f.questionsAsked, 1);
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(f.FilesBesideTemplate(), QStringList{"corvane.dat"});
+    }
+
+    void failureShowsErrorBoxAndWindowCarriesOn_data()
+    {
+        QTest::addColumn<bool>("withTemplate");
+        QTest::addColumn<std::function<std::optional<std::string>()>>("failingAnswer");
+        QTest::addColumn<QString>("boxText");
+
+        using TAnswer = std::function<std::optional<std::string>()>;
+        const auto throwing = [](const char* message) {
+            return TAnswer([message]() -> std::optional<std::string> { throw corvane::TCorvaneError(message); });
+        };
+
+        // The generator's message ends in the system's error text, which
+        // depends on the locale; only its frame is fixed.
+        QTest::newRow("missing template") << false << TAnswer() << QString();
+        QTest::newRow("message ending in a letter") << true << throwing("Disk is full") << "Disk is full.";
+        QTest::newRow("message ending in a full stop") << true << throwing("Disk is full.") << "Disk is full.";
+        QTest::newRow("message ending in a question mark")
+            << true << throwing("Is the disk full?") << "Is the disk full?.";
+        QTest::newRow("not a command error") << true << TAnswer([]() -> std::optional<std::string> {
+            throw std::bad_alloc();
+        }) << "std::bad_alloc.";
+    }
+
+    void failureShowsErrorBoxAndWindowCarriesOn()
+    {
+        QFETCH(bool, withTemplate);
+        QFETCH(std::function<std::optional<std::string>()>, failingAnswer);
+        QFETCH(QString, boxText);
+        TFixture f(withTemplate);
+        if (failingAnswer) {
+            f.answer = failingAnswer;
+        }
+        f.SetTexts(QStringLiteral("hola"), QStringLiteral("clave"));
+        QVERIFY(f.ShowActive());
+        TModalBoxCloser boxes;
+
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        const TModalBoxCloser::TSeen& box = boxes.seen.front();
+        QCOMPARE(box.caption, KApplicationTitle);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        if (withTemplate) {
+            QCOMPARE(box.text, boxText);
+            QCOMPARE(f.questionsAsked, 1);
+        } else {
+            const QString frame = QStringLiteral("Cannot open file \"%1\". ").arg(f.templatePath);
+            QVERIFY2(box.text.startsWith(frame) && box.text.size() > frame.size() + 1, qPrintable(box.text));
+            QVERIFY2(box.text.endsWith(QLatin1Char('.')) && !box.text.endsWith(QLatin1String("..")),
+                     qPrintable(box.text));
+            QCOMPARE(f.questionsAsked, 0);
+        }
+
+        // The focus to come back once the window is active again; the
+        // offscreen platform has no window manager to reactivate it.
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.window->focusWidget(), f.window->btnCifrar);
+        QCOMPARE(f.window->txtMensaje->text(), QStringLiteral("hola"));
+        QCOMPARE(f.window->txtClave->text(), QStringLiteral("clave"));
+        QCOMPARE(f.FilesBesideTemplate(), withTemplate ? QStringList{"corvane.dat"} : QStringList{});
+
+        // Once the cause is gone the same button runs the command again.
+        if (!withTemplate) {
+            f.WriteTemplate();
+        }
+        const int askedBefore = f.questionsAsked;
+        f.answer = [&] { return std::optional<std::string>(QFile::encodeName(f.dir.filePath("Again")).toStdString()); };
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(f.questionsAsked, askedBefore + 1);
+        QVERIFY(QFile::exists(f.dir.filePath(QStringLiteral("Again.pas"))));
+    }
+
+    void closingAfterFailureEndsEventLoopWithZero()
+    {
+        TFixture f(false);
+        f.SetTexts(QStringLiteral("hola"), QStringLiteral("clave"));
+        f.window->show();
+        TModalBoxCloser boxes;
+        QTimer user;
+        user.setSingleShot(true);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+            f.window->close();
+        });
+        user.start(0);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(10000);
+
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+
+    void saveQuestionAsksStandardDialog_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("accept");
+
+        QTest::newRow("new name without extension") << QString::fromUtf8("Señal") << false << true;
+        QTest::newRow("existing file, not asked to replace") << "Demo.pas" << true << true;
+        QTest::newRow("cancelled") << "Demo.txt" << false << false;
+    }
+
+    void saveQuestionAsksStandardDialog()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, fileExists);
+        QFETCH(bool, accept);
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(fileName);
+        if (fileExists) {
+            QFile existing(chosen);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+        }
+        TModalBoxCloser boxes;
+        int dialogsSeen = 0;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            ++dialogsSeen;
+            acceptMode = dialog->acceptMode();
+            if (accept) {
+                // Typed as a user would: selectFile() leaves the name out
+                // while the folder is still being read.
+                auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(nameEdit != nullptr);
+                nameEdit->setText(chosen);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+            // A confirmation refused by the closer leaves the dialog open.
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        user.start(10);
+
+        const std::optional<std::string> answer = corvane::SaveFileDialogQuestion()();
+        QCOMPARE(dialogsSeen, 1);
+        QCOMPARE(acceptMode, QFileDialog::AcceptSave);
+        QVERIFY(boxes.seen.isEmpty());
+        if (accept) {
+            QVERIFY(answer.has_value());
+            QCOMPARE(QByteArray::fromStdString(*answer), QFile::encodeName(chosen));
+        } else {
+            QVERIFY(!answer.has_value());
+        }
+    }
+
+    void layoutScalesWithTextHeight_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+
+        QTest::newRow("design size") << 11;
+        QTest::newRow("larger") << 15;
+        QTest::newRow("twice") << 22;
+    }
+
+    void layoutScalesWithTextHeight()
+    {
+        QFETCH(int, pixelSize);
+        QFont font = TfrmMain::DesignFont();
+        font.setPixelSize(pixelSize);
+        const int textHeight = QFontMetrics(font).height();
+        TfrmMain window({}, {}, font);
+
+        // Within a pixel of the design value times textHeight / 13.
+        const auto near = [textHeight](int actual, int design) {
+            return std::abs(actual * 13 - design * textHeight) <= 13;
+        };
+        const auto nearRect = [&](const QRect& actual, const QRect& design) {
+            return near(actual.x(), design.x()) && near(actual.y(), design.y()) &&
+                   near(actual.width(), design.width()) && near(actual.height(), design.height());
+        };
+        QVERIFY(near(window.width(), 394) && near(window.height(), 75));
+        QVERIFY(window.minimumSize() == window.maximumSize());
+        QVERIFY(nearRect(window.txtMensaje->geometry(), {16, 32, 161, 21}));
+        QVERIFY(nearRect(window.btnCifrar->geometry(), {304, 30, 75, 25}));
+        QVERIFY(nearRect(window.txtClave->geometry(), {192, 32, 97, 21}));
+        QVERIFY(near(window.Label1->x(), 16) && near(window.Label1->y(), 13));
+        QVERIFY(near(window.Label2->x(), 192) && near(window.Label2->y(), 13));
+
+        // The labels fit their text, and nothing leaves or overlaps.
+        const QFontMetrics metrics(font);
+        const QList<QWidget*> controls{window.Label1, window.Label2, window.txtMensaje, window.btnCifrar,
+                                       window.txtClave};
+        for (QLabel* label : {window.Label1, window.Label2}) {
+            QVERIFY(label->width() >= metrics.horizontalAdvance(label->text()));
+            QVERIFY(label->height() >= textHeight);
+        }
+        for (QWidget* control : controls) {
+            QCOMPARE(control->font().pixelSize(), pixelSize);
+            QVERIFY2(window.rect().contains(control->geometry()), qPrintable(control->objectName()));
+            for (QWidget* other : controls) {
+                QVERIFY(control == other || !control->geometry().intersects(other->geometry()));
+            }
+        }
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // The window's failures reach the error box only through this object's
+    // event dispatch.
+    corvane::TCorvaneApplication application(argc, argv);
+    TestFrmMain test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_frmMain.moc"
