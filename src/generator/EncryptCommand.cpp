@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 
 namespace corvane {
@@ -97,20 +96,15 @@ std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, 
     AESExpandKey(expandedKey, DigestAsKey(SHA256Digest(key)));
 
     const std::size_t blockCount = (message.size() + BlockSize - 1) / BlockSize;
-    std::array<char, 24> upperBound{};
-    const auto bound = std::to_chars(upperBound.data(), upperBound.data() + upperBound.size(), blockCount - 1);
-
-    std::string text;
-    text.resize(32 + upperBound.size() + blockCount * MaxBlockTextSize);
-    char* out = text.data();
-    for (const std::string_view part : {std::string_view("T: array[0.."),
-                                        std::string_view(upperBound.data(), static_cast<std::size_t>(bound.ptr - upperBound.data())),
-                                        std::string_view("] of TAESState = (")}) {
-        out = std::copy(part.begin(), part.end(), out);
-    }
-    *out++ = CR;
+    std::string text = "T: array[0.." + std::to_string(blockCount - 1) + "] of TAESState = (";
+    text += CR;
+    // One reservation for the longest possible text; the pages past its
+    // actual end are never touched. Lines are appended whole, so the
+    // buffer is written once and never zero-filled first.
+    text.reserve(text.size() + blockCount * MaxBlockTextSize);
 
     TAESState chain{}; // the all-zero initial vector
+    std::array<char, MaxBlockTextSize> line;
     for (std::size_t offset = 0; offset < message.size(); offset += BlockSize) {
         TAESState block{};
         const std::size_t count = std::min(BlockSize, message.size() - offset);
@@ -119,13 +113,11 @@ std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, 
         AESXorBlock(block, chain);
         AESEncryptBlock(block, expandedKey);
         chain = block;
-        out = AppendBlockText(out, block);
+        text.append(line.data(), static_cast<std::size_t>(AppendBlockText(line.data(), block) - line.data()));
     }
 
-    out -= 2; // the "," and CR after the last block
-    *out++ = ')';
-    *out++ = ';';
-    text.resize(static_cast<std::size_t>(out - text.data()));
+    text.resize(text.size() - 2); // the "," and CR after the last block
+    text += ");";
     return text;
 }
 
