@@ -1,16 +1,13 @@
 // corvane-cli run as a build script would run it.
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <spawn.h>
-#include <sstream>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +17,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::test::ReadFile;
+using corvane::test::WriteFile;
 
 struct TRun {
     int status = -1;
@@ -27,30 +26,8 @@ struct TRun {
     std::string err;
 };
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class CliTest : public testing::Test {
+class CliTest : public corvane::test::TScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("corvane-cli-" + std::to_string(::getpid()) + "-" +
-                                               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     // Runs corvane-cli in the test folder with the given standard input (a
     // file, never a terminal) and CORVANE_KEY set only when key is given.
     TRun Run(std::vector<std::string> arguments, const std::string& input = "",
@@ -101,8 +78,6 @@ protected:
         fs::remove(err);
         return run;
     }
-
-    fs::path folder_;
 };
 
 // The two-block declaration of "Hello from Corvane, 20" under "secret",
@@ -219,25 +194,16 @@ TEST_F(CliTest, FailuresPrintTheErrorBoxMessageAndKeepTheOldOutput)
     // A full disk, as a file-size limit that the child inherits.
     WriteFile(folder_ / "big.dat", std::string(64 * 1024, 'x') + "\n$MENSAJECIFRADO$\n");
     WriteFile(folder_ / "Demo.pas", "previous");
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 8192;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const TRun full = Run({"-o", "Demo", "-t", "big.dat", "-m", "x"}, "", "k");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    TRun full;
+    {
+        const corvane::test::TFileSizeLimit limit(8192);
+        full = Run({"-o", "Demo", "-t", "big.dat", "-m", "x"}, "", "k");
+    }
 
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "corvane-cli: Stream write error.\n");
     EXPECT_EQ(ReadFile(folder_ / "Demo.pas"), "previous");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Demo.pas", "big.dat"}));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "big.dat"}));
 }
 
 } // namespace

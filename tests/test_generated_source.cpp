@@ -1,18 +1,13 @@
 #include "CorvaneError.h"
 #include "GeneratedSource.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace corvane {
@@ -21,38 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-class WriteGeneratedSourceTest : public testing::Test {
+class WriteGeneratedSourceTest : public test::TScratchFolderTest {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("corvane-gen-" + std::to_string(::getpid()) + "-" +
-                                               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        TScratchFolderTest::SetUp();
         templatePath_ = (folder_ / "corvane.dat").string();
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
-    void WriteFile(const fs::path& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string ReadFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    std::vector<std::string> FolderEntries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     // Runs the command with a save question that answers the given path.
     void Generate(const std::string& declaration, const fs::path& answer)
     {
@@ -68,29 +39,28 @@ protected:
         return "(no failure)";
     }
 
-    fs::path folder_;
     std::string templatePath_;
 };
 
 TEST_F(WriteGeneratedSourceTest, FillsBothPlaceholdersAndWritesCrLfLines)
 {
-    WriteFile(templatePath_, "program $NombrePrograma$;\n{ $nombreprograma$ }\nconst\n  x = 1; $MENSAJECIFRADO$ { after }\n\nend.");
+    test::WriteFile(templatePath_, "program $NombrePrograma$;\n{ $nombreprograma$ }\nconst\n  x = 1; $MENSAJECIFRADO$ { after }\n\nend.");
     Generate("T: (\r((1,2)),\r((3,4)));", folder_ / "Demo.txt");
-    EXPECT_EQ(ReadFile(folder_ / "Demo.pas"), "program Demo;\r\n{ Demo }\r\nconst\r\n"
+    EXPECT_EQ(test::ReadFile(folder_ / "Demo.pas"), "program Demo;\r\n{ Demo }\r\nconst\r\n"
                                               "  x = 1; T: (\r\n((1,2)),\r\n((3,4))); { after }\r\n\r\nend.\r\n");
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "corvane.dat"}));
 }
 
 TEST_F(WriteGeneratedSourceTest, TemplateWithoutPlaceholdersOnlyGetsCrLf)
 {
-    WriteFile(templatePath_, "\xEF\xBB\xBFunit A;\rinterface\n\rend.\0ignored"s);
+    test::WriteFile(templatePath_, "\xEF\xBB\xBFunit A;\rinterface\n\rend.\0ignored"s);
     Generate("T", folder_ / "A");
-    EXPECT_EQ(ReadFile(folder_ / "A.pas"), "\xEF\xBB\xBFunit A;\r\ninterface\r\n\r\nend.\r\n");
+    EXPECT_EQ(test::ReadFile(folder_ / "A.pas"), "\xEF\xBB\xBFunit A;\r\ninterface\r\n\r\nend.\r\n");
 }
 
 TEST_F(WriteGeneratedSourceTest, EmptyTemplateStillAsksAndWritesAnEmptyFile)
 {
-    WriteFile(templatePath_, "");
+    test::WriteFile(templatePath_, "");
     bool asked = false;
     WriteGeneratedSource("T", templatePath_, [&] {
         asked = true;
@@ -117,7 +87,7 @@ TEST_F(WriteGeneratedSourceTest, MissingTemplateFailsBeforeTheQuestion)
 
 TEST_F(WriteGeneratedSourceTest, CancelWritesNothing)
 {
-    WriteFile(templatePath_, "program $NOMBREPROGRAMA$;");
+    test::WriteFile(templatePath_, "program $NOMBREPROGRAMA$;");
     WriteGeneratedSource("T", templatePath_, [] { return std::optional<std::string>(); });
     WriteGeneratedSource("T", templatePath_, [] { return std::optional<std::string>(""); });
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"corvane.dat"});
@@ -125,16 +95,16 @@ TEST_F(WriteGeneratedSourceTest, CancelWritesNothing)
 
 TEST_F(WriteGeneratedSourceTest, ReplacesAnExistingOutputKeepingItsModeAndLinks)
 {
-    WriteFile(templatePath_, "new $NOMBREPROGRAMA$");
+    test::WriteFile(templatePath_, "new $NOMBREPROGRAMA$");
     fs::create_directory(folder_ / "real");
-    WriteFile(folder_ / "real" / "Demo.pas", "old content that is longer than the new one");
+    test::WriteFile(folder_ / "real" / "Demo.pas", "old content that is longer than the new one");
     ::chmod((folder_ / "real" / "Demo.pas").c_str(), 0640);
     fs::create_symlink(folder_ / "real" / "Demo.pas", folder_ / "Demo.pas");
 
     Generate("T", folder_ / "Demo.txt");
 
     EXPECT_TRUE(fs::is_symlink(folder_ / "Demo.pas"));
-    EXPECT_EQ(ReadFile(folder_ / "real" / "Demo.pas"), "new Demo\r\n");
+    EXPECT_EQ(test::ReadFile(folder_ / "real" / "Demo.pas"), "new Demo\r\n");
     struct stat info {};
     ASSERT_EQ(::stat((folder_ / "real" / "Demo.pas").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640U);
@@ -143,7 +113,7 @@ TEST_F(WriteGeneratedSourceTest, ReplacesAnExistingOutputKeepingItsModeAndLinks)
 
 TEST_F(WriteGeneratedSourceTest, UncreatableOutputNamesTheOutputPath)
 {
-    WriteFile(templatePath_, "x");
+    test::WriteFile(templatePath_, "x");
     const fs::path missingFolder = folder_ / "missing" / "Demo.txt";
     EXPECT_EQ(FailureOf([&] { Generate("T", missingFolder); }),
               "Cannot create file \"" + (folder_ / "missing" / "Demo.pas").string() + "\". No such file or directory");
@@ -157,21 +127,17 @@ TEST_F(WriteGeneratedSourceTest, UncreatableOutputNamesTheOutputPath)
 // A file-size limit makes the write fail part-way, as a full disk would.
 TEST_F(WriteGeneratedSourceTest, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
 {
-    WriteFile(templatePath_, std::string(64 * 1024, 'x') + "$MENSAJECIFRADO$");
-    WriteFile(folder_ / "Demo.pas", "the user's previous file");
+    test::WriteFile(templatePath_, std::string(64 * 1024, 'x') + "$MENSAJECIFRADO$");
+    test::WriteFile(folder_ / "Demo.pas", "the user's previous file");
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string failure = FailureOf([&] { Generate("T", folder_ / "Demo.txt"); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    std::string failure;
+    {
+        const test::TFileSizeLimit limit(4096);
+        failure = FailureOf([&] { Generate("T", folder_ / "Demo.txt"); });
+    }
 
     EXPECT_EQ(failure, "Stream write error");
-    EXPECT_EQ(ReadFile(folder_ / "Demo.pas"), "the user's previous file");
+    EXPECT_EQ(test::ReadFile(folder_ / "Demo.pas"), "the user's previous file");
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "corvane.dat"}));
 }
 
