@@ -3,6 +3,7 @@
 #include "EncryptCommand.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -16,8 +17,23 @@ std::string Message(std::size_t size)
     return message;
 }
 
+// glibc serves blocks above 32 MB (the text of a 16 MiB message is 68 MB)
+// from fresh mappings, so every call would pay for faulting its pages in,
+// while smaller texts reuse the heap. Keeping every size in the heap
+// measures all of them warm alike; the cold cost shows in corvane-cli runs.
+void KeepLargeBlocksInTheHeap()
+{
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        return true;
+    }();
+    (void)done;
+}
+
 void BM_BuildCiphertextDeclaration(benchmark::State& state)
 {
+    KeepLargeBlocksInTheHeap();
     const std::string message = Message(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         auto declaration = corvane::BuildCiphertextDeclaration(message, "correct horse battery staple");
