@@ -30,25 +30,6 @@ struct TCliFailure {
     std::string message;
 };
 
-std::string ReadStandardInput()
-{
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw TCliFailure{"cannot read standard input: " + SystemErrorText(errno)};
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 std::string ReadInput(const std::string& file)
 {
     return file == "-" ? ReadStandardInput() : ReadFileBytes(file);

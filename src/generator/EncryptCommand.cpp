@@ -70,15 +70,6 @@ char* AppendBlockText(char* out, const TAESState& block) noexcept
     return out;
 }
 
-TAESKey DigestAsKey(const TSHA256Digest& digest) noexcept
-{
-    // The digest words, first byte most significant, are the cipher key
-    // words as they stand: the key is the conventional 32-byte digest.
-    TAESKey key;
-    std::copy(digest.begin(), digest.end(), key.begin());
-    return key;
-}
-
 } // namespace
 
 std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, std::string_view key)
@@ -92,8 +83,10 @@ std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, 
         return std::nullopt;
     }
 
+    // The digest words, first byte most significant, are the cipher key
+    // words as they stand: the key is the conventional 32-byte digest.
     TAESExpandedKey expandedKey;
-    AESExpandKey(expandedKey, DigestAsKey(SHA256Digest(key)));
+    AESExpandKey(expandedKey, SHA256Digest(key));
 
     const std::size_t blockCount = (message.size() + BlockSize - 1) / BlockSize;
     std::string text = "T: array[0.." + std::to_string(blockCount - 1) + "] of TAESState = (";

@@ -90,6 +90,26 @@ bool WriteAll(int fd, std::string_view text) noexcept
     return true;
 }
 
+// Appends everything up to the end of the file; gives 0, or the errno of a
+// failed read.
+int ReadAll(int fd, std::string& bytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 } // namespace
 
 std::string SystemErrorText(int error)
@@ -123,20 +143,19 @@ std::string ReadFileBytes(const std::string& path)
     if (S_ISREG(info.st_mode)) {
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw TCorvaneError(OpenFailure(path, errno));
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    if (const int error = ReadAll(fd, bytes)) {
+        throw TCorvaneError(OpenFailure(path, error));
     }
+    return bytes;
+}
+
+std::string ReadStandardInput()
+{
+    std::string bytes;
+    if (const int error = ReadAll(STDIN_FILENO, bytes)) {
+        throw TCorvaneError("Cannot read standard input. " + SystemErrorText(error));
+    }
+    return bytes;
 }
 
 void ReplaceFileContent(const std::string& path, std::string_view text)

@@ -10,6 +10,10 @@ namespace corvane {
 // "Cannot open file \"<path>\". <reason>" when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);
 
+// Standard input's bytes up to its end. Throws TCorvaneError
+// "Cannot read standard input. <reason>".
+std::string ReadStandardInput();
+
 // Replaces the file's content with text, or creates it. The text goes to a
 // temporary file beside the target first, which is flushed to disk and then
 // renamed over the target, so a failure never leaves a truncated file where
