@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "TextRules.h"
+
 #include <string_view>
 
 namespace corvane {
@@ -76,8 +78,9 @@ TCliOptions ParseCliOptions(std::span<const char* const> arguments)
     if (declaration && options.templateFile) {
         throw TUsageError("-t goes with -o only");
     }
-    if (options.output && options.output->empty()) {
-        throw TUsageError("-o needs a file name");
+    // A folder alone would give a file named ".pas" inside it.
+    if (options.output && ExtractFileName(*options.output).empty()) {
+        throw TUsageError("-o needs a file name, not a folder");
     }
     if (options.messageText.has_value() == options.messageFile.has_value()) {
         throw TUsageError(options.messageText ? "-m and -f exclude each other" : "give the message with -m or -f");

@@ -7,16 +7,16 @@
 #include "GeneratedSource.h"
 #include "TextRules.h"
 
+#include "Console.h"
+#include "ExecutablePath.h"
+#include "Files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fcntl.h>
 #include <iostream>
 #include <new>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,34 +35,6 @@ std::string ReadInput(const std::string& file)
     return file == "-" ? ReadStandardInput() : ReadFileBytes(file);
 }
 
-// Asks on the terminal itself with echo off, so the key shows nowhere.
-std::string AskKeyOnTerminal()
-{
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0) {
-        throw TUsageError("no key: give -k FILE or set CORVANE_KEY");
-    }
-    termios saved{};
-    const bool canHideEcho = ::tcgetattr(tty, &saved) == 0;
-    if (canHideEcho) {
-        termios silent = saved;
-        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(tty, TCSAFLUSH, &silent);
-    }
-    [[maybe_unused]] ssize_t ignored = ::write(tty, "Key: ", 5);
-    std::string key;
-    char c = 0;
-    while (::read(tty, &c, 1) == 1 && c != '\n') {
-        key += c;
-    }
-    if (canHideEcho) {
-        ::tcsetattr(tty, TCSAFLUSH, &saved);
-    }
-    ignored = ::write(tty, "\n", 1);
-    ::close(tty);
-    return key;
-}
-
 std::string ReadKey(const TCliOptions& options)
 {
     if (options.keyFile) {
@@ -71,8 +43,10 @@ std::string ReadKey(const TCliOptions& options)
     if (const char* key = std::getenv("CORVANE_KEY")) {
         return key;
     }
-    if (::isatty(STDIN_FILENO)) {
-        return AskKeyOnTerminal();
+    if (platform::StandardInputIsTerminal()) {
+        if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ")) {
+            return std::move(*key);
+        }
     }
     throw TUsageError("no key: give -k FILE, set CORVANE_KEY or run on a terminal");
 }
@@ -80,12 +54,8 @@ std::string ReadKey(const TCliOptions& options)
 // The template that the window uses too: corvane.dat beside the program.
 std::string DefaultTemplatePath()
 {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return "corvane.dat";
-    }
-    return (self.parent_path() / "corvane.dat").string();
+    const std::string self = platform::ExecutablePath();
+    return self.substr(0, self.size() - ExtractFileName(self).size()) + "corvane.dat";
 }
 
 void PrintDeclaration(std::string declaration)
@@ -94,7 +64,7 @@ void PrintDeclaration(std::string declaration)
     declaration += '\n';
     if (std::fwrite(declaration.data(), 1, declaration.size(), stdout) != declaration.size() ||
         std::fflush(stdout) != 0) {
-        throw TCliFailure{"cannot write to standard output: " + SystemErrorText(errno)};
+        throw TCliFailure{"cannot write to standard output: " + platform::SystemErrorText(errno)};
     }
 }
 
@@ -109,6 +79,11 @@ int Run(const TCliOptions& options)
         throw TCliFailure{"nothing to encrypt: the message is empty"};
     }
     const std::string key = ReadKey(options);
+    // Every program that asks for a key reads one line: a key with a line
+    // break inside could never be typed back.
+    if (TrimControlBytes(key).find_first_of("\r\n") != std::string_view::npos) {
+        throw TCliFailure{"the key has more than one line; give it as a single line"};
+    }
     std::optional<std::string> declaration = BuildCiphertextDeclaration(message, key);
     if (!declaration) {
         throw TCliFailure{"nothing to encrypt: the key is empty"};
@@ -127,6 +102,7 @@ int Run(const TCliOptions& options)
 
 int main(int argc, char** argv)
 {
+    platform::InstallInterruptCleanup();
     try {
         const auto* first = const_cast<const char* const*>(argv);
         return Run(ParseCliOptions({first + 1, first + argc}));
@@ -136,6 +112,8 @@ int main(int argc, char** argv)
     } catch (const TCliFailure& failure) {
         std::cerr << "corvane-cli: " << failure.message << '\n';
     } catch (const TCorvaneError& error) {
+        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << '\n';
+    } catch (const platform::TFileError& error) {
         std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << '\n';
     } catch (const std::bad_alloc&) {
         std::cerr << "corvane-cli: out of memory\n";

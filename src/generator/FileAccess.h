@@ -14,16 +14,11 @@ std::string ReadFileBytes(const std::string& path);
 // "Cannot read standard input. <reason>".
 std::string ReadStandardInput();
 
-// Replaces the file's content with text, or creates it. The text goes to a
-// temporary file beside the target first, which is flushed to disk and then
-// renamed over the target, so a failure never leaves a truncated file where
-// the old one was. An existing file keeps its permission bits, and a
-// symbolic link keeps pointing at the file that gets replaced. Throws
+// Replaces the file's content with text, or creates it, as
+// platform::TFileReplacement does: the old file stays whole on failure
+// unless only an in-place rewrite was possible. Throws
 // TCorvaneError "Cannot create file \"<path>\". <reason>" when the file
 // cannot be made, "Stream write error" when the text cannot be written whole.
 void ReplaceFileContent(const std::string& path, std::string_view text);
-
-// strerror(error) without trailing bytes 0x00..0x20 and full stops.
-std::string SystemErrorText(int error);
 
 } // namespace corvane

@@ -1,0 +1,27 @@
+// The terminal (the console on Windows), and the clean-up that must happen
+// however the command-line program ends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::platform {
+
+// Whether standard input is a terminal.
+bool StandardInputIsTerminal() noexcept;
+
+// Writes prompt to the terminal itself and reads one line from it with echo
+// off; the echo comes back however the program ends (see
+// InstallInterruptCleanup). The line break is not part of the result.
+// Gives nothing when the process has no terminal. Throws TFileError when
+// reading fails.
+std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt);
+
+// From now on an interrupt (SIGINT, SIGTERM, SIGHUP; Ctrl-C, Ctrl-Break and
+// closing the console on Windows) first restores a terminal left without
+// echo and removes the temporary file of an unfinished TFileReplacement,
+// then ends the process as the interrupt would have.
+void InstallInterruptCleanup();
+
+} // namespace corvane::platform

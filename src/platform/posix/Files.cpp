@@ -1,0 +1,318 @@
+#include "Files.h"
+
+#include "InterruptCleanup.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace corvane::platform {
+namespace {
+
+// The kernel's own limit for links followed in one path (SYMLOOP_MAX).
+constexpr int MaxLinksFollowed = 40;
+
+int Fd(std::intptr_t handle) noexcept
+{
+    return static_cast<int>(handle);
+}
+
+[[noreturn]] void ThrowFileError(int error)
+{
+    throw TFileError(SystemErrorText(error));
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The path of the file that writing to path would reach: symbolic links
+// are followed one by one, so that a dangling link gives the path of the
+// file it names (which is then created) and a loop gives ELOOP.
+std::string ResolveLinks(std::string path, struct stat& info, bool& exists)
+{
+    for (int followed = 0;; ++followed) {
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                ThrowFileError(errno);
+            }
+            exists = false;
+            return path;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            exists = true;
+            return path;
+        }
+        if (followed == MaxLinksFollowed) {
+            ThrowFileError(ELOOP);
+        }
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            ThrowFileError(errno);
+        }
+        target.resize(static_cast<std::size_t>(length));
+        path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+    }
+}
+
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+// A rename over the file needs write access to its folder, and in a sticky
+// folder (such as /tmp) also that the user owns the file or the folder.
+bool FolderTakesNewName(const std::string& folder, const struct stat* existing)
+{
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return false;
+    }
+    struct stat folderInfo {};
+    if (existing == nullptr || ::stat(folder.c_str(), &folderInfo) != 0 || (folderInfo.st_mode & S_ISVTX) == 0) {
+        return true;
+    }
+    const uid_t user = ::geteuid();
+    return user == 0 || user == folderInfo.st_uid || user == existing->st_uid;
+}
+
+bool WriteAll(int fd, std::string_view bytes) noexcept
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string SystemErrorText(int code)
+{
+    std::string text = std::strerror(code);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// ---- TInputFile ----
+
+TInputFile::TInputFile(const std::string& path) : FHandle(-1), FOwned(true)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ThrowFileError(errno);
+    }
+    FHandle = fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ThrowFileError(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ThrowFileError(EISDIR);
+    }
+}
+
+TInputFile TInputFile::StandardInput() noexcept
+{
+    return TInputFile(STDIN_FILENO, false);
+}
+
+TInputFile::TInputFile(TInputFile&& other) noexcept
+    : FHandle(std::exchange(other.FHandle, -1)), FOwned(std::exchange(other.FOwned, false))
+{
+}
+
+TInputFile& TInputFile::operator=(TInputFile&& other) noexcept
+{
+    if (this != &other) {
+        if (FOwned && FHandle >= 0) {
+            ::close(Fd(FHandle));
+        }
+        FHandle = std::exchange(other.FHandle, -1);
+        FOwned = std::exchange(other.FOwned, false);
+    }
+    return *this;
+}
+
+TInputFile::~TInputFile()
+{
+    if (FOwned && FHandle >= 0) {
+        ::close(Fd(FHandle));
+    }
+}
+
+std::optional<std::uint64_t> TInputFile::Size() const
+{
+    struct stat info {};
+    if (::fstat(Fd(FHandle), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t TInputFile::Read(std::span<char> buffer)
+{
+    for (;;) {
+        const ssize_t got = ::read(Fd(FHandle), buffer.data(), buffer.size());
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            ThrowFileError(errno);
+        }
+    }
+}
+
+std::size_t TInputFile::ReadAt(std::uint64_t offset, std::span<char> buffer)
+{
+    for (;;) {
+        const ssize_t got = ::pread(Fd(FHandle), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            ThrowFileError(errno);
+        }
+    }
+}
+
+// ---- TFileReplacement ----
+
+// Closes the file and, uncommitted, removes the temporary file; also when
+// the constructor fails half-way.
+struct TFileReplacement::TState {
+    std::string target;
+    std::string temporary; // empty when the target is rewritten in place
+    std::string folder;
+    int fd = -1;
+    bool committed = false;
+
+    TState() = default;
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+    ~TState()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!committed && !temporary.empty()) {
+            ::unlink(temporary.c_str());
+            detail::UnregisterTemporaryFile();
+        }
+    }
+};
+
+TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_unique<TState>())
+{
+    TState& state = *FState;
+    struct stat existing {};
+    bool exists = false;
+    state.target = ResolveLinks(path, existing, exists);
+    state.folder = FolderOf(state.target);
+
+    mode_t mode = NewFileMode();
+    if (exists) {
+        if (S_ISDIR(existing.st_mode)) {
+            ThrowFileError(EISDIR);
+        }
+        if (!S_ISREG(existing.st_mode)) {
+            throw TFileError("Not a regular file");
+        }
+        // The rename needs only the folder's permission; the file's own
+        // must still decide whether the user may replace it.
+        if (::access(state.target.c_str(), W_OK) != 0) {
+            ThrowFileError(errno);
+        }
+        mode = existing.st_mode & 07777;
+    }
+
+    if (exists && !FolderTakesNewName(state.folder, &existing)) {
+        // O_NONBLOCK: should the file have turned into a FIFO meanwhile,
+        // the open must not wait for a reader.
+        state.fd = ::open(state.target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (state.fd < 0) {
+            ThrowFileError(errno);
+        }
+        struct stat opened {};
+        if (::fstat(state.fd, &opened) != 0) {
+            ThrowFileError(errno);
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            throw TFileError("Not a regular file");
+        }
+        if (::fcntl(state.fd, F_SETFL, 0) != 0 || ::ftruncate(state.fd, 0) != 0) {
+            ThrowFileError(errno);
+        }
+        return;
+    }
+
+    // A short fixed name: the target's own name may already take all the
+    // 255 bytes a name can have.
+    std::string temporary = state.folder + "/.corvane-XXXXXX";
+    state.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (state.fd < 0) {
+        ThrowFileError(errno);
+    }
+    state.temporary = std::move(temporary);
+    detail::RegisterTemporaryFile(state.temporary);
+    if (::fchmod(state.fd, mode) != 0) {
+        ThrowFileError(errno);
+    }
+    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
+        // Keeps the owner where we may (as root); otherwise the new file is ours.
+        [[maybe_unused]] const int ignored = ::fchown(state.fd, existing.st_uid, existing.st_gid);
+    }
+}
+
+TFileReplacement::~TFileReplacement() = default;
+
+void TFileReplacement::Write(std::string_view bytes)
+{
+    if (!WriteAll(FState->fd, bytes)) {
+        throw TWriteError();
+    }
+}
+
+void TFileReplacement::Commit()
+{
+    TState& state = *FState;
+    const int fd = std::exchange(state.fd, -1);
+    const bool flushed = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !flushed) {
+        throw TWriteError();
+    }
+    if (state.temporary.empty()) {
+        state.committed = true;
+        return;
+    }
+    if (::rename(state.temporary.c_str(), state.target.c_str()) != 0) {
+        ThrowFileError(errno);
+    }
+    state.committed = true;
+    detail::UnregisterTemporaryFile();
+
+    // Makes the rename itself durable; a failure here loses nothing.
+    const int folderFd = ::open(state.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+} // namespace corvane::platform
