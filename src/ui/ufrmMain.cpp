@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -124,6 +126,9 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFo
     txtClave->setEchoMode(QLineEdit::Password);
 
     for (QLineEdit* edit : {txtMensaje, txtClave}) {
+        // Qt's default of 32,767 characters would cut a pasted text short
+        // without a sign.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         HideSelectionWhileInactive(edit);
         edit->installEventFilter(this);
     }
@@ -140,10 +145,14 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFo
 
 QFont TfrmMain::DesignFont()
 {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return DesignFont(screen != nullptr ? screen->logicalDotsPerInchY() : KDesignDpi);
+}
+
+QFont TfrmMain::DesignFont(qreal dpi)
+{
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal dpi = screen != nullptr ? screen->logicalDotsPerInchY() : KDesignDpi;
     font.setPixelSize(std::max(1, qRound(KDesignFontPixels * dpi / KDesignDpi)));
     return font;
 }
@@ -230,23 +239,55 @@ void TfrmMain::showEvent(QShowEvent* event)
     if (!FCentred && !event->spontaneous()) {
         FCentred = true;
         CentreOnPrimaryScreen();
-        FUnconfirmedPlacement = TFirstPlacement{frameGeometry().size(), geometry().topLeft()};
+        FCentringUntilFramed = true;
+        FCentredClientPos = geometry().topLeft();
     }
 }
 
-// An X11 window manager adds the frame only when it maps the window, so the
-// first centring counts the client area alone. By the first activation the
-// frame is known; the window is centred again unless it has been moved.
+// An X11 window manager puts its frame around the window only when it maps
+// it, and tells its size a little later, so the first centring may have
+// counted the client area alone. Until the frame is known the window is
+// centred again at every move, resize or activation, unless it has left the
+// place it was put: the window manager keeps the client area where it is
+// when it adds the frame, so only the user moves it.
+bool TfrmMain::FrameKnown() const
+{
+    const QWindow* window = windowHandle();
+    return window == nullptr || !window->frameMargins().isNull();
+}
+
+void TfrmMain::RecentreWhileFrameUnknown()
+{
+    if (!FCentringUntilFramed || !isVisible()) {
+        return;
+    }
+    if (geometry().topLeft() != FCentredClientPos) {
+        FCentringUntilFramed = false;
+        return;
+    }
+    if (FrameKnown()) {
+        FCentringUntilFramed = false;
+        CentreOnPrimaryScreen();
+    }
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    RecentreWhileFrameUnknown();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    RecentreWhileFrameUnknown();
+}
+
 void TfrmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !FUnconfirmedPlacement) {
-        return;
-    }
-    const TFirstPlacement placement = *FUnconfirmedPlacement;
-    FUnconfirmedPlacement.reset();
-    if (frameGeometry().size() != placement.assumedOuterSize && geometry().topLeft() == placement.clientPos) {
-        CentreOnPrimaryScreen();
+    if (event->type() == QEvent::ActivationChange) {
+        RecentreWhileFrameUnknown();
     }
 }
 
@@ -260,9 +301,15 @@ void TfrmMain::CentreOnPrimaryScreen()
     }
     const QRect display = screen->geometry();
     const QRect desktop = screen->virtualGeometry();
-    const QSize outer = frameGeometry().size();
-    move(std::max(desktop.left(), display.left() + (display.width() - outer.width()) / 2),
-         std::max(desktop.top(), display.top() + (display.height() - outer.height()) / 2));
+    // The frame's size from its margins: Qt may know the margins a moment
+    // before it updates frameGeometry().
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QPoint framePos(std::max(desktop.left(), display.left() + (display.width() - outer.width()) / 2),
+                          std::max(desktop.top(), display.top() + (display.height() - outer.height()) / 2));
+    // Placed by its client area: move() would go by Qt's own idea of the
+    // frame, which can still be the client area alone.
+    setGeometry(QRect(framePos + QPoint(frame.left(), frame.top()), size()));
 }
 
 TAskSavePath SaveFileDialogQuestion()

@@ -16,6 +16,8 @@ class QEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QMoveEvent;
+class QResizeEvent;
 class QShowEvent;
 
 namespace corvane {
@@ -33,6 +35,8 @@ public:
     // Tahoma 8 pt (11 pixels at 96 pixels per inch), or the platform's
     // sans-serif face where Tahoma is missing.
     static QFont DesignFont();
+    // The same at the given display resolution in pixels per inch.
+    static QFont DesignFont(qreal dpi);
 
     // Owned by the window, which is their Qt parent.
     QLineEdit* txtMensaje = nullptr;
@@ -50,24 +54,23 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    // Where the window went when first shown, and the outer size that was
-    // assumed for it before the window manager had put a frame around it.
-    struct TFirstPlacement {
-        QSize assumedOuterSize;
-        QPoint clientPos;
-    };
 
     void SendCommandEvent();
     void LayOut(int textHeight);
     void CentreOnPrimaryScreen();
+    bool FrameKnown() const;
+    void RecentreWhileFrameUnknown();
 
     std::string FTemplatePath;
     TAskSavePath FAskSavePath;
     bool FCentred = false;
-    std::optional<TFirstPlacement> FUnconfirmedPlacement;
+    bool FCentringUntilFramed = false;
+    QPoint FCentredClientPos;
 };
 
 // The question the program asks: the standard save-file dialog with no
