@@ -1,10 +1,12 @@
 // Cost of the encrypt command per message size, and of its two halves.
 #include "AES.h"
+#include "AESCBC.h"
 #include "EncryptCommand.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,5 +64,29 @@ void BM_AESEncryptBlockCBC(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_AESEncryptBlockCBC)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+// The same chain through AESEncryptCBC, once per engine, over a buffer
+// encrypted again and again in place.
+void BM_AESEncryptCBC(benchmark::State& state, corvane::TAESEngine engine)
+{
+    if (!corvane::AESEngineSupported(engine)) {
+        state.SkipWithError("this processor lacks the engine's instructions");
+        return;
+    }
+    corvane::TAESExpandedKey expandedKey{};
+    corvane::AESExpandKey(expandedKey, corvane::TAESKey{1, 2, 3, 4, 5, 6, 7, 8});
+    std::vector<std::uint8_t> blocks(static_cast<std::size_t>(state.range(0)));
+    corvane::TAESState chain{};
+    for (auto _ : state) {
+        corvane::AESEncryptCBC(engine, expandedKey, chain, blocks);
+        benchmark::DoNotOptimize(blocks.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK_CAPTURE(BM_AESEncryptCBC, Portable, corvane::TAESEngine::Portable)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AESEncryptCBC, AESNI, corvane::TAESEngine::AESNI)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 } // namespace
