@@ -11,11 +11,9 @@
 #include "ExecutablePath.h"
 #include "Files.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <new>
 
 namespace {
@@ -34,6 +32,13 @@ std::string ReadInput(const std::string& file)
 {
     return file == "-" ? ReadStandardInput() : ReadFileBytes(file);
 }
+
+// The platform's text convention for the declaration on standard output.
+#ifdef _WIN32
+constexpr std::string_view LineBreak = "\r\n";
+#else
+constexpr std::string_view LineBreak = "\n";
+#endif
 
 std::string ReadKey(const TCliOptions& options)
 {
@@ -58,42 +63,47 @@ std::string DefaultTemplatePath()
     return self.substr(0, self.size() - ExtractFileName(self).size()) + "corvane.dat";
 }
 
-void PrintDeclaration(std::string declaration)
-{
-    std::replace(declaration.begin(), declaration.end(), '\r', '\n');
-    declaration += '\n';
-    if (std::fwrite(declaration.data(), 1, declaration.size(), stdout) != declaration.size() ||
-        std::fflush(stdout) != 0) {
-        throw TCliFailure{"cannot write to standard output: " + platform::SystemErrorText(errno)};
-    }
-}
-
 int Run(const TCliOptions& options)
 {
     if (options.mode == TCliOptions::TMode::Help) {
         std::cout << CliUsage;
         return 0;
     }
-    const std::string message = options.messageText ? *options.messageText : ReadInput(*options.messageFile);
-    if (TrimControlBytes(message).empty()) {
+    std::unique_ptr<TMessageReader> message;
+    if (options.messageText) {
+        message = std::make_unique<TMemoryMessage>(TrimControlBytes(*options.messageText));
+    } else {
+        message = OpenMessage(*options.messageFile);
+    }
+    if (message->Size() == 0) {
         throw TCliFailure{"nothing to encrypt: the message is empty"};
     }
-    const std::string key = ReadKey(options);
-    // Every program that asks for a key reads one line: a key with a line
-    // break inside could never be typed back.
-    if (TrimControlBytes(key).find_first_of("\r\n") != std::string_view::npos) {
-        throw TCliFailure{"the key has more than one line; give it as a single line"};
-    }
-    std::optional<std::string> declaration = BuildCiphertextDeclaration(message, key);
-    if (!declaration) {
+    const std::string keyText = ReadKey(options);
+    const std::string_view key = TrimControlBytes(keyText);
+    if (key.empty()) {
         throw TCliFailure{"nothing to encrypt: the key is empty"};
     }
+    // Every program that asks for a key reads one line: a key with a line
+    // break inside could never be typed back.
+    if (key.find_first_of("\r\n") != std::string_view::npos) {
+        throw TCliFailure{"the key has more than one line; give it as a single line"};
+    }
 
+    // The message is encrypted as it is written, once per placeholder,
+    // never held whole.
+    const TAESEngine engine = DefaultAESEngine();
     if (options.mode == TCliOptions::TMode::Declaration) {
-        PrintDeclaration(std::move(*declaration));
+        TStandardOutputSink out;
+        WriteCiphertextDeclaration(*message, key, LineBreak, out, engine);
+        out.Append(LineBreak);
+        out.Flush();
     } else {
         const std::string templatePath = options.templateFile ? *options.templateFile : DefaultTemplatePath();
-        WriteGeneratedSource(*declaration, templatePath, [&] { return options.output; });
+        WriteGeneratedSource(
+            [&](TTextSink& sink, std::string_view lineBreak) {
+                WriteCiphertextDeclaration(*message, key, lineBreak, sink, engine);
+            },
+            templatePath, [&] { return options.output; });
     }
     return 0;
 }

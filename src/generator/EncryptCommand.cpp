@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
 
 namespace corvane {
 namespace {
 
 constexpr std::size_t BlockSize = 16;
-constexpr char CR = '\r';
+// Message bytes encrypted and formatted per round trip to the sink: large
+// enough to keep the cipher busy, small enough to stay in the cache.
+constexpr std::size_t ChunkBlocks = 4096;
 
 // The decimal forms of 0..255, so that a byte costs a table look-up and a
 // copy of one to three digits rather than a formatting call.
@@ -42,12 +47,18 @@ constexpr std::array<TDecimalByte, 256> MakeDecimalBytes()
 
 constexpr std::array<TDecimalByte, 256> DecimalBytes = MakeDecimalBytes();
 
-// "((b0,b1,b2,b3),(b4,...),(b8,...),(b12,...,b15))," followed by CR: at most
-// 2 + 16 * 3 + 12 + 3 * 3 + 3 + 1 bytes.
-constexpr std::size_t MaxBlockTextSize = 75;
+// "((b0,b1,b2,b3),(b4,...),(b8,...),(b12,...,b15))": four groups of four
+// numbers of up to three digits, each group in parentheses with commas
+// between its numbers, the groups with commas between them, the whole in
+// parentheses.
+constexpr std::size_t MaxNumberSize = 3;
+constexpr std::size_t MaxGroupTextSize = 1 + 4 * MaxNumberSize + 3 + 1;
+constexpr std::size_t MaxBlockTextSize = 1 + 4 * MaxGroupTextSize + 3 + 1;
+// After a block: "," and the line break, or ");" after the last one.
+constexpr std::size_t MaxLineBreakSize = 2;
+constexpr std::size_t MaxBlockLineSize = MaxBlockTextSize + std::max<std::size_t>(1 + MaxLineBreakSize, 2);
 
-// Appends the block text, then "," and CR; the caller drops the last pair.
-char* AppendBlockText(char* out, const TAESState& block) noexcept
+constexpr char* AppendBlockText(char* out, const TAESState& block) noexcept
 {
     *out++ = '(';
     for (std::size_t group = 0; group < 4; ++group) {
@@ -65,12 +76,74 @@ char* AppendBlockText(char* out, const TAESState& block) noexcept
         }
     }
     *out++ = ')';
-    *out++ = ',';
-    *out++ = CR;
     return out;
 }
 
+// A block of sixteen three-digit numbers is the longest; the buffers below
+// are sized by MaxBlockLineSize.
+constexpr std::size_t LongestBlockTextSize()
+{
+    std::array<char, 2 * MaxBlockTextSize> text{};
+    TAESState block{};
+    block.fill(255);
+    return static_cast<std::size_t>(AppendBlockText(text.data(), block) - text.data());
+}
+static_assert(LongestBlockTextSize() == MaxBlockTextSize);
+
 } // namespace
+
+void TMemoryMessage::ReadAt(std::uint64_t offset, std::span<char> buffer)
+{
+    std::memcpy(buffer.data(), FText.data() + offset, buffer.size());
+}
+
+void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
+                                TTextSink& sink, TAESEngine engine)
+{
+    if (lineBreak.size() > MaxLineBreakSize) {
+        throw std::invalid_argument("line break longer than two bytes");
+    }
+    // The digest words, first byte most significant, are the cipher key
+    // words as they stand: the key is the conventional 32-byte digest.
+    TAESExpandedKey expandedKey;
+    AESExpandKey(expandedKey, SHA256Digest(key));
+
+    const std::uint64_t size = message.Size();
+    const std::uint64_t blockCount = (size + BlockSize - 1) / BlockSize;
+    std::string header = "T: array[0.." + std::to_string(blockCount - 1) + "] of TAESState = (";
+    header += lineBreak;
+    sink.Append(header);
+
+    std::vector<char> plain(ChunkBlocks * BlockSize);
+    std::vector<std::uint8_t> blocks(ChunkBlocks * BlockSize);
+    std::string text(ChunkBlocks * MaxBlockLineSize, '\0');
+    TAESState chain{}; // the all-zero initial vector
+    std::uint64_t blocksWritten = 0;
+    for (std::uint64_t offset = 0; offset < size; offset += plain.size()) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(plain.size(), size - offset));
+        message.ReadAt(offset, std::span(plain.data(), count));
+        const std::size_t chunkBlocks = (count + BlockSize - 1) / BlockSize;
+        std::memcpy(blocks.data(), plain.data(), count);
+        std::fill(blocks.begin() + static_cast<std::ptrdiff_t>(count),
+                  blocks.begin() + static_cast<std::ptrdiff_t>(chunkBlocks * BlockSize), 0); // zero-filled last block
+        AESEncryptCBC(engine, expandedKey, chain, std::span(blocks.data(), chunkBlocks * BlockSize));
+
+        char* out = text.data();
+        for (std::size_t b = 0; b < chunkBlocks; ++b) {
+            TAESState block;
+            std::copy_n(blocks.begin() + static_cast<std::ptrdiff_t>(b * BlockSize), BlockSize, block.begin());
+            out = AppendBlockText(out, block);
+            if (++blocksWritten < blockCount) {
+                *out++ = ',';
+                out = std::copy(lineBreak.begin(), lineBreak.end(), out);
+            } else {
+                *out++ = ')';
+                *out++ = ';';
+            }
+        }
+        sink.Append(std::string_view(text.data(), static_cast<std::size_t>(out - text.data())));
+    }
+}
 
 std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, std::string_view key)
 {
@@ -82,35 +155,12 @@ std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, 
     if (key.empty()) {
         return std::nullopt;
     }
-
-    // The digest words, first byte most significant, are the cipher key
-    // words as they stand: the key is the conventional 32-byte digest.
-    TAESExpandedKey expandedKey;
-    AESExpandKey(expandedKey, SHA256Digest(key));
-
-    const std::size_t blockCount = (message.size() + BlockSize - 1) / BlockSize;
-    std::string text = "T: array[0.." + std::to_string(blockCount - 1) + "] of TAESState = (";
-    text += CR;
-    // One reservation for the longest possible text; the pages past its
-    // actual end are never touched. Lines are appended whole, so the
-    // buffer is written once and never zero-filled first.
-    text.reserve(text.size() + blockCount * MaxBlockTextSize);
-
-    TAESState chain{}; // the all-zero initial vector
-    std::array<char, MaxBlockTextSize> line;
-    for (std::size_t offset = 0; offset < message.size(); offset += BlockSize) {
-        TAESState block{};
-        const std::size_t count = std::min(BlockSize, message.size() - offset);
-        std::transform(message.data() + offset, message.data() + offset + count, block.begin(),
-                       [](char c) { return static_cast<std::uint8_t>(c); });
-        AESXorBlock(block, chain);
-        AESEncryptBlock(block, expandedKey);
-        chain = block;
-        text.append(line.data(), static_cast<std::size_t>(AppendBlockText(line.data(), block) - line.data()));
-    }
-
-    text.resize(text.size() - 2); // the "," and CR after the last block
-    text += ");";
+    std::string text;
+    // The longest possible text, reserved once.
+    text.reserve(64 + (message.size() + BlockSize - 1) / BlockSize * MaxBlockLineSize);
+    TStringSink sink(text);
+    TMemoryMessage reader(message);
+    WriteCiphertextDeclaration(reader, key, "\r", sink);
     return text;
 }
 

@@ -1,20 +1,52 @@
 // The encrypt command: message and key text in, the ciphertext as a Pascal
-// typed-constant declaration out.
+// typed-constant declaration out, whole or in pieces.
 #pragma once
 
+#include "AESCBC.h"
+#include "TextSink.h"
+
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace corvane {
 
+// A trimmed, non-empty message that can be read from any offset, so that
+// its declaration can be written more than once without holding it.
+class TMessageReader {
+public:
+    virtual ~TMessageReader() = default;
+    virtual std::uint64_t Size() const = 0;
+    // Fills buffer from offset; buffer.size() never reaches past Size().
+    virtual void ReadAt(std::uint64_t offset, std::span<char> buffer) = 0;
+};
+
+// A message already in memory.
+class TMemoryMessage final : public TMessageReader {
+public:
+    explicit TMemoryMessage(std::string_view text) noexcept : FText(text) {}
+    std::uint64_t Size() const override { return FText.size(); }
+    void ReadAt(std::uint64_t offset, std::span<char> buffer) override;
+
+private:
+    std::string_view FText;
+};
+
+// Writes the declaration of a trimmed, non-empty message under a trimmed,
+// non-empty key to sink:
+//   T: array[0..B-1] of TAESState = (<br>((b0,b1,b2,b3),(...),(...),(...)),<br>...);
+// one line per block, the lines separated by lineBreak, no final line break.
+// The message is encrypted with AES-256-CBC, zero IV and zero-filled last
+// block, under the SHA-256 digest of the key. Throws what the reader or the
+// sink throw.
+void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
+                                TTextSink& sink, TAESEngine engine = DefaultAESEngine());
+
 // Trims both texts of bytes 0x00..0x20 at their ends; gives nothing when the
-// trimmed message (tested first) or the trimmed key is empty. Otherwise
-// encrypts the message with AES-256-CBC, zero IV and zero-filled last block,
-// under the SHA-256 digest of the key, and gives
-//   T: array[0..B-1] of TAESState = (<CR>((b0,b1,b2,b3),(...),(...),(...)),<CR>...);
-// with one line per block, lines separated by bare CR, no final line break.
-// Throws only std::bad_alloc.
+// trimmed message (tested first) or the trimmed key is empty. Otherwise the
+// whole declaration with bare CR line breaks. Throws only std::bad_alloc.
 std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, std::string_view key);
 
 } // namespace corvane

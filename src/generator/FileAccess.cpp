@@ -2,13 +2,19 @@
 
 #include "CorvaneError.h"
 #include "Files.h"
+#include "TextRules.h"
+
+#include <algorithm>
+#include <array>
 
 namespace corvane {
 namespace {
 
-std::string OpenFailure(const std::string& path, const platform::TFileError& error)
+constexpr std::size_t ReadPieceSize = 64 * 1024;
+
+std::string OpenFailure(const std::string& path, std::string_view reason)
 {
-    return "Cannot open file \"" + path + "\". " + error.what();
+    return "Cannot open file \"" + path + "\". " + std::string(reason);
 }
 
 std::string CreateFailure(const std::string& path, const platform::TFileError& error)
@@ -21,11 +27,89 @@ void ReadAll(platform::TInputFile& file, std::string& bytes)
     if (const std::optional<std::uint64_t> size = file.Size()) {
         bytes.reserve(static_cast<std::size_t>(*size));
     }
-    char buffer[65536];
+    std::array<char, ReadPieceSize> buffer;
     while (const std::size_t got = file.Read(buffer)) {
-        bytes.append(buffer, got);
+        bytes.append(buffer.data(), got);
     }
 }
+
+bool IsControlOrBlank(char c) noexcept
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// A message held in memory, trimmed, for streams that cannot be read twice.
+class THeldMessage final : public TMessageReader {
+public:
+    explicit THeldMessage(std::string bytes) : FBytes(std::move(bytes)), FMessage(TrimControlBytes(FBytes)) {}
+    std::uint64_t Size() const override { return FMessage.Size(); }
+    void ReadAt(std::uint64_t offset, std::span<char> buffer) override { FMessage.ReadAt(offset, buffer); }
+
+private:
+    std::string FBytes;
+    TMemoryMessage FMessage;
+};
+
+// The trimmed stretch of a regular file, read where it lies.
+class TFileMessage final : public TMessageReader {
+public:
+    TFileMessage(std::string path, platform::TInputFile file, std::uint64_t fileSize)
+        : FPath(std::move(path)), FFile(std::move(file))
+    {
+        std::array<char, ReadPieceSize> buffer;
+        // The first byte above 0x20 from the start...
+        std::uint64_t first = 0;
+        for (bool found = false; !found && first < fileSize;) {
+            const std::size_t got = ReadPiece(first, std::min<std::uint64_t>(buffer.size(), fileSize - first), buffer);
+            const auto* hit = std::find_if_not(buffer.data(), buffer.data() + got, IsControlOrBlank);
+            found = hit != buffer.data() + got;
+            first += static_cast<std::uint64_t>(hit - buffer.data());
+        }
+        // ...and the last one from the end.
+        std::uint64_t end = fileSize;
+        for (bool found = false; !found && end > first;) {
+            const std::uint64_t count = std::min<std::uint64_t>(buffer.size(), end - first);
+            const std::size_t got = ReadPiece(end - count, count, buffer);
+            const auto last = std::find_if_not(std::make_reverse_iterator(buffer.data() + got),
+                                                std::make_reverse_iterator(buffer.data()), IsControlOrBlank);
+            found = last.base() != buffer.data();
+            end -= static_cast<std::uint64_t>(buffer.data() + got - last.base());
+        }
+        FStart = first;
+        FSize = end - first;
+    }
+
+    std::uint64_t Size() const override { return FSize; }
+
+    void ReadAt(std::uint64_t offset, std::span<char> buffer) override
+    {
+        ReadPiece(FStart + offset, buffer.size(), buffer);
+    }
+
+private:
+    // Exactly count bytes at offset: a file that has shrunk meanwhile fails.
+    std::size_t ReadPiece(std::uint64_t offset, std::uint64_t count, std::span<char> buffer)
+    {
+        const auto wanted = static_cast<std::size_t>(count);
+        try {
+            for (std::size_t done = 0; done < wanted;) {
+                const std::size_t got = FFile.ReadAt(offset + done, buffer.subspan(done, wanted - done));
+                if (got == 0) {
+                    throw TCorvaneError(OpenFailure(FPath, "The file changed while it was read"));
+                }
+                done += got;
+            }
+        } catch (const platform::TFileError& error) {
+            throw TCorvaneError(OpenFailure(FPath, error.what()));
+        }
+        return wanted;
+    }
+
+    std::string FPath;
+    platform::TInputFile FFile;
+    std::uint64_t FStart = 0;
+    std::uint64_t FSize = 0;
+};
 
 } // namespace
 
@@ -36,7 +120,7 @@ std::string ReadFileBytes(const std::string& path)
         platform::TInputFile file(path);
         ReadAll(file, bytes);
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(OpenFailure(path, error));
+        throw TCorvaneError(OpenFailure(path, error.what()));
     }
     return bytes;
 }
@@ -53,17 +137,71 @@ std::string ReadStandardInput()
     return bytes;
 }
 
-void ReplaceFileContent(const std::string& path, std::string_view text)
+std::unique_ptr<TMessageReader> OpenMessage(const std::string& path)
 {
+    if (path == "-") {
+        return std::make_unique<THeldMessage>(ReadStandardInput());
+    }
+    std::optional<platform::TInputFile> file;
+    std::optional<std::uint64_t> size;
     try {
-        platform::TFileReplacement replacement(path);
-        replacement.Write(text);
-        replacement.Commit();
+        file.emplace(path);
+        size = file->Size();
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(OpenFailure(path, error.what()));
+    }
+    if (!size) {
+        std::string bytes;
+        try {
+            ReadAll(*file, bytes);
+        } catch (const platform::TFileError& error) {
+            throw TCorvaneError(OpenFailure(path, error.what()));
+        }
+        return std::make_unique<THeldMessage>(std::move(bytes));
+    }
+    return std::make_unique<TFileMessage>(path, std::move(*file), *size);
+}
+
+void ReplaceFileContent(const std::string& path, const std::function<void(TTextSink&)>& write)
+{
+    std::optional<platform::TFileReplacement> replacement;
+    try {
+        replacement.emplace(path);
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(CreateFailure(path, error));
+    }
+    TBufferedSink sink([&](std::string_view bytes) {
+        try {
+            replacement->Write(bytes);
+        } catch (const platform::TWriteError& error) {
+            throw TCorvaneError(error.what());
+        }
+    });
+    write(sink);
+    sink.Flush();
+    try {
+        replacement->Commit();
     } catch (const platform::TFileError& error) {
         throw TCorvaneError(CreateFailure(path, error));
     } catch (const platform::TWriteError& error) {
         throw TCorvaneError(error.what());
     }
+}
+
+void ReplaceFileContent(const std::string& path, std::string_view text)
+{
+    ReplaceFileContent(path, [text](TTextSink& sink) { sink.Append(text); });
+}
+
+TStandardOutputSink::TStandardOutputSink()
+    : FBuffer([](std::string_view bytes) {
+          try {
+              platform::WriteStandardOutput(bytes);
+          } catch (const platform::TFileError& error) {
+              throw TCorvaneError(std::string("Cannot write to standard output. ") + error.what());
+          }
+      })
+{
 }
 
 } // namespace corvane

@@ -1,6 +1,11 @@
-// Whole-file reading and replacing, with the user-facing failure messages.
+// Reading and replacing files, with the user-facing failure messages.
 #pragma once
 
+#include "EncryptCommand.h"
+#include "TextSink.h"
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,11 +19,32 @@ std::string ReadFileBytes(const std::string& path);
 // "Cannot read standard input. <reason>".
 std::string ReadStandardInput();
 
-// Replaces the file's content with text, or creates it, as
-// platform::TFileReplacement does: the old file stays whole on failure
-// unless only an in-place rewrite was possible. Throws
+// The message in a file ("-": standard input) without its leading and
+// trailing bytes 0x00..0x20; Size() is 0 when nothing else is left. A
+// regular file is not held in memory: its bounds are found from both ends
+// and its bytes read when wanted. Standard input and other streams are
+// read whole, once. Throws TCorvaneError as ReadFileBytes does.
+std::unique_ptr<TMessageReader> OpenMessage(const std::string& path);
+
+// Replaces the file's content with what write gives the sink, or creates
+// the file, as platform::TFileReplacement does: the old file stays whole
+// on failure unless only an in-place rewrite was possible. Throws
 // TCorvaneError "Cannot create file \"<path>\". <reason>" when the file
-// cannot be made, "Stream write error" when the text cannot be written whole.
+// cannot be made, "Stream write error" when the text cannot be written
+// whole; what write throws passes through, and nothing is replaced.
+void ReplaceFileContent(const std::string& path, const std::function<void(TTextSink&)>& write);
 void ReplaceFileContent(const std::string& path, std::string_view text);
+
+// Passes everything to standard output through a buffer, unconverted.
+// Throws TCorvaneError "Cannot write to standard output. <reason>".
+class TStandardOutputSink final : public TTextSink {
+public:
+    TStandardOutputSink();
+    void Append(std::string_view bytes) override { FBuffer.Append(bytes); }
+    void Flush() { FBuffer.Flush(); }
+
+private:
+    TBufferedSink FBuffer;
+};
 
 } // namespace corvane

@@ -9,6 +9,17 @@ namespace {
 constexpr std::string_view DeclarationPlaceholder = "$MENSAJECIFRADO$";
 constexpr std::string_view NamePlaceholder = "$NOMBREPROGRAMA$";
 
+// Hands the declaration's pieces on unlooked-at: they come with CR LF
+// breaks, start with "T" and hold no NUL.
+class TDeclarationSink final : public TTextSink {
+public:
+    explicit TDeclarationSink(TLineEndNormalizer& out) noexcept : FOut(out) {}
+    void Append(std::string_view bytes) override { FOut.PutNormalized(bytes); }
+
+private:
+    TLineEndNormalizer& FOut;
+};
+
 } // namespace
 
 std::string TemplatePathFor(std::string_view executablePath)
@@ -16,23 +27,71 @@ std::string TemplatePathFor(std::string_view executablePath)
     return ChangeFileExt(executablePath, ".dat");
 }
 
-void WriteGeneratedSource(std::string_view declaration, const std::string& templatePath,
+TTemplate::TTemplate(std::string_view text) : FText(NormalizeLineEnds(text))
+{
+    // The declaration placeholders are replaced first: a name placeholder
+    // that overlaps one is no longer there to be found. The declaration
+    // holds no "$", so no name placeholder can reach into it.
+    for (const std::string_view stretch : SplitIgnoringCase(FText, DeclarationPlaceholder)) {
+        FPieces.push_back(SplitIgnoringCase(stretch, NamePlaceholder));
+    }
+}
+
+TTemplate TTemplate::Read(const std::string& path)
+{
+    return TTemplate(ReadFileBytes(path));
+}
+
+void TTemplate::WriteFilled(std::string_view baseName, const TDeclarationWriter& declaration, TTextSink& sink) const
+{
+    // Every piece of the template is in CR LF form already and never
+    // begins with a lone LF; only the name can hold stray CR, LF or NUL,
+    // which the normalizer turns into line ends as a new split would.
+    TLineEndNormalizer out(sink);
+    for (std::size_t stretch = 0; stretch < FPieces.size(); ++stretch) {
+        if (stretch > 0) {
+            TDeclarationSink declarationSink(out);
+            declaration(declarationSink, "\r\n");
+        }
+        for (std::size_t piece = 0; piece < FPieces[stretch].size(); ++piece) {
+            if (piece > 0) {
+                out.Put(baseName);
+            }
+            out.PutNormalized(FPieces[stretch][piece]);
+        }
+    }
+    out.Finish();
+}
+
+void WriteGeneratedSource(const TDeclarationWriter& declaration, const std::string& templatePath,
                           const TAskSavePath& askSavePath)
 {
-    // The template passes through as a line list: each replacement is made
-    // on the joined text, which is then split again, so the CR bytes of the
-    // declaration become line ends and every line ends in CR LF.
-    std::string text = NormalizeLineEnds(ReadFileBytes(templatePath));
-    text = NormalizeLineEnds(ReplaceAllIgnoringCase(text, DeclarationPlaceholder, declaration));
+    const TTemplate source = TTemplate::Read(templatePath);
 
     const std::optional<std::string> chosenPath = askSavePath();
     if (!chosenPath || chosenPath->empty()) {
         return;
     }
     const std::string baseName = ChangeFileExt(ExtractFileName(*chosenPath), "");
-    text = NormalizeLineEnds(ReplaceAllIgnoringCase(text, NamePlaceholder, baseName));
+    ReplaceFileContent(ChangeFileExt(*chosenPath, ".pas"),
+                       [&](TTextSink& sink) { source.WriteFilled(baseName, declaration, sink); });
+}
 
-    ReplaceFileContent(ChangeFileExt(*chosenPath, ".pas"), text);
+void WriteGeneratedSource(std::string_view declaration, const std::string& templatePath,
+                          const TAskSavePath& askSavePath)
+{
+    WriteGeneratedSource(
+        [declaration](TTextSink& sink, std::string_view lineBreak) {
+            for (std::size_t from = 0; from <= declaration.size();) {
+                const std::size_t cr = std::min(declaration.find('\r', from), declaration.size());
+                sink.Append(declaration.substr(from, cr - from));
+                if (cr < declaration.size()) {
+                    sink.Append(lineBreak);
+                }
+                from = cr + 1;
+            }
+        },
+        templatePath, askSavePath);
 }
 
 } // namespace corvane

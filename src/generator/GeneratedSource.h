@@ -1,26 +1,59 @@
 // Filling the template with the declaration and writing the ".pas" file.
 #pragma once
 
+#include "TextSink.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
 // The save question: the path the user chose, or nothing when they cancelled.
 using TAskSavePath = std::function<std::optional<std::string>()>;
 
+// Writes the ciphertext declaration to a sink with the given line break;
+// called once for every declaration placeholder.
+using TDeclarationWriter = std::function<void(TTextSink& sink, std::string_view lineBreak)>;
+
 // Where a program finds its template: its own path with the extension ".dat".
 std::string TemplatePathFor(std::string_view executablePath);
 
-// Reads the template, puts the declaration wherever "$MENSAJECIFRADO$"
-// stands, asks for a path, puts its base name wherever "$NOMBREPROGRAMA$"
-// stands and writes the text with CR LF line ends to the path with its
-// extension changed to ".pas". The template is read before the question is
-// asked; a cancelled question writes nothing. Throws TCorvaneError with
-// "Cannot open file ...", "Cannot create file ..." or "Stream write error";
-// an existing output is replaced only once the new text is safely on disk.
+// A template ready to be filled: its text with CR LF line ends (up to its
+// first NUL), cut at every "$MENSAJECIFRADO$" and, between those, at every
+// "$NOMBREPROGRAMA$", both matched in any ASCII letter case.
+class TTemplate {
+public:
+    explicit TTemplate(std::string_view text);
+    // Throws TCorvaneError "Cannot open file \"<path>\". <reason>".
+    static TTemplate Read(const std::string& path);
+
+    // The text with the declaration at every declaration placeholder and
+    // baseName at every name placeholder, as whole-text replacement would
+    // give it, each replacement followed by a new split into CR LF lines.
+    void WriteFilled(std::string_view baseName, const TDeclarationWriter& declaration, TTextSink& sink) const;
+
+private:
+    std::string FText;
+    // Per stretch between declaration placeholders, its pieces between name
+    // placeholders; all of them views of FText.
+    std::vector<std::vector<std::string_view>> FPieces;
+};
+
+// Reads the template, asks for a path, and writes the filled template to
+// the path with its extension changed to ".pas"; the file's base name is the
+// program name. The template is read before the question is asked; a
+// cancelled question writes nothing. The output is written in one pass and
+// replaces an existing file only once it is safely on disk. Throws
+// TCorvaneError with "Cannot open file ...", "Cannot create file ..." or
+// "Stream write error".
+void WriteGeneratedSource(const TDeclarationWriter& declaration, const std::string& templatePath,
+                          const TAskSavePath& askSavePath);
+
+// The same for a declaration given whole, as BuildCiphertextDeclaration
+// makes it: lines separated by bare CR, no LF, no NUL.
 void WriteGeneratedSource(std::string_view declaration, const std::string& templatePath,
                           const TAskSavePath& askSavePath);
 

@@ -59,25 +59,80 @@ std::string NormalizeLineEnds(std::string_view text)
     return result;
 }
 
-std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view pattern, std::string_view replacement)
+void TLineEndNormalizer::Put(std::string_view piece)
 {
+    while (!FEnded && !piece.empty()) {
+        if (FAfterCr && piece.front() == '\n') {
+            piece.remove_prefix(1); // CR LF is one line end
+        }
+        FAfterCr = false;
+        const std::size_t end = std::min(piece.find_first_of(std::string_view("\r\n\0", 3)), piece.size());
+        if (end > 0) {
+            FSink.Append(piece.substr(0, end));
+            FLineOpen = true;
+        }
+        if (end == piece.size()) {
+            return;
+        }
+        if (piece[end] == '\0') {
+            FEnded = true;
+            return;
+        }
+        FSink.Append("\r\n");
+        FLineOpen = false;
+        FAfterCr = piece[end] == '\r';
+        piece.remove_prefix(end + 1);
+    }
+}
+
+void TLineEndNormalizer::PutNormalized(std::string_view piece)
+{
+    if (FEnded || piece.empty()) {
+        return;
+    }
+    FSink.Append(piece);
+    FAfterCr = false;
+    FLineOpen = !piece.ends_with("\r\n");
+}
+
+void TLineEndNormalizer::Finish()
+{
+    if (FLineOpen) {
+        FSink.Append("\r\n");
+        FLineOpen = false;
+    }
+}
+
+std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::string_view pattern)
+{
+    std::vector<std::string_view> pieces;
     if (pattern.empty()) {
-        return std::string(text);
+        pieces.push_back(text);
+        return pieces;
     }
     const std::string upperText = UpperCaseAscii(text);
     const std::string upperPattern = UpperCaseAscii(pattern);
-    std::string result;
     std::size_t from = 0;
     for (std::size_t match = upperText.find(upperPattern); match != std::string::npos;
          match = upperText.find(upperPattern, from)) {
-        if (result.empty()) {
-            result.reserve(text.size() + replacement.size());
-        }
-        result.append(text, from, match - from);
-        result += replacement;
+        pieces.push_back(text.substr(from, match - from));
         from = match + pattern.size();
     }
-    result.append(text, from);
+    pieces.push_back(text.substr(from));
+    return pieces;
+}
+
+std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view pattern, std::string_view replacement)
+{
+    const std::vector<std::string_view> pieces = SplitIgnoringCase(text, pattern);
+    std::string result;
+    result.reserve(text.size() + (pieces.size() - 1) * replacement.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            result += replacement;
+        }
+        result += pieces[i];
+    }
     return result;
 }
 

@@ -2,8 +2,11 @@
 // strings in the locale's encoding (UTF-8 on Linux); lengths count bytes.
 #pragma once
 
+#include "TextSink.h"
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -14,6 +17,30 @@ std::string_view TrimControlBytes(std::string_view text) noexcept;
 // first NUL ends the text, and every line, the last one too, is followed by
 // CR LF. The empty text (or one starting with NUL) stays empty.
 std::string NormalizeLineEnds(std::string_view text);
+
+// NormalizeLineEnds for a text handed over in pieces: Put() passes each
+// piece on to the sink as soon as it can, Finish() ends the text.
+class TLineEndNormalizer {
+public:
+    explicit TLineEndNormalizer(TTextSink& sink) noexcept : FSink(sink) {}
+    void Put(std::string_view piece);
+    // A piece already in the output's form (no NUL, every CR followed by
+    // LF, no other LF) that does not begin with LF: passed on as it is,
+    // without a look at its bytes.
+    void PutNormalized(std::string_view piece);
+    void Finish();
+
+private:
+    TTextSink& FSink;
+    bool FAfterCr = false;   // the last byte was a CR, whose line end is out
+    bool FLineOpen = false;  // bytes of an unfinished line are out
+    bool FEnded = false;     // a NUL has ended the text
+};
+
+// The text cut before every non-overlapping match of pattern, found left to
+// right with the ASCII letters compared without case; the matches
+// themselves are left out. n matches give n + 1 pieces.
+std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::string_view pattern);
 
 // Every non-overlapping match of pattern, found left to right with the ASCII
 // letters compared without case, replaced by replacement, which is never

@@ -30,6 +30,10 @@ public:
 // without its trailing bytes 0x00..0x20 and full stops.
 std::string SystemErrorText(int code);
 
+// Writes every byte to standard output, unconverted (never in the C
+// runtime's text mode). Throws TFileError.
+void WriteStandardOutput(std::string_view bytes);
+
 // A file or standard input, read from its start in pieces. Move-only.
 class TInputFile {
 public:

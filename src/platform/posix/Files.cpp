@@ -110,6 +110,14 @@ std::string SystemErrorText(int code)
     return text;
 }
 
+void WriteStandardOutput(std::string_view bytes)
+{
+    errno = 0;
+    if (!WriteAll(STDOUT_FILENO, bytes)) {
+        ThrowFileError(errno == 0 ? EIO : errno);
+    }
+}
+
 // ---- TInputFile ----
 
 TInputFile::TInputFile(const std::string& path) : FHandle(-1), FOwned(true)

@@ -1,0 +1,66 @@
+// Where generated text goes, in pieces: collected into a string, or through
+// one reused buffer to a file, so that memory does not grow with the text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class TTextSink {
+public:
+    virtual ~TTextSink() = default;
+    virtual void Append(std::string_view bytes) = 0;
+};
+
+// Appends everything to a string the caller owns.
+class TStringSink final : public TTextSink {
+public:
+    explicit TStringSink(std::string& text) noexcept : FText(text) {}
+    void Append(std::string_view bytes) override { FText += bytes; }
+
+private:
+    std::string& FText;
+};
+
+// Gathers pieces in a buffer of a fixed capacity and hands it to flush
+// whenever it is full, and at Flush(). What flush throws passes through.
+// Whatever is still buffered when the sink ends unflushed is dropped.
+class TBufferedSink final : public TTextSink {
+public:
+    static constexpr std::size_t DefaultCapacity = 1 << 20;
+
+    explicit TBufferedSink(std::function<void(std::string_view)> flush, std::size_t capacity = DefaultCapacity)
+        : FFlush(std::move(flush)), FCapacity(capacity)
+    {
+        FBuffer.reserve(capacity);
+    }
+
+    void Append(std::string_view bytes) override
+    {
+        if (FBuffer.size() + bytes.size() > FCapacity) {
+            Flush();
+            if (bytes.size() >= FCapacity) {
+                FFlush(bytes);
+                return;
+            }
+        }
+        FBuffer += bytes;
+    }
+
+    void Flush()
+    {
+        if (!FBuffer.empty()) {
+            FFlush(FBuffer);
+            FBuffer.clear();
+        }
+    }
+
+private:
+    std::function<void(std::string_view)> FFlush;
+    std::size_t FCapacity;
+    std::string FBuffer;
+};
+
+} // namespace corvane
