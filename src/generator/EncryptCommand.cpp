@@ -19,11 +19,11 @@ constexpr std::size_t BlockSize = 16;
 // enough to keep the cipher busy, small enough to stay in the cache.
 constexpr std::size_t ChunkBlocks = 4096;
 
-// The decimal forms of 0..255, so that a byte costs a table look-up and a
-// copy of one to three digits rather than a formatting call.
+// The decimal forms of 0..255 each followed by ",", so that a byte costs a
+// table look-up and one fixed four-byte copy rather than a formatting call.
 struct TDecimalByte {
-    std::array<char, 3> digits;
-    std::uint8_t length;
+    std::array<char, 4> text; // digits, ",", then filler
+    std::uint8_t length;      // digits and ","
 };
 
 constexpr std::array<TDecimalByte, 256> MakeDecimalBytes()
@@ -32,14 +32,14 @@ constexpr std::array<TDecimalByte, 256> MakeDecimalBytes()
     for (unsigned value = 0; value < 256; ++value) {
         auto& entry = table[value];
         if (value >= 100) {
-            entry.digits = {char('0' + value / 100), char('0' + value / 10 % 10), char('0' + value % 10)};
-            entry.length = 3;
+            entry.text = {char('0' + value / 100), char('0' + value / 10 % 10), char('0' + value % 10), ','};
+            entry.length = 4;
         } else if (value >= 10) {
-            entry.digits = {char('0' + value / 10), char('0' + value % 10), 0};
-            entry.length = 2;
+            entry.text = {char('0' + value / 10), char('0' + value % 10), ',', 0};
+            entry.length = 3;
         } else {
-            entry.digits = {char('0' + value), 0, 0};
-            entry.length = 1;
+            entry.text = {char('0' + value), ',', 0, 0};
+            entry.length = 2;
         }
     }
     return table;
@@ -58,24 +58,24 @@ constexpr std::size_t MaxBlockTextSize = 1 + 4 * MaxGroupTextSize + 3 + 1;
 constexpr std::size_t MaxLineBreakSize = 2;
 constexpr std::size_t MaxBlockLineSize = MaxBlockTextSize + std::max<std::size_t>(1 + MaxLineBreakSize, 2);
 
-constexpr char* AppendBlockText(char* out, const TAESState& block) noexcept
+// Writes up to FormatSlack bytes past the text it gives, which are
+// overwritten by whatever comes next.
+constexpr std::size_t FormatSlack = 3;
+
+constexpr char* AppendBlockText(char* out, const std::uint8_t* block) noexcept
 {
     *out++ = '(';
     for (std::size_t group = 0; group < 4; ++group) {
         *out++ = '(';
         for (std::size_t row = 0; row < 4; ++row) {
             const TDecimalByte& number = DecimalBytes[block[4 * group + row]];
-            out = std::copy_n(number.digits.data(), number.length, out);
-            if (row < 3) {
-                *out++ = ',';
-            }
+            std::copy_n(number.text.data(), number.text.size(), out);
+            out += number.length;
         }
-        *out++ = ')';
-        if (group < 3) {
-            *out++ = ',';
-        }
+        out[-1] = ')'; // in place of the group's last ","
+        *out++ = ',';
     }
-    *out++ = ')';
+    out[-1] = ')'; // in place of the block's last ","
     return out;
 }
 
@@ -83,10 +83,10 @@ constexpr char* AppendBlockText(char* out, const TAESState& block) noexcept
 // are sized by MaxBlockLineSize.
 constexpr std::size_t LongestBlockTextSize()
 {
-    std::array<char, 2 * MaxBlockTextSize> text{};
+    std::array<char, MaxBlockTextSize + FormatSlack> text{};
     TAESState block{};
     block.fill(255);
-    return static_cast<std::size_t>(AppendBlockText(text.data(), block) - text.data());
+    return static_cast<std::size_t>(AppendBlockText(text.data(), block.data()) - text.data());
 }
 static_assert(LongestBlockTextSize() == MaxBlockTextSize);
 
@@ -116,7 +116,7 @@ void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, s
 
     std::vector<char> plain(ChunkBlocks * BlockSize);
     std::vector<std::uint8_t> blocks(ChunkBlocks * BlockSize);
-    std::string text(ChunkBlocks * MaxBlockLineSize, '\0');
+    std::string text(ChunkBlocks * MaxBlockLineSize + FormatSlack, '\0');
     TAESState chain{}; // the all-zero initial vector
     std::uint64_t blocksWritten = 0;
     for (std::uint64_t offset = 0; offset < size; offset += plain.size()) {
@@ -130,9 +130,7 @@ void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, s
 
         char* out = text.data();
         for (std::size_t b = 0; b < chunkBlocks; ++b) {
-            TAESState block;
-            std::copy_n(blocks.begin() + static_cast<std::ptrdiff_t>(b * BlockSize), BlockSize, block.begin());
-            out = AppendBlockText(out, block);
+            out = AppendBlockText(out, blocks.data() + b * BlockSize);
             if (++blocksWritten < blockCount) {
                 *out++ = ',';
                 out = std::copy(lineBreak.begin(), lineBreak.end(), out);
