@@ -28,6 +28,22 @@ TEST_P(NormalizeLineEndsTest, SplitsAndJoinsWithCrLf)
     EXPECT_EQ(test::ToHex(actual), test::ToHex(GetParam().expected)) << "text: " << actual;
 }
 
+// The same text handed to the streaming form cut at every place, so that a
+// CR LF pair or a NUL may fall on either side of a cut.
+TEST_P(NormalizeLineEndsTest, StreamingFormGivesTheSameCutAnywhere)
+{
+    const std::string& input = GetParam().input;
+    for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+        std::string actual;
+        TStringSink sink(actual);
+        TLineEndNormalizer normalizer(sink);
+        normalizer.Put(std::string_view(input).substr(0, cut));
+        normalizer.Put(std::string_view(input).substr(cut));
+        normalizer.Finish();
+        EXPECT_EQ(test::ToHex(actual), test::ToHex(GetParam().expected)) << "cut at " << cut;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, NormalizeLineEndsTest,
     testing::Values(TTextCase{"empty", "", ""},
@@ -50,16 +66,23 @@ struct TReplaceCase {
     std::string expected;
 };
 
-class ReplaceAllIgnoringCaseTest : public testing::TestWithParam<TReplaceCase> {};
+class SplitIgnoringCaseTest : public testing::TestWithParam<TReplaceCase> {};
 
-TEST_P(ReplaceAllIgnoringCaseTest, ReplacesEveryMatch)
+// The pieces joined again with the replacement between them.
+TEST_P(SplitIgnoringCaseTest, CutsAtEveryMatch)
 {
     const TReplaceCase& c = GetParam();
-    EXPECT_EQ(ReplaceAllIgnoringCase(c.text, "$NOMBREPROGRAMA$", c.replacement), c.expected);
+    const std::vector<std::string_view> pieces = SplitIgnoringCase(c.text, "$NOMBREPROGRAMA$");
+    std::string replaced(pieces.front());
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        replaced += c.replacement;
+        replaced += pieces[i];
+    }
+    EXPECT_EQ(replaced, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, ReplaceAllIgnoringCaseTest,
+    Rules, SplitIgnoringCaseTest,
     testing::Values(
         TReplaceCase{"none", "program Demo;", "X", "program Demo;"},
         TReplaceCase{"empty_text", "", "X", ""},

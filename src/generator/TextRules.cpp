@@ -122,20 +122,6 @@ std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::stri
     return pieces;
 }
 
-std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view pattern, std::string_view replacement)
-{
-    const std::vector<std::string_view> pieces = SplitIgnoringCase(text, pattern);
-    std::string result;
-    result.reserve(text.size() + (pieces.size() - 1) * replacement.size());
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) {
-            result += replacement;
-        }
-        result += pieces[i];
-    }
-    return result;
-}
-
 std::string ChangeFileExt(std::string_view path, std::string_view newExtension)
 {
     std::string result;

@@ -42,12 +42,6 @@ private:
 // themselves are left out. n matches give n + 1 pieces.
 std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::string_view pattern);
 
-// Every non-overlapping match of pattern, found left to right with the ASCII
-// letters compared without case, replaced by replacement, which is never
-// searched again. Bytes outside the matches keep their case.
-std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view pattern,
-                                   std::string_view replacement);
-
 // The path with its last extension replaced by newExtension (which may be
 // empty). Only a "." after the last directory separator starts an extension.
 std::string ChangeFileExt(std::string_view path, std::string_view newExtension);

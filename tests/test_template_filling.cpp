@@ -1,0 +1,233 @@
+// The output written in one pass: template filling, the declaration in
+// pieces and message files read where they lie, each against the plain
+// whole-text way of doing the same.
+#include "CorvaneError.h"
+#include "EncryptCommand.h"
+#include "FileAccess.h"
+#include "GeneratedSource.h"
+#include "ReferenceFilling.h"
+#include "TestFiles.h"
+#include "TestHex.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string Declaration = "T: array[0..1] of TAESState = (\r((1,2,3,4),(5,6,7,8)),\r((9,10,11,12)));";
+
+std::string StreamedFilling(std::string_view templateText, std::string_view declaration, std::string_view name)
+{
+    std::string text;
+    TStringSink sink(text);
+    TTemplate(templateText).WriteFilled(
+        name,
+        [&](TTextSink& out, std::string_view lineBreak) {
+            std::string withBreaks;
+            for (const char c : declaration) {
+                withBreaks += c == '\r' ? std::string(lineBreak) : std::string(1, c);
+            }
+            out.Append(withBreaks);
+        },
+        sink);
+    return text;
+}
+
+void ExpectSameFilling(std::string_view templateText, std::string_view name)
+{
+    const std::string expected = test::ReferenceFilledTemplate(templateText, Declaration, name);
+    const std::string actual = StreamedFilling(templateText, Declaration, name);
+    EXPECT_EQ(test::ToHex(actual), test::ToHex(expected))
+        << "template " << test::ToHex(templateText) << ", name " << test::ToHex(name);
+}
+
+const std::vector<std::string> TrickyTemplates = {
+    "",
+    "program $NOMBREPROGRAMA$;\nconst $MENSAJECIFRADO$\nend.\n",
+    "$mensajecifrado$$NombrePrograma$$MENSAJECIFRADO$",
+    "$MENSAJECIFRADO$NOMBREPROGRAMA$",   // the two share a "$"
+    "$NOMBREPROGRAMA$ENSAJECIFRADO$",
+    "$NOMBRE$MENSAJECIFRADO$PROGRAMA$",
+    "$NOMBREPROGRAMA$NOMBREPROGRAMA$",
+    "a$MENSAJECIFRADO$\0$NOMBREPROGRAMA$"s,
+    "$NOMBREPROGRAMA$\0after"s,
+    "\0"s,
+    "\xEF\xBB\xBF$NOMBREPROGRAMA$\r\n",
+    "cr\r$MENSAJECIFRADO$\rlf\n$NOMBREPROGRAMA$\n\rlfcr",
+    "\r\n\r\n$NOMBREPROGRAMA$",
+    "$NOMBREPROGRAMA$\r",
+    "\n$nombreprograma$\n",
+    "$MENSAJECIFRADO",
+};
+
+const std::vector<std::string> OddNames = {
+    "Demo", "", "a\rb", "\n", "x\r", "\r\n", "\n\r", "$NOMBREPROGRAMA$", "$MENSAJECIFRADO$",
+    "\xC3\x91" "and\xC3\xBA", "a\0b"s, "\r", "tab\there",
+};
+
+TEST(TemplateFillingTest, StreamedEqualsWholeTextOnTrickyTemplatesAndNames)
+{
+    for (const std::string& templateText : TrickyTemplates) {
+        for (const std::string& name : OddNames) {
+            ExpectSameFilling(templateText, name);
+        }
+    }
+}
+
+// Templates and names drawn from pieces that meet in every odd way.
+TEST(TemplateFillingTest, StreamedEqualsWholeTextOnRandomTemplates)
+{
+    const std::vector<std::string> pieces = {
+        "$MENSAJECIFRADO$", "$mensajecifrado$", "$NOMBREPROGRAMA$", "$nombrePrograma$", "$", "MENSAJECIFRADO$",
+        "NOMBREPROGRAMA$", "\r", "\n", "\r\n", "\0"s, "x", "ab", " ", "\xFF",
+    };
+    std::mt19937 random(20261215);
+    const auto draw = [&](std::size_t maxPieces) {
+        std::string text;
+        for (std::size_t n = random() % (maxPieces + 1); n > 0; --n) {
+            text += pieces[random() % pieces.size()];
+        }
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        ExpectSameFilling(draw(12), draw(3));
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+// A message of many chunks written in pieces against the whole-text
+// declaration, with each engine and line break.
+struct TPiecesCase {
+    const char* name;
+    std::size_t messageSize;
+    TAESEngine engine;
+    std::string lineBreak;
+};
+
+class DeclarationInPiecesTest : public testing::TestWithParam<TPiecesCase> {};
+
+TEST_P(DeclarationInPiecesTest, EqualsTheWholeText)
+{
+    const TPiecesCase& c = GetParam();
+    if (!AESEngineSupported(c.engine)) {
+        GTEST_SKIP() << "this processor lacks the engine";
+    }
+    std::string message(c.messageSize, '\0');
+    std::mt19937 random(static_cast<unsigned>(c.messageSize));
+    for (char& byte : message) {
+        byte = static_cast<char>('!' + random() % 200);
+    }
+    std::string expected = *BuildCiphertextDeclaration(message, "clave");
+    std::string withBreaks;
+    for (const char byte : expected) {
+        withBreaks += byte == '\r' ? c.lineBreak : std::string(1, byte);
+    }
+
+    std::string actual;
+    std::size_t appends = 0;
+    struct TCountingSink final : TTextSink {
+        std::string& text;
+        std::size_t& count;
+        TCountingSink(std::string& t, std::size_t& n) : text(t), count(n) {}
+        void Append(std::string_view bytes) override
+        {
+            text += bytes;
+            ++count;
+        }
+    } sink(actual, appends);
+    TMemoryMessage reader(message);
+    WriteCiphertextDeclaration(reader, "clave", c.lineBreak, sink, c.engine);
+    EXPECT_EQ(actual.size(), withBreaks.size());
+    EXPECT_TRUE(actual == withBreaks) << "first difference at byte "
+                                      << std::mismatch(actual.begin(), actual.end(), withBreaks.begin()).first -
+                                             actual.begin();
+    EXPECT_GE(appends, 1 + c.messageSize / 65536);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, DeclarationInPiecesTest,
+    testing::Values(TPiecesCase{"one_byte", 1, TAESEngine::Portable, "\n"},
+                    TPiecesCase{"chunk_less_one", 65535, TAESEngine::Portable, "\r\n"},
+                    TPiecesCase{"one_chunk", 65536, TAESEngine::AESNI, "\n"},
+                    TPiecesCase{"chunk_and_a_byte", 65537, TAESEngine::AESNI, "\r\n"},
+                    TPiecesCase{"three_chunks_and_more", 3 * 65536 + 21, TAESEngine::AESNI, "\r"},
+                    TPiecesCase{"three_chunks_portable", 3 * 65536 + 21, TAESEngine::Portable, "\n"}),
+    [](const testing::TestParamInfo<TPiecesCase>& row) { return row.param.name; });
+
+class MessageFileTest : public test::TScratchFolderTest {
+protected:
+    std::string ReadThrough(const std::string& content)
+    {
+        const auto path = folder_ / "msg.txt";
+        test::WriteFile(path, content);
+        const std::unique_ptr<TMessageReader> message = OpenMessage(path.string());
+        std::string bytes(static_cast<std::size_t>(message->Size()), '\0');
+        // In two reads from either side of the middle, as the encryption
+        // reads it in chunks.
+        const std::size_t half = bytes.size() / 2;
+        message->ReadAt(half, std::span(bytes.data() + half, bytes.size() - half));
+        message->ReadAt(0, std::span(bytes.data(), half));
+        return bytes;
+    }
+};
+
+// Blank stretches longer than one read piece at both ends.
+TEST_F(MessageFileTest, TrimmedBoundsFoundFromBothEnds)
+{
+    const std::string blanks(200 * 1024, ' ');
+    const std::string cases[] = {
+        blanks + "\t\r\n" + "inner \0 text\xFF"s + "\n" + blanks + "\x01",
+        blanks + "x" + blanks,
+        "x",
+        std::string(70000, 'y') + blanks,
+        blanks,
+        "",
+        "\0\0\0"s,
+    };
+    for (const std::string& content : cases) {
+        EXPECT_EQ(ReadThrough(content), std::string(TrimControlBytes(content)))
+            << "content of " << content.size() << " bytes";
+    }
+}
+
+TEST_F(MessageFileTest, MissingFileNamesThePath)
+{
+    const std::string path = (folder_ / "absent.txt").string();
+    try {
+        OpenMessage(path);
+        FAIL() << "no failure";
+    } catch (const TCorvaneError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". No such file or directory");
+    }
+}
+
+TEST(BufferedSinkTest, PassesEveryPieceOnInOrder)
+{
+    std::string flushed;
+    std::vector<std::size_t> flushSizes;
+    TBufferedSink sink(
+        [&](std::string_view bytes) {
+            flushed += bytes;
+            flushSizes.push_back(bytes.size());
+        },
+        4);
+    for (const std::string_view piece : {"ab", "c", "defgh", "", "ij", "klmn", "o"}) {
+        sink.Append(piece);
+    }
+    sink.Flush();
+    EXPECT_EQ(flushed, "abcdefghijklmno");
+    for (const std::size_t size : flushSizes) {
+        EXPECT_GT(size, 0U);
+    }
+}
+
+} // namespace
+} // namespace corvane
