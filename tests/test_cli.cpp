@@ -153,6 +153,11 @@ TEST_F(CliTest, UsageErrorsExitTwoAndHelpExitsZero)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: corvane-cli --declaration (-m TEXT | -f FILE) [-k FILE]\n"));
     EXPECT_EQ(help.err, "");
+
+    const TRun version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "corvane-cli " CORVANE_VERSION "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 TEST_F(CliTest, UnreadableInputNamesThePathAndReason)

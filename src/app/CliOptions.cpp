@@ -7,7 +7,7 @@ namespace corvane {
 const char* const CliUsage =
     "Usage: corvane-cli --declaration (-m TEXT | -f FILE) [-k FILE]\n"
     "       corvane-cli -o OUTPUT [-t TEMPLATE] (-m TEXT | -f FILE) [-k FILE]\n"
-    "       corvane-cli --help\n"
+    "       corvane-cli --help | --version\n"
     "\n"
     "Encrypts a message with AES-256-CBC under the SHA-256 digest of a key and\n"
     "writes it as a Pascal typed constant.\n"
@@ -44,6 +44,11 @@ TCliOptions ParseCliOptions(std::span<const char* const> arguments)
         const std::string_view argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             return TCliOptions{};
+        }
+        if (argument == "--version") {
+            TCliOptions version;
+            version.mode = TCliOptions::TMode::Version;
+            return version;
         }
         if (argument == "--declaration") {
             declaration = true;

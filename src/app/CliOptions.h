@@ -17,7 +17,7 @@ public:
 };
 
 struct TCliOptions {
-    enum class TMode { Help, Declaration, Source };
+    enum class TMode { Help, Version, Declaration, Source };
     TMode mode = TMode::Help;
     std::optional<std::string> messageText;  // -m
     std::optional<std::string> messageFile;  // -f, "-" for standard input

@@ -104,6 +104,10 @@ int Run(const TCliOptions& options)
         std::cout << CliUsage;
         return 0;
     }
+    if (options.mode == TCliOptions::TMode::Version) {
+        std::cout << "corvane-cli " CORVANE_VERSION "\n";
+        return 0;
+    }
     const std::string message = options.messageText ? *options.messageText : ReadInput(*options.messageFile);
     if (TrimControlBytes(message).empty()) {
         throw TCliFailure{"nothing to encrypt: the message is empty"};
