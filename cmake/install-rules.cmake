@@ -10,7 +10,8 @@ if(CORVANE_BUILD_GUI)
   list(APPEND corvane_programs corvane)
 endif()
 install(TARGETS ${corvane_programs} RUNTIME DESTINATION ${CORVANE_INSTALL_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.dat DESTINATION ${CORVANE_INSTALL_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.dat ${PROJECT_SOURCE_DIR}/data/corvane-unit.dat
+        DESTINATION ${CORVANE_INSTALL_DIR})
 
 if(NOT UNIX)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CORVANE_DOC_DIR})

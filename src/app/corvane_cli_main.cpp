@@ -77,15 +77,16 @@ std::string ReadKey(const TCliOptions& options)
     throw TUsageError("no key: give -k FILE, set CORVANE_KEY or run on a terminal");
 }
 
-// The template that the window uses too: corvane.dat beside the program.
-std::string DefaultTemplatePath()
+// A template shipped beside the program: corvane.dat, which the window uses
+// too, or corvane-unit.dat.
+std::string DefaultTemplatePath(const char* name)
 {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
-        return "corvane.dat";
+        return name;
     }
-    return (self.parent_path() / "corvane.dat").string();
+    return (self.parent_path() / name).string();
 }
 
 void PrintDeclaration(std::string declaration)
@@ -121,7 +122,8 @@ int Run(const TCliOptions& options)
     if (options.mode == TCliOptions::TMode::Declaration) {
         PrintDeclaration(std::move(*declaration));
     } else {
-        const std::string templatePath = options.templateFile ? *options.templateFile : DefaultTemplatePath();
+        const char* const shipped = options.unit ? "corvane-unit.dat" : "corvane.dat";
+        const std::string templatePath = options.templateFile ? *options.templateFile : DefaultTemplatePath(shipped);
         WriteGeneratedSource(*declaration, templatePath, [&] { return options.output; });
     }
     return 0;
