@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds Corvane and runs every test: an optimised build first, then the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer. The
-# settings of each build are the presets in CMakePresets.json.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# release build packaged and checked as a Debian package. The settings of
+# each build are the presets in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup-debian.sh
-corvane_install_packages "${CORVANE_BUILD_PACKAGES[@]}"
+corvane_install_packages "${CORVANE_BUILD_PACKAGES[@]}" "${CORVANE_PACKAGING_PACKAGES[@]}"
 
 jobs=$(nproc)
 
@@ -18,5 +19,12 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer build (build-sanitize/)
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+echo "== Release build and Debian package (build-release/)"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+rm -f build-release/corvane_*.deb
+cpack --preset release
+tests/package_check.sh build-release/corvane_*.deb
 
 echo "== All tests passed"
