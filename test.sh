@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
 # Builds Corvane and runs every test: an optimised build first, then the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# release build packaged and checked as a Debian package. The settings of
+# each build are the presets in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup-debian.sh
-corvane_install_packages "${CORVANE_BUILD_PACKAGES[@]}"
+corvane_install_packages "${CORVANE_BUILD_PACKAGES[@]}" "${CORVANE_PACKAGING_PACKAGES[@]}"
 
 jobs=$(nproc)
 
 echo "== Optimised build (build/)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON -DCORVANE_BUILD_GUI=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+cmake --preset dev
+cmake --build --preset dev -j "$jobs"
+ctest --preset dev -j "$jobs"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build (build-sanitize/)"
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
-      -DCORVANE_BUILD_BENCH=OFF \
-      -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers"
-cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
+
+echo "== Release build and Debian package (build-release/)"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+rm -f build-release/corvane_*.deb
+cpack --preset release
+tests/package_check.sh build-release/corvane_*.deb
 
 echo "== All tests passed"

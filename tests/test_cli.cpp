@@ -139,6 +139,9 @@ TEST_F(CliTest, UsageErrorsExitTwoAndHelpExitsZero)
         {"--declaration", "-m", "a", "-m", "b"},
         {"--declaration", "-o", "Demo", "-m", "a"},
         {"--declaration", "-t", "x.dat", "-m", "a"},
+        {"--declaration", "--unit", "-m", "a"},
+        {"--unit", "-m", "a"},
+        {"-o", "Demo", "--unit", "-t", "x.dat", "-m", "a"},
         {"--declaration", "-m", "a"}, // no key: no -k, no CORVANE_KEY, no terminal
     };
     for (const auto& arguments : misuses) {
@@ -153,6 +156,11 @@ TEST_F(CliTest, UsageErrorsExitTwoAndHelpExitsZero)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: corvane-cli --declaration (-m TEXT | -f FILE) [-k FILE]\n"));
     EXPECT_EQ(help.err, "");
+
+    const TRun version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "corvane-cli " CORVANE_VERSION "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 TEST_F(CliTest, UnreadableInputNamesThePathAndReason)
@@ -182,6 +190,14 @@ TEST_F(CliTest, WritesTheSourceFromTheTemplate)
     const std::string shippedSource = ReadFile(folder_ / "Shipped.pas");
     EXPECT_NE(shippedSource.find("program Shipped;\r\n"), std::string::npos);
     EXPECT_NE(shippedSource.find("T: array[0..0] of TAESState = (\r\n(("), std::string::npos);
+
+    // --unit takes the unit template beside corvane-cli instead.
+    const TRun unit = Run({"-o", "Secret", "--unit", "-m", "x"}, "", "k");
+    EXPECT_EQ(unit.status, 0) << unit.err;
+    const std::string unitSource = ReadFile(folder_ / "Secret.pas");
+    EXPECT_NE(unitSource.find("\r\nunit Secret;\r\n"), std::string::npos);
+    EXPECT_NE(unitSource.find("function DecryptMessage(const Key: AnsiString): AnsiString;\r\n"), std::string::npos);
+    EXPECT_NE(unitSource.find("T: array[0..0] of TAESState = (\r\n(("), std::string::npos);
 }
 
 TEST_F(CliTest, FailuresPrintTheErrorBoxMessageAndKeepTheOldOutput)

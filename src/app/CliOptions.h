@@ -17,8 +17,9 @@ public:
 };
 
 struct TCliOptions {
-    enum class TMode { Help, Declaration, Source };
+    enum class TMode { Help, Version, Declaration, Source };
     TMode mode = TMode::Help;
+    bool unit = false;                       // --unit: the unit template
     std::optional<std::string> messageText;  // -m
     std::optional<std::string> messageFile;  // -f, "-" for standard input
     std::optional<std::string> keyFile;      // -k, "-" for standard input

@@ -56,17 +56,22 @@ std::string ReadKey(const TCliOptions& options)
     throw TUsageError("no key: give -k FILE, set CORVANE_KEY or run on a terminal");
 }
 
-// The template that the window uses too: corvane.dat beside the program.
-std::string DefaultTemplatePath()
+// A template shipped beside the program: corvane.dat, which the window uses
+// too, or corvane-unit.dat.
+std::string DefaultTemplatePath(const char* name)
 {
     const std::string self = platform::ExecutablePath();
-    return self.substr(0, self.size() - ExtractFileName(self).size()) + "corvane.dat";
+    return self.substr(0, self.size() - ExtractFileName(self).size()) + std::string(name);
 }
 
 int Run(const TCliOptions& options)
 {
     if (options.mode == TCliOptions::TMode::Help) {
         std::cout << CliUsage;
+        return 0;
+    }
+    if (options.mode == TCliOptions::TMode::Version) {
+        std::cout << "corvane-cli " CORVANE_VERSION "\n";
         return 0;
     }
     std::unique_ptr<TMessageReader> message;
@@ -98,7 +103,8 @@ int Run(const TCliOptions& options)
         out.Append(LineBreak);
         out.Flush();
     } else {
-        const std::string templatePath = options.templateFile ? *options.templateFile : DefaultTemplatePath();
+        const char* const shipped = options.unit ? "corvane-unit.dat" : "corvane.dat";
+        const std::string templatePath = options.templateFile ? *options.templateFile : DefaultTemplatePath(shipped);
         WriteGeneratedSource(
             [&](TTextSink& sink, std::string_view lineBreak) {
                 WriteCiphertextDeclaration(*message, key, lineBreak, sink, engine);

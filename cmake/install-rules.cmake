@@ -1,0 +1,79 @@
+# SPDX-License-Identifier: MIT
+# Everything that "cmake --install" and the package put in place. The
+# programs find their template beside their own file, so programs and
+# templates share a private folder and bin/ holds links to the programs.
+set(CORVANE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/corvane)
+set(CORVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane)
+
+set(corvane_programs corvane-cli)
+if(CORVANE_BUILD_GUI)
+  list(APPEND corvane_programs corvane)
+endif()
+install(TARGETS ${corvane_programs} RUNTIME DESTINATION ${CORVANE_INSTALL_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.dat ${PROJECT_SOURCE_DIR}/data/corvane-unit.dat
+        DESTINATION ${CORVANE_INSTALL_DIR})
+
+if(NOT UNIX)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CORVANE_DOC_DIR})
+  return()
+endif()
+
+# The links are made at install time, so that "cmake --install --prefix" and
+# DESTDIR are honoured.
+install(CODE "set(CORVANE_LINKED_PROGRAMS [[${corvane_programs}]])
+set(CORVANE_LINK_DIR [[${CMAKE_INSTALL_BINDIR}]])
+set(CORVANE_PROGRAM_DIR [[${CORVANE_INSTALL_DIR}]])")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install-links.cmake)
+
+# Manual pages and the changelog are installed compressed, with no name or
+# time stamp in the gzip header so that the package is reproducible.
+find_program(CORVANE_GZIP gzip REQUIRED)
+function(corvane_gzipped source output)
+  get_filename_component(name ${source} NAME)
+  set(copy ${PROJECT_BINARY_DIR}/${output}/${name})
+  add_custom_command(OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${copy}
+    COMMAND ${CORVANE_GZIP} -9nf ${copy}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY CORVANE_GZIPPED ${copy}.gz)
+endfunction()
+
+corvane_gzipped(data/man/corvane-cli.1 man)
+install(FILES ${PROJECT_BINARY_DIR}/man/corvane-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(CORVANE_BUILD_GUI)
+  corvane_gzipped(data/man/corvane.1 man)
+  install(FILES ${PROJECT_BINARY_DIR}/man/corvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/org.example.corvane.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+corvane_gzipped(data/changelog doc)
+install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CORVANE_DOC_DIR})
+get_property(gzipped GLOBAL PROPERTY CORVANE_GZIPPED)
+add_custom_target(corvane_gzipped_docs ALL DEPENDS ${gzipped})
+
+# The licence as a machine-readable copyright file (the format Debian reads),
+# made from LICENSE so that the terms are written down once.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.+)$")
+  message(FATAL_ERROR "LICENSE: no \"Copyright (c) ...\" line followed by the terms")
+endif()
+set(holders "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" terms)
+string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REPLACE "\n" "\n " terms "${terms}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/doc/copyright @ONLY CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+Source: ${PROJECT_HOMEPAGE_URL}
+
+Files: *
+Copyright: ${holders}
+License: Expat
+ ${terms}
+")
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright DESTINATION ${CORVANE_DOC_DIR})

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Round trip through the unit template: corvane-cli --unit writes src/Secret.pas,
+# and a program that uses the unit is compiled by Free Pascal with warnings as
+# errors in Delphi mode and in ObjFPC mode. Run with the key it must print the
+# message byte for byte, and with another key something else.
+#
+# Usage: fpc_unit_round_trip.sh CORVANE_CLI   (corvane-unit.dat lies beside it)
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+    echo "usage: $0 CORVANE_CLI" >&2
+    exit 2
+fi
+CLI=$(realpath "$1")
+[[ -x $CLI ]] || { echo "FAIL: $CLI is not an executable" >&2; exit 1; }
+command -v fpc >/dev/null || { echo "FAIL: fpc (Free Pascal) not found in PATH" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The program reads the key as one line and writes the message byte by byte
+# (no code page conversion). The mode is set both as the default for every
+# unit (-M) and in the program, so the unit has to bring its own.
+write_program() { # MODE FILE
+    cat >"$2" <<PASCAL
+program UseSecret;
+{\$mode $1}
+uses Secret;
+var
+  Key, Plain: AnsiString;
+  I: Integer;
+begin
+  ReadLn(Key);
+  Plain := DecryptMessage(Key);
+  for I := 1 to Length(Plain) do
+    Write(Plain[I]);
+  WriteLn;
+end.
+PASCAL
+}
+
+# name | message | key | printed message when it is not the message as is.
+# Fields go through printf %b, so \t, \r, \n and \xHH work.
+cases=(
+    "one block|Hello, world|secret|"
+    "several blocks|The quick brown fox jumps over the lazy dog; five boxing wizards jump quickly.|k|"
+    "UTF-8 message and key|Grüße, ñandú €|clave con ñandú y €|"
+    "blanks around both are dropped|\n\t  Trimmed text \r\n\n| \tsecret key \r\n|Trimmed text"
+)
+
+failures=0
+index=0
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name message key expected <<<"$entry"
+    index=$((index + 1))
+    dir=$work/case$index
+    mkdir -p "$dir/src"
+    printf '%b' "$message" >"$dir/msg.txt"
+    printf '%b' "$key" >"$dir/key.txt"
+    printf 'X%b' "$key" >"$dir/wrong-key.txt"
+    if [[ -n $expected ]]; then
+        printf '%b\n' "$expected" >"$dir/expected.txt"
+    else
+        printf '%b\n' "$message" >"$dir/expected.txt"
+    fi
+
+    if ! (cd "$dir" && "$CLI" -o src/Secret --unit -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1; then
+        echo "FAIL $name: corvane-cli --unit failed"
+        sed 's/^/  | /' "$dir/cli.log"
+        failures=$((failures + 1))
+        continue
+    fi
+    for mode in delphi objfpc; do
+        out=$dir/$mode
+        mkdir "$out"
+        write_program "$mode" "$out/UseSecret.pas"
+        problem=
+        log=
+        if ! (cd "$out" && fpc -Sew -M"$mode" -Fu../src -FU. UseSecret.pas) >"$out/fpc.log" 2>&1; then
+            problem="fpc failed"
+            log=$out/fpc.log
+        elif ! (cd "$out" && ./UseSecret <../key.txt >out.txt 2>run.log); then
+            problem="the program exited with an error"
+            log=$out/run.log
+        elif ! cmp -s "$out/out.txt" "$dir/expected.txt"; then
+            problem="the program printed something else than the message"
+            log=$out/diff.log
+            {
+                echo "expected:$(od -An -c "$dir/expected.txt" | tr -s ' \n' ' ')"
+                echo "printed: $(od -An -c "$out/out.txt" | tr -s ' \n' ' ')"
+            } >"$log"
+        else
+            (cd "$out" && ./UseSecret <../wrong-key.txt >wrong-out.txt 2>/dev/null) || true
+            if cmp -s "$out/wrong-out.txt" "$dir/expected.txt"; then
+                problem="a wrong key gives the message too"
+            fi
+        fi
+        if [[ -z $problem ]]; then
+            echo "ok   $name ($mode)"
+        else
+            echo "FAIL $name ($mode): $problem"
+            [[ -n $log ]] && sed 's/^/  | /' "$log"
+            failures=$((failures + 1))
+        fi
+    done
+done
+
+[[ $failures -eq 0 ]]
