@@ -2,6 +2,7 @@
 
 #include "Files.h"
 #include "InterruptCleanup.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <climits>
@@ -34,20 +35,6 @@ void OnInterrupt(int signal)
     // and the signal is unblocked.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
-}
-
-void WriteToTerminal(int fd, std::string_view text) noexcept
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
 }
 
 } // namespace
@@ -94,7 +81,7 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
                 ::tcsetattr(fd, TCSAFLUSH, &saved);
                 TerminalFd = -1;
             }
-            WriteToTerminal(fd, "\n");
+            detail::WriteAll(fd, "\n");
             ::close(fd);
         }
     } terminal{tty};
@@ -109,7 +96,7 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
             TerminalFd = -1;
         }
     }
-    WriteToTerminal(tty, prompt);
+    detail::WriteAll(tty, prompt);
 
     std::string line;
     char buffer[256];

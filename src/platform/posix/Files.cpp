@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "InterruptCleanup.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <climits>
@@ -84,21 +85,6 @@ bool FolderTakesNewName(const std::string& folder, const struct stat* existing)
     return user == 0 || user == folderInfo.st_uid || user == existing->st_uid;
 }
 
-bool WriteAll(int fd, std::string_view bytes) noexcept
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 } // namespace
 
 std::string SystemErrorText(int code)
@@ -113,7 +99,7 @@ std::string SystemErrorText(int code)
 void WriteStandardOutput(std::string_view bytes)
 {
     errno = 0;
-    if (!WriteAll(STDOUT_FILENO, bytes)) {
+    if (!detail::WriteAll(STDOUT_FILENO, bytes)) {
         ThrowFileError(errno == 0 ? EIO : errno);
     }
 }
@@ -292,7 +278,7 @@ TFileReplacement::~TFileReplacement() = default;
 
 void TFileReplacement::Write(std::string_view bytes)
 {
-    if (!WriteAll(FState->fd, bytes)) {
+    if (!detail::WriteAll(FState->fd, bytes)) {
         throw TWriteError();
     }
 }
