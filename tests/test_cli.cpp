@@ -503,8 +503,11 @@ std::optional<int> RunAndSignalWhen(const fs::path& folder, std::vector<std::str
     }
     int status = 0;
     ::waitpid(pid, &status, 0); // stopped at the exec
-    if (!WIFSTOPPED(status)) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == CannotTrace) {
         return std::nullopt;
+    }
+    if (!WIFSTOPPED(status)) {
+        return status;
     }
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     signalled = false;
