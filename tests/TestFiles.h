@@ -1,5 +1,6 @@
-// A scratch folder per test, whole-file reads and writes, and a file-size
-// limit that makes writes fail part-way as a full disk would.
+// A scratch folder per test, a working-folder guard, whole-file reads and
+// writes, and a file-size limit that makes writes fail part-way as a full
+// disk would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,9 +34,11 @@ class TScratchFolderTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("corvane-" + std::to_string(::getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a "/", which must not make the
+        // folder a nested one that TearDown would leave behind.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder_ = std::filesystem::temp_directory_path() / ("corvane-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }
@@ -52,6 +55,26 @@ protected:
     }
 
     std::filesystem::path folder_;
+};
+
+// Makes folder the working folder while it lives, so that a file written to
+// a relative path by mistake shows up in a test's listing.
+class TWorkingFolder {
+public:
+    explicit TWorkingFolder(const std::filesystem::path& folder) : saved_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    TWorkingFolder(const TWorkingFolder&) = delete;
+    TWorkingFolder& operator=(const TWorkingFolder&) = delete;
+    ~TWorkingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(saved_, ignored);
+    }
+
+private:
+    std::filesystem::path saved_;
 };
 
 // Lowers the soft file-size limit with SIGXFSZ ignored, so that writes past

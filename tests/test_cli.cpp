@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <ostream>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +29,32 @@ namespace {
 namespace fs = std::filesystem;
 using corvane::test::ReadFile;
 using corvane::test::WriteFile;
+
+// The environment of this process without CORVANE_KEY, plus key when given.
+std::vector<std::string> ChildEnvironment(const std::optional<std::string>& key)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::strncmp(*variable, "CORVANE_KEY=", 12) != 0) {
+            environment.emplace_back(*variable);
+        }
+    }
+    if (key) {
+        environment.push_back("CORVANE_KEY=" + *key);
+    }
+    return environment;
+}
+
+// The argv or envp of execve over strings that outlive it.
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 struct TRun {
     int status = -1;
@@ -43,25 +79,9 @@ protected:
         posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
 
         arguments.insert(arguments.begin(), CORVANE_CLI);
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; ++variable) {
-            if (std::strncmp(*variable, "CORVANE_KEY=", 12) != 0) {
-                environment.emplace_back(*variable);
-            }
-        }
-        if (key) {
-            environment.push_back("CORVANE_KEY=" + *key);
-        }
-        std::vector<char*> envp;
-        for (auto& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
+        const std::vector<char*> argv = Pointers(arguments);
+        std::vector<std::string> environment = ChildEnvironment(key);
+        const std::vector<char*> envp = Pointers(environment);
 
         pid_t pid = 0;
         TRun run;
@@ -127,29 +147,41 @@ TEST_F(CliTest, NothingToEncryptExitsOneWithTheReason)
     }
 }
 
-TEST_F(CliTest, UsageErrorsExitTwoAndHelpExitsZero)
+TEST_F(CliTest, UsageErrorsExitTwoWriteNothingAndHelpExitsZero)
 {
-    const std::vector<std::vector<std::string>> misuses = {
-        {},
-        {"--declaration"},
-        {"--declaration", "-m", "a", "-f", "b"},
-        {"--declaration", "-f", "-", "-k", "-"},
-        {"--declaration", "-m", "a", "--key", "k"},
-        {"--declaration", "-m"},
-        {"--declaration", "-m", "a", "-m", "b"},
-        {"--declaration", "-o", "Demo", "-m", "a"},
-        {"--declaration", "-t", "x.dat", "-m", "a"},
-        {"--declaration", "--unit", "-m", "a"},
-        {"--unit", "-m", "a"},
-        {"-o", "Demo", "--unit", "-t", "x.dat", "-m", "a"},
-        {"--declaration", "-m", "a"}, // no key: no -k, no CORVANE_KEY, no terminal
+    fs::create_directory(folder_ / "Folder");
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    struct {
+        std::vector<std::string> arguments;
+        std::optional<std::string> key;
+    } const misuses[] = {
+        {{}, std::nullopt},
+        {{"--declaration"}, std::nullopt},
+        {{"--declaration", "-m", "a", "-f", "b"}, std::nullopt},
+        {{"--declaration", "-f", "-", "-k", "-"}, std::nullopt},
+        {{"--declaration", "-m", "a", "--key", "k"}, std::nullopt},
+        {{"--declaration", "-m"}, std::nullopt},
+        {{"--declaration", "-m", "a", "-m", "b"}, std::nullopt},
+        {{"--declaration", "-o", "Demo", "-m", "a"}, std::nullopt},
+        {{"--declaration", "-t", "x.dat", "-m", "a"}, std::nullopt},
+        {{"--declaration", "--unit", "-m", "a"}, std::nullopt},
+        {{"--unit", "-m", "a"}, std::nullopt},
+        {{"-o", "Demo", "--unit", "-t", "x.dat", "-m", "a"}, std::nullopt},
+        {{"--declaration", "-m", "a"}, std::nullopt}, // no key: no -k, no CORVANE_KEY, no terminal
+        // With a key, so that only the output's name can be wrong: a folder
+        // alone would give a hidden ".pas" in it.
+        {{"-o", "Folder/", "-t", "my.dat", "-m", "a"}, "secret"},
+        {{"-o", (folder_ / "Folder").string() + "/", "-t", "my.dat", "-m", "a"}, "secret"},
+        {{"-o", "", "-t", "my.dat", "-m", "a"}, "secret"},
     };
-    for (const auto& arguments : misuses) {
-        const TRun run = Run(arguments);
-        EXPECT_EQ(run.status, 2) << testing::PrintToString(arguments);
+    for (const auto& misuse : misuses) {
+        const TRun run = Run(misuse.arguments, "", misuse.key);
+        EXPECT_EQ(run.status, 2) << testing::PrintToString(misuse.arguments);
         EXPECT_TRUE(run.err.starts_with("corvane-cli: ")) << run.err;
         EXPECT_NE(run.err.find("\nUsage: corvane-cli --declaration"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Folder", "my.dat"}));
+        EXPECT_TRUE(fs::is_empty(folder_ / "Folder"));
     }
 
     const TRun help = Run({"--help"});
@@ -161,6 +193,32 @@ TEST_F(CliTest, UsageErrorsExitTwoAndHelpExitsZero)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "corvane-cli " CORVANE_VERSION "\n");
     EXPECT_EQ(version.err, "");
+}
+
+// No prompt and no program that reads a key line could ever be given such
+// a key back, so the file would be one nobody can decrypt.
+TEST_F(CliTest, KeyOfMoreThanOneLineIsRefused)
+{
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    WriteFile(folder_ / "two-lines.txt", "first line\nsecond line\n");
+    struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::optional<std::string> key;
+    } const cases[] = {
+        {{"-o", "Demo", "-t", "my.dat", "-m", "Hello", "-k", "two-lines.txt"}, "", std::nullopt},
+        {{"-o", "Demo", "-t", "my.dat", "-m", "Hello", "-k", "-"}, "first\r\nsecond\r\n", std::nullopt},
+        {{"-o", "Demo", "-t", "my.dat", "-m", "Hello"}, "", "first line\nsecond line"},
+        {{"-o", "Demo", "-t", "my.dat", "-m", "Hello"}, "", " \nfirst\rsecond\n"},
+        {{"--declaration", "-m", "Hello"}, "", "first\n\nsecond"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = Run(c.arguments, c.input, c.key);
+        EXPECT_EQ(run.status, 1) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(run.err, "corvane-cli: the key has more than one line; give it as a single line\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"my.dat", "two-lines.txt"}));
+    }
 }
 
 TEST_F(CliTest, UnreadableInputNamesThePathAndReason)
@@ -221,5 +279,338 @@ TEST_F(CliTest, FailuresPrintTheErrorBoxMessageAndKeepTheOldOutput)
     EXPECT_EQ(ReadFile(folder_ / "Demo.pas"), "previous");
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "big.dat"}));
 }
+
+// ---- On a terminal ----
+
+// corvane-cli started in a session of its own on a pseudo-terminal, which
+// is its controlling terminal, standard input and standard error, with
+// standard output on a pipe and no CORVANE_KEY. The test keeps the
+// terminal's other end to type on and read from, and a handle to the
+// terminal itself to look at its modes.
+class TTerminalRun {
+public:
+    TTerminalRun(const fs::path& folder, std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), CORVANE_CLI);
+        const std::vector<char*> argv = Pointers(arguments);
+        std::vector<std::string> environment = ChildEnvironment(std::nullopt);
+        const std::vector<char*> envp = Pointers(environment);
+        int output[2];
+        if (::openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0 || ::pipe(output) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+            return;
+        }
+        modesAtStart_ = LocalModes();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            ::ioctl(terminal_, TIOCSCTTY, 0);
+            ::dup2(terminal_, STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::dup2(terminal_, STDERR_FILENO);
+            ::close(master_);
+            ::close(terminal_);
+            ::close(output[0]);
+            ::close(output[1]);
+            if (::chdir(folder.c_str()) == 0) {
+                ::execve(CORVANE_CLI, argv.data(), envp.data());
+            }
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        output_ = output[0];
+    }
+    TTerminalRun(const TTerminalRun&) = delete;
+    TTerminalRun& operator=(const TTerminalRun&) = delete;
+    ~TTerminalRun()
+    {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (const int fd : {master_, terminal_, output_}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+
+    // Reads the terminal until what it showed ends with text.
+    bool WaitUntilShown(std::string_view text)
+    {
+        while (!shown_.ends_with(text)) {
+            if (!ReadSome(master_, shown_, 5000)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void Type(std::string_view keys) const
+    {
+        EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    void Signal(int signal) const { ::kill(pid_, signal); }
+
+    // The wait status once the program has ended; nothing after 5 seconds.
+    std::optional<int> Ended()
+    {
+        for (int waited = 0; !status_ && waited < 5000; waited += 10) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+            } else {
+                ::usleep(10000);
+            }
+        }
+        return status_;
+    }
+    // Everything the terminal has shown, once the program has ended.
+    const std::string& Shown()
+    {
+        while (ReadSome(master_, shown_, 0)) {
+        }
+        return shown_;
+    }
+    std::string Output()
+    {
+        std::string text;
+        while (ReadSome(output_, text, 0)) {
+        }
+        return text;
+    }
+    // As the terminal was made, before the program could change it.
+    tcflag_t ModesAtStart() const { return modesAtStart_; }
+    tcflag_t LocalModes() const
+    {
+        termios modes{};
+        EXPECT_EQ(::tcgetattr(terminal_, &modes), 0);
+        return modes.c_lflag;
+    }
+
+private:
+    static bool ReadSome(int fd, std::string& text, int timeoutMs)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, timeoutMs) != 1 || (ready.revents & POLLIN) == 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    int master_ = -1;
+    int terminal_ = -1;
+    int output_ = -1;
+    std::string shown_;
+    tcflag_t modesAtStart_ = 0;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+std::string DescribeStatus(std::optional<int> status)
+{
+    if (!status) {
+        return "still running";
+    }
+    if (WIFSIGNALED(*status)) {
+        return std::string("killed by ") + strsignal(WTERMSIG(*status));
+    }
+    return "exit status " + std::to_string(WEXITSTATUS(*status));
+}
+
+TEST_F(CliTest, KeyPromptOnATerminalHidesTheTypedKey)
+{
+    TTerminalRun run(folder_, {"--declaration", "-m", "Hello from Corvane, 20"});
+    const tcflag_t modesBefore = run.ModesAtStart();
+    ASSERT_TRUE(run.WaitUntilShown("Key: ")) << run.Shown();
+    EXPECT_EQ(run.LocalModes() & ECHO, 0U);
+
+    run.Type("secret\n");
+    const std::optional<int> status = run.Ended();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(status);
+    EXPECT_EQ(run.Output(), HelloDeclaration);
+    // The prompt and the line break the program puts after the hidden key.
+    EXPECT_EQ(run.Shown(), "Key: \r\n");
+    EXPECT_EQ(run.LocalModes(), modesBefore);
+}
+
+struct TPromptEnd {
+    const char* name;
+    std::string typed;  // at the prompt, or
+    int sent = 0;       // a signal sent to the program there
+    int endingSignal;   // what the program dies of; 0 when it exits
+    int exitStatus;
+};
+
+void PrintTo(const TPromptEnd& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PromptEndTest : public CliTest, public testing::WithParamInterface<TPromptEnd> {};
+
+// However the program ends at the prompt, the terminal gets its echo back:
+// the next thing typed there may be a password.
+TEST_P(PromptEndTest, TerminalGetsItsEchoBack)
+{
+    const TPromptEnd& c = GetParam();
+    TTerminalRun run(folder_, {"--declaration", "-m", "Hello from Corvane, 20"});
+    const tcflag_t modesBefore = run.ModesAtStart();
+    ASSERT_NE(modesBefore & ECHO, 0U);
+    ASSERT_TRUE(run.WaitUntilShown("Key: ")) << run.Shown();
+    ASSERT_EQ(run.LocalModes() & ECHO, 0U);
+
+    if (c.sent != 0) {
+        run.Signal(c.sent);
+    } else {
+        run.Type(c.typed);
+    }
+    const std::optional<int> status = run.Ended();
+    ASSERT_TRUE(status.has_value());
+    if (c.endingSignal != 0) {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.endingSignal) << DescribeStatus(status);
+    } else {
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.exitStatus) << DescribeStatus(status);
+    }
+    EXPECT_EQ(run.LocalModes(), modesBefore) << "echo " << ((run.LocalModes() & ECHO) != 0 ? "on" : "off");
+    EXPECT_EQ(run.Output(), "");
+    EXPECT_TRUE(run.Shown().starts_with("Key: \r\n")) << run.Shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PromptEndTest,
+                         testing::Values(TPromptEnd{"ctrl_c_typed", "\x03", 0, SIGINT, 0},
+                                         TPromptEnd{"sigterm", "", SIGTERM, SIGTERM, 0},
+                                         TPromptEnd{"sighup", "", SIGHUP, SIGHUP, 0},
+                                         // An empty key, at the end of input.
+                                         TPromptEnd{"ctrl_d_typed", "\x04", 0, 0, 1}),
+                         [](const testing::TestParamInfo<TPromptEnd>& row) { return row.param.name; });
+
+// ---- Interrupted while writing ----
+
+// Runs corvane-cli traced, stopping it at every system call entry and exit,
+// and at the first stop at which reached() holds sends it the signal and
+// lets it go untraced. Gives the wait status, or nothing when the program
+// cannot be traced here.
+std::optional<int> RunAndSignalWhen(const fs::path& folder, std::vector<std::string> arguments,
+                                    const std::string& key, int signal, const std::function<bool()>& reached,
+                                    bool& signalled)
+{
+    arguments.insert(arguments.begin(), CORVANE_CLI);
+    const std::vector<char*> argv = Pointers(arguments);
+    std::vector<std::string> environment = ChildEnvironment(key);
+    const std::vector<char*> envp = Pointers(environment);
+    constexpr int CannotTrace = 126;
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        if (::chdir(folder.c_str()) != 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            ::_exit(CannotTrace);
+        }
+        ::execve(CORVANE_CLI, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0); // stopped at the exec
+    if (WIFEXITED(status) && WEXITSTATUS(status) == CannotTrace) {
+        return std::nullopt;
+    }
+    if (!WIFSTOPPED(status)) {
+        return status;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    signalled = false;
+    int passOn = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, pid, nullptr, passOn);
+        passOn = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFSTOPPED(status)) {
+            return status; // ended without reaching the point
+        }
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            passOn = WSTOPSIG(status);
+            continue;
+        }
+        if (reached()) {
+            // Queued while the program is stopped; it arrives as soon as
+            // the program runs on, before its next instruction.
+            ::kill(pid, signal);
+            ::ptrace(PTRACE_DETACH, pid, nullptr, 0);
+            signalled = true;
+            break;
+        }
+    }
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+enum class TWriteStage { TemporaryCreated, ContentWritten };
+
+struct TInterruptedWrite {
+    const char* name;
+    int signal;
+    TWriteStage stage;
+};
+
+void PrintTo(const TInterruptedWrite& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class InterruptedWriteTest : public CliTest, public testing::WithParamInterface<TInterruptedWrite> {};
+
+TEST_P(InterruptedWriteTest, LeavesNoTemporaryFileAndTheOldOutputWhole)
+{
+    const TInterruptedWrite& c = GetParam();
+    const fs::path out = folder_ / "out";
+    fs::create_directory(out);
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\nend.\n");
+    WriteFile(out / "Demo.pas", "the previous program");
+
+    // Checked at every system call boundary of the program.
+    const auto reached = [&] {
+        for (const auto& entry : fs::directory_iterator(out)) {
+            if (entry.path().filename().string().starts_with(".corvane-") &&
+                (c.stage == TWriteStage::TemporaryCreated || entry.file_size() > 0)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool signalled = false;
+    const std::optional<int> status = RunAndSignalWhen(
+        folder_, {"-o", "out/Demo", "-t", "my.dat", "-m", "Hello from Corvane, 20"}, "secret", c.signal, reached,
+        signalled);
+    if (!status) {
+        GTEST_SKIP() << "corvane-cli cannot be traced here";
+    }
+
+    EXPECT_TRUE(signalled) << "the program never reached the point; " << DescribeStatus(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << DescribeStatus(status);
+    EXPECT_EQ(ReadFile(out / "Demo.pas"), "the previous program");
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        entries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{"Demo.pas"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedWriteTest,
+    testing::Values(TInterruptedWrite{"sigint_as_created", SIGINT, TWriteStage::TemporaryCreated},
+                    TInterruptedWrite{"sigterm_as_created", SIGTERM, TWriteStage::TemporaryCreated},
+                    TInterruptedWrite{"sighup_as_created", SIGHUP, TWriteStage::TemporaryCreated},
+                    TInterruptedWrite{"sigint_once_written", SIGINT, TWriteStage::ContentWritten},
+                    TInterruptedWrite{"sigterm_once_written", SIGTERM, TWriteStage::ContentWritten},
+                    TInterruptedWrite{"sighup_once_written", SIGHUP, TWriteStage::ContentWritten}),
+    [](const testing::TestParamInfo<TInterruptedWrite>& row) { return row.param.name; });
 
 } // namespace

@@ -27,6 +27,24 @@ TEST(BuildCiphertextDeclarationTest, TwoBlockDeclarationByteForByte)
     EXPECT_EQ(BuildCiphertextDeclaration(" \t\0Hello from Corvane, 20\r\n"s, "\x01 secret \x20\n"), expected);
 }
 
+// A block whose sixteen bytes all take three digits gives the longest line
+// the layout has. Found once among the messages "Wide block #0000" to
+// "Wide block #9999" under the key "secret" (with a zero initial vector
+// the first CBC block is the ECB block):
+//   for i in $(seq -w 0 9999); do printf 'Wide block #%s' $i; done |
+//     openssl enc -aes-256-ecb -nopad -K $(printf secret | sha256sum | cut -c1-64) | od -An -tu1 -v -w16
+// and checked with openssl enc -aes-256-cbc -nopad -K ... -iv 0 on
+// "Wide block #8774" alone.
+TEST(BuildCiphertextDeclarationTest, BlockOfThreeDigitBytesFillsTheLongestLine)
+{
+    const std::string line = "((139,247,130,106),(219,217,175,202),(205,250,240,247),(255,209,132,230))";
+    ASSERT_EQ(line.size() + 2, 75U); // with the "," and CR that follow a line
+    const std::string expected = "T: array[0..0] of TAESState = (\r" + line + ");";
+    const auto actual = BuildCiphertextDeclaration("Wide block #8774", "secret");
+    ASSERT_TRUE(actual.has_value());
+    EXPECT_EQ(*actual, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(*actual);
+}
+
 TEST(BuildCiphertextDeclarationTest, NothingToEncryptGivesNoResult)
 {
     EXPECT_EQ(BuildCiphertextDeclaration("", "key"), std::nullopt);
@@ -122,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TCrossCheckCase{"blanks_around", "\t\r\n  inner  spaces  \x1f\x20\0"s, " \x7f key\x7f "},
                     TCrossCheckCase{"inner_nul", "before\0after"s, "k\0ey"s},
                     TCrossCheckCase{"long_key", "short", Repeated(300)},
-                    TCrossCheckCase{"key_on_padding_boundaries", Repeated(64), Repeated(55) + Repeated(64)}),
+                    TCrossCheckCase{"key_on_padding_boundaries", Repeated(64), Repeated(55) + Repeated(64)},
+                    // The longest line first, followed by a line break.
+                    TCrossCheckCase{"three_digit_block_then_more", "Wide block #8774 and more", "secret"}),
     [](const testing::TestParamInfo<TCrossCheckCase>& row) { return row.param.name; });
 
 TEST(BuildCiphertextDeclarationTest, LayoutHoldsForManyBlocks)

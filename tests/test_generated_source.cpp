@@ -88,6 +88,9 @@ TEST_F(WriteGeneratedSourceTest, MissingTemplateFailsBeforeTheQuestion)
 TEST_F(WriteGeneratedSourceTest, CancelWritesNothing)
 {
     test::WriteFile(templatePath_, "program $NOMBREPROGRAMA$;");
+    // An output made from the empty answer would be the relative ".pas":
+    // with the scratch folder as the working folder, the listing shows it.
+    const test::TWorkingFolder here(folder_);
     WriteGeneratedSource("T", templatePath_, [] { return std::optional<std::string>(); });
     WriteGeneratedSource("T", templatePath_, [] { return std::optional<std::string>(""); });
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"corvane.dat"});

@@ -3,6 +3,7 @@
 #include "EncryptCommand.h"
 #include "ufrmMain.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,8 +12,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 using corvane::TfrmMain;
 
@@ -37,6 +41,52 @@ std::string Bytes(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
+// The text a message box's label puts on the screen. A label shows rich
+// text without its tags and with its entities resolved, and takes a text
+// that merely looks like markup for rich text unless told otherwise.
+QString ShownText(const QMessageBox& box)
+{
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr) {
+        return QStringLiteral("(no label)");
+    }
+    const Qt::TextFormat format = label->textFormat();
+    QTextDocument document;
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+        document.setHtml(label->text());
+    } else if (format == Qt::MarkdownText) {
+        document.setMarkdown(label->text());
+    } else {
+        return label->text();
+    }
+    return document.toPlainText();
+}
+
+// The generated file for the message and key under the window's template.
+QByteArray ExpectedSource(const QString& message, const QString& key, const QByteArray& programName)
+{
+    const std::optional<std::string> declaration = corvane::BuildCiphertextDeclaration(Bytes(message), Bytes(key));
+    if (!declaration) {
+        return "(nothing to encrypt)";
+    }
+    QByteArray expected = "program " + programName + ";\r\nconst\r\n  ";
+    expected += QByteArray::fromStdString(*declaration).replace("\r", "\r\n");
+    expected += "\r\nbegin\r\nend.\r\n";
+    return expected;
+}
+
+// Makes a folder the working folder while it lives.
+class TWorkingFolder {
+public:
+    explicit TWorkingFolder(const QString& folder) : FSaved(QDir::currentPath()) { QDir::setCurrent(folder); }
+    TWorkingFolder(const TWorkingFolder&) = delete;
+    TWorkingFolder& operator=(const TWorkingFolder&) = delete;
+    ~TWorkingFolder() { QDir::setCurrent(FSaved); }
+
+private:
+    QString FSaved;
+};
+
 // Closes every message box that becomes the active modal widget while it
 // lives, keeping what each one showed. Without it a box the test did not
 // expect would block the test for good.
@@ -45,6 +95,7 @@ public:
     struct TSeen {
         QString caption;
         QString text;
+        QString shown;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
     };
@@ -64,7 +115,7 @@ private:
         if (box == nullptr) {
             return;
         }
-        seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        seen.append({box->windowTitle(), box->text(), ShownText(*box), box->icon(), box->standardButtons()});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
             ok->click();
         } else {
@@ -78,9 +129,9 @@ private:
 // A window over a scratch folder holding the template, whose save question
 // is counted and answered by `answer`.
 struct TFixture {
-    explicit TFixture(bool withTemplate = true)
+    explicit TFixture(bool withTemplate = true, const QString& templateName = QStringLiteral("corvane.dat"))
     {
-        templatePath = dir.filePath(QStringLiteral("corvane.dat"));
+        templatePath = dir.filePath(templateName);
         if (withTemplate) {
             WriteTemplate();
         }
@@ -114,9 +165,10 @@ struct TFixture {
         QTest::keyClick(window->windowHandle(), key, modifiers);
     }
 
+    // Hidden files too: a stray ".pas" or temporary file shows.
     QStringList FilesBesideTemplate() const
     {
-        return QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
     QTemporaryDir dir;
@@ -375,30 +427,140 @@ private slots:
         QCOMPARE(f.questionsAsked, 1);
         QCOMPARE(f.FilesBesideTemplate(), (QStringList{"Demo.pas", "corvane.dat"}));
 
-        const std::optional<std::string> declaration = corvane::BuildCiphertextDeclaration(Bytes(message), Bytes(key));
-        QVERIFY(declaration.has_value());
-        QByteArray expected = "program Demo;\r\nconst\r\n  ";
-        expected += QByteArray::fromStdString(*declaration).replace("\r", "\r\n");
-        expected += "\r\nbegin\r\nend.\r\n";
         QFile output(f.dir.filePath(QStringLiteral("Demo.pas")));
         QVERIFY(output.open(QIODevice::ReadOnly));
-        QCOMPARE(output.readAll(), expected);
+        QCOMPARE(output.readAll(), ExpectedSource(message, key, "Demo"));
 
         QCOMPARE(f.window->txtMensaje->text(), message);
         QCOMPARE(f.window->txtClave->text(), key);
     }
 
+    void cancelledQuestionWritesNothing_data()
+    {
+        QTest::addColumn<bool>("emptyAnswer");
+
+        QTest::newRow("no answer") << false;
+        QTest::newRow("empty path") << true;
+    }
+
     void cancelledQuestionWritesNothing()
     {
+        QFETCH(bool, emptyAnswer);
         TFixture f;
+        if (emptyAnswer) {
+            f.answer = [] { return std::optional<std::string>(""); };
+        }
         f.SetTexts(QStringLiteral("hola"), QStringLiteral("clave"));
         QVERIFY(f.ShowActive());
         TModalBoxCloser boxes;
+        // A file written to a relative path by mistake (".pas" for the
+        // empty path) would land in the working folder: make it this one.
+        const TWorkingFolder here(f.dir.path());
 
         QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
         QCOMPARE(f.questionsAsked, 1);
         QVERIFY(boxes.seen.isEmpty());
         QCOMPARE(f.FilesBesideTemplate(), QStringList{"corvane.dat"});
+    }
+
+    // Qt's line edits stop at 32,767 characters by default, which would cut
+    // a pasted text short without a sign.
+    void longPastedTextsAreEncryptedWhole_data()
+    {
+        QTest::addColumn<bool>("throughClipboard");
+
+        QTest::newRow("inserted") << false;
+        QTest::newRow("pasted from the clipboard") << true;
+    }
+
+    void longPastedTextsAreEncryptedWhole()
+    {
+        QFETCH(bool, throughClipboard);
+        QString message;
+        QString key;
+        for (int i = 0; message.size() < 40000; ++i) {
+            message += QStringLiteral("line %1 of a long message; ").arg(i);
+        }
+        for (int i = 0; key.size() < 33000; ++i) {
+            key += QStringLiteral("k%1-").arg(i);
+        }
+        TFixture f;
+        const std::string chosen = QFile::encodeName(f.dir.filePath(QStringLiteral("Long"))).toStdString();
+        f.answer = [&] { return std::optional<std::string>(chosen); };
+        QVERIFY(f.ShowActive());
+        TModalBoxCloser boxes;
+
+        for (const auto& [edit, text] : {std::pair{f.window->txtMensaje, message}, std::pair{f.window->txtClave, key}}) {
+            edit->setFocus();
+            if (throughClipboard) {
+                QGuiApplication::clipboard()->setText(text);
+                if (QGuiApplication::clipboard()->text() != text) {
+                    QSKIP("this platform's clipboard does not keep the text");
+                }
+                edit->paste();
+            } else {
+                edit->insert(text);
+            }
+            QCOMPARE(edit->text().size(), text.size());
+        }
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QVERIFY(boxes.seen.isEmpty());
+
+        QFile output(f.dir.filePath(QStringLiteral("Long.pas")));
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const QByteArray written = output.readAll();
+        const QByteArray expected = ExpectedSource(message, key, "Long");
+        QVERIFY2(written == expected, qPrintable(QStringLiteral("%1 bytes written, %2 expected")
+                                                     .arg(written.size())
+                                                     .arg(expected.size())));
+    }
+
+    // The offscreen platform knows the frame from the start; the window's
+    // outer edge, frame included, is what must be centred.
+    void windowComesUpCentredOnThePrimaryScreen()
+    {
+        TFixture f;
+        QVERIFY(f.ShowActive());
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const auto centred = [&] {
+            const QRect outer = f.window->frameGeometry();
+            return std::abs(outer.left() - screen.left() - (screen.right() - outer.right())) <= 1 &&
+                   std::abs(outer.top() - screen.top() - (screen.bottom() - outer.bottom())) <= 1;
+        };
+        QTRY_VERIFY2(centred(), qPrintable(QStringLiteral("frame at %1,%2 size %3x%4 on a screen of %5x%6")
+                                               .arg(f.window->frameGeometry().x())
+                                               .arg(f.window->frameGeometry().y())
+                                               .arg(f.window->frameGeometry().width())
+                                               .arg(f.window->frameGeometry().height())
+                                               .arg(screen.width())
+                                               .arg(screen.height())));
+        QVERIFY(f.window->frameGeometry().contains(f.window->geometry()));
+    }
+
+    // File names in messages may hold "<" or "&"; the box must show them as
+    // typed, not as markup.
+    void errorBoxShowsFileNamesAsTyped_data()
+    {
+        QTest::addColumn<QString>("templateName");
+
+        QTest::newRow("tags and an ampersand") << "<b>&x</b>.dat";
+        QTest::newRow("an entity and a line break tag") << "a &amp; b<br>c.dat";
+    }
+
+    void errorBoxShowsFileNamesAsTyped()
+    {
+        QFETCH(QString, templateName);
+        TFixture f(false, templateName);
+        f.SetTexts(QStringLiteral("hola"), QStringLiteral("clave"));
+        QVERIFY(f.ShowActive());
+        TModalBoxCloser boxes;
+
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        const TModalBoxCloser::TSeen& box = boxes.seen.front();
+        QVERIFY2(box.text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(f.templatePath)),
+                 qPrintable(box.text));
+        QCOMPARE(box.shown, box.text);
     }
 
     void failureShowsErrorBoxAndWindowCarriesOn_data()
@@ -558,18 +720,29 @@ private slots:
 
     void layoutScalesWithTextHeight_data()
     {
+        QTest::addColumn<QFont>("font");
         QTest::addColumn<int>("pixelSize");
 
-        QTest::newRow("design size") << 11;
-        QTest::newRow("larger") << 15;
-        QTest::newRow("twice") << 22;
+        const auto sized = [](QFont font, int pixels) {
+            font.setPixelSize(pixels);
+            return font;
+        };
+        QTest::newRow("design size") << TfrmMain::DesignFont(96) << 11;
+        QTest::newRow("larger") << sized(TfrmMain::DesignFont(96), 15) << 15;
+        QTest::newRow("twice") << sized(TfrmMain::DesignFont(96), 22) << 22;
+        // The design font on displays of other resolutions: 8 points.
+        QTest::newRow("120 dpi") << TfrmMain::DesignFont(120) << 14;
+        QTest::newRow("144 dpi") << TfrmMain::DesignFont(144) << 17;
+        QTest::newRow("192 dpi") << TfrmMain::DesignFont(192) << 22;
+        // Faces whose lines are taller or shorter than the design face's.
+        QTest::newRow("serif face") << sized(QFont(QStringLiteral("DejaVu Serif")), 13) << 13;
+        QTest::newRow("monospace face") << sized(QFont(QStringLiteral("DejaVu Sans Mono")), 18) << 18;
     }
 
     void layoutScalesWithTextHeight()
     {
+        QFETCH(QFont, font);
         QFETCH(int, pixelSize);
-        QFont font = TfrmMain::DesignFont();
-        font.setPixelSize(pixelSize);
         const int textHeight = QFontMetrics(font).height();
         TfrmMain window({}, {}, font);
 
@@ -599,6 +772,7 @@ private slots:
         }
         for (QWidget* control : controls) {
             QCOMPARE(control->font().pixelSize(), pixelSize);
+            QCOMPARE(control->font().family(), font.family());
             QVERIFY2(window.rect().contains(control->geometry()), qPrintable(control->objectName()));
             for (QWidget* other : controls) {
                 QVERIFY(control == other || !control->geometry().intersects(other->geometry()));

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -84,6 +86,28 @@ bool FolderTakesNewName(const std::string& folder, const struct stat* existing)
     const uid_t user = ::geteuid();
     return user == 0 || user == folderInfo.st_uid || user == existing->st_uid;
 }
+
+// Holds back the interrupts whose handler removes the registered temporary
+// file: one arriving between the file's creation and its registration
+// would leave the file behind.
+class TInterruptsHeld {
+public:
+    TInterruptsHeld() noexcept
+    {
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&interrupts, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &interrupts, &FSaved);
+    }
+    TInterruptsHeld(const TInterruptsHeld&) = delete;
+    TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
+    ~TInterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &FSaved, nullptr); }
+
+private:
+    sigset_t FSaved;
+};
 
 } // namespace
 
@@ -259,12 +283,19 @@ TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_u
     // A short fixed name: the target's own name may already take all the
     // 255 bytes a name can have.
     std::string temporary = state.folder + "/.corvane-XXXXXX";
-    state.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int error = 0;
+    {
+        const TInterruptsHeld held;
+        state.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        error = errno;
+        if (state.fd >= 0) {
+            detail::RegisterTemporaryFile(temporary);
+        }
+    }
     if (state.fd < 0) {
-        ThrowFileError(errno);
+        ThrowFileError(error);
     }
     state.temporary = std::move(temporary);
-    detail::RegisterTemporaryFile(state.temporary);
     if (::fchmod(state.fd, mode) != 0) {
         ThrowFileError(errno);
     }
