@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace corvane {
 namespace {
@@ -114,23 +114,25 @@ void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, s
     header += lineBreak;
     sink.Append(header);
 
-    std::vector<char> plain(ChunkBlocks * BlockSize);
-    std::vector<std::uint8_t> blocks(ChunkBlocks * BlockSize);
-    std::string text(ChunkBlocks * MaxBlockLineSize + FormatSlack, '\0');
+    // Buffers for one chunk, or for the whole message when it is smaller,
+    // left uninitialised: every byte is written before it is read.
+    const auto bufferBlocks = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkBlocks, blockCount));
+    const auto plain = std::make_unique_for_overwrite<char[]>(bufferBlocks * BlockSize);
+    const auto blocks = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBlocks * BlockSize);
+    const auto text = std::make_unique_for_overwrite<char[]>(bufferBlocks * MaxBlockLineSize + FormatSlack);
     TAESState chain{}; // the all-zero initial vector
     std::uint64_t blocksWritten = 0;
-    for (std::uint64_t offset = 0; offset < size; offset += plain.size()) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(plain.size(), size - offset));
-        message.ReadAt(offset, std::span(plain.data(), count));
+    for (std::uint64_t offset = 0; offset < size; offset += bufferBlocks * BlockSize) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(bufferBlocks * BlockSize, size - offset));
+        message.ReadAt(offset, std::span(plain.get(), count));
         const std::size_t chunkBlocks = (count + BlockSize - 1) / BlockSize;
-        std::memcpy(blocks.data(), plain.data(), count);
-        std::fill(blocks.begin() + static_cast<std::ptrdiff_t>(count),
-                  blocks.begin() + static_cast<std::ptrdiff_t>(chunkBlocks * BlockSize), 0); // zero-filled last block
-        AESEncryptCBC(engine, expandedKey, chain, std::span(blocks.data(), chunkBlocks * BlockSize));
+        std::memcpy(blocks.get(), plain.get(), count);
+        std::fill(blocks.get() + count, blocks.get() + chunkBlocks * BlockSize, std::uint8_t{0}); // zero-filled last block
+        AESEncryptCBC(engine, expandedKey, chain, std::span(blocks.get(), chunkBlocks * BlockSize));
 
-        char* out = text.data();
+        char* out = text.get();
         for (std::size_t b = 0; b < chunkBlocks; ++b) {
-            out = AppendBlockText(out, blocks.data() + b * BlockSize);
+            out = AppendBlockText(out, blocks.get() + b * BlockSize);
             if (++blocksWritten < blockCount) {
                 *out++ = ',';
                 out = std::copy(lineBreak.begin(), lineBreak.end(), out);
@@ -139,7 +141,7 @@ void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, s
                 *out++ = ';';
             }
         }
-        sink.Append(std::string_view(text.data(), static_cast<std::size_t>(out - text.data())));
+        sink.Append(std::string_view(text.get(), static_cast<std::size_t>(out - text.get())));
     }
 }
 
