@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 
@@ -58,20 +59,39 @@ std::string DefaultTemplatePath()
     return self.substr(0, self.size() - ExtractFileName(self).size()) + "corvane.dat";
 }
 
+// Messages and help, written with LF, as this system's text lines.
+std::string TextLines(std::string_view text)
+{
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines += platform::TextLineEnd;
+        } else {
+            lines += c;
+        }
+    }
+    return lines;
+}
+
+// The lines of the declaration, ended by CR, as this system's text lines.
 void PrintDeclaration(std::string declaration)
 {
-    std::replace(declaration.begin(), declaration.end(), '\r', '\n');
-    declaration += '\n';
+    if constexpr (platform::TextLineEnd == "\r\n") {
+        declaration = NormalizeLineEnds(declaration);
+    } else {
+        std::replace(declaration.begin(), declaration.end(), '\r', '\n');
+        declaration += '\n';
+    }
     if (std::fwrite(declaration.data(), 1, declaration.size(), stdout) != declaration.size() ||
         std::fflush(stdout) != 0) {
-        throw TCliFailure{"cannot write to standard output: " + platform::SystemErrorText(errno)};
+        throw TCliFailure{std::string("cannot write to standard output: ") + std::strerror(errno)};
     }
 }
 
 int Run(const TCliOptions& options)
 {
     if (options.mode == TCliOptions::TMode::Help) {
-        std::cout << CliUsage;
+        std::cout << TextLines(CliUsage);
         return 0;
     }
     const std::string message = options.messageText ? *options.messageText : ReadInput(*options.messageFile);
@@ -102,21 +122,22 @@ int Run(const TCliOptions& options)
 
 int main(int argc, char** argv)
 {
+    platform::UseBinaryStandardStreams();
     platform::InstallInterruptCleanup();
     try {
         const auto* first = const_cast<const char* const*>(argv);
         return Run(ParseCliOptions({first + 1, first + argc}));
     } catch (const TUsageError& error) {
-        std::cerr << "corvane-cli: " << error.what() << '\n' << CliUsage;
+        std::cerr << "corvane-cli: " << error.what() << TextLines("\n" + std::string(CliUsage));
         return ExitUsage;
     } catch (const TCliFailure& failure) {
-        std::cerr << "corvane-cli: " << failure.message << '\n';
+        std::cerr << "corvane-cli: " << failure.message << platform::TextLineEnd;
     } catch (const TCorvaneError& error) {
-        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << '\n';
+        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << platform::TextLineEnd;
     } catch (const platform::TFileError& error) {
-        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << '\n';
+        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << platform::TextLineEnd;
     } catch (const std::bad_alloc&) {
-        std::cerr << "corvane-cli: out of memory\n";
+        std::cerr << "corvane-cli: out of memory" << platform::TextLineEnd;
     }
     return ExitFailure;
 }
