@@ -19,7 +19,7 @@ corvane_install_packages() {
 }
 
 CORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-                        libgtest-dev libgmock-dev libbenchmark-dev libssl-dev fp-compiler fonts-dejavu-core tmux)
+                        libgtest-dev libgmock-dev libbenchmark-dev libssl-dev fp-compiler fonts-dejavu-core tmux locales)
 
 # The Windows build (tools/test-windows.sh): MinGW-w64 with the posix thread
 # model, Wine to run what it builds (GnuTLS gives Wine's CNG its AES),
