@@ -26,13 +26,7 @@ DWORD SavedInputMode = 0;
 void WriteToConsole(HANDLE output, std::wstring_view text) noexcept
 {
     DWORD written = 0;
-    if (!::WriteConsoleW(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
-        // Not a console after all (CONOUT$ redirected): the bytes as they are.
-        for (const wchar_t c : text) {
-            const char byte = static_cast<char>(c);
-            ::WriteFile(output, &byte, 1, &written, nullptr);
-        }
-    }
+    ::WriteConsoleW(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 BOOL WINAPI OnConsoleControl(DWORD) noexcept
