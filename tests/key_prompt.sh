@@ -86,7 +86,8 @@ else
     tmux_ send-keys "sec"
     sleep 0.3
     tmux_ send-keys C-c
-    if ! wait_for '[[ -s $work/status.txt ]]'; then
+    # The settings are noted after the status: wait for them.
+    if ! wait_for '[[ -s $work/stty.txt ]]'; then
         fail "Ctrl-C: corvane-cli did not end"
     elif [[ -s $work/out.txt ]]; then
         fail "Ctrl-C: printed a declaration with the key cut short"
