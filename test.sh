@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds Corvane and runs every test: an optimised build first, then the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# release build packaged and checked as a Debian package. The settings of
-# each build are the presets in CMakePresets.json.
+# release build packaged and checked as a Debian package, then a Windows
+# build under Wine (tools/test-windows.sh). The settings of the Linux builds
+# are the presets in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup-debian.sh
 corvane_install_packages "${CORVANE_BUILD_PACKAGES[@]}" "${CORVANE_PACKAGING_PACKAGES[@]}"
+corvane_generate_locales ja_JP.UTF-8 tr_TR.UTF-8 # for the code-page tests
 
 jobs=$(nproc)
 
@@ -26,5 +28,7 @@ cmake --build --preset release -j "$jobs"
 rm -f build-release/corvane_*.deb
 cpack --preset release
 tests/package_check.sh build-release/corvane_*.deb
+
+tools/test-windows.sh
 
 echo "== All tests passed"

@@ -2,23 +2,28 @@
 # Round trip through a real Pascal compiler: corvane-cli writes a program from
 # the template, Free Pascal compiles it with warnings as errors, and the program
 # run with the key must print the message byte for byte (and not with another
-# key).
+# key). The template beside CORVANE_CLI must be found without -t as well.
+# Given REFERENCE_CLI (the Linux corvane-cli when CORVANE_CLI is the Windows
+# one), both must write the same bytes; EMULATOR (wine) runs CORVANE_CLI.
 #
-# Usage: fpc_round_trip.sh CORVANE_CLI TEMPLATE
+# Usage: fpc_round_trip.sh CORVANE_CLI TEMPLATE [REFERENCE_CLI [EMULATOR...]]
 set -euo pipefail
 
-if [[ $# -ne 2 ]]; then
-    echo "usage: $0 CORVANE_CLI TEMPLATE" >&2
+if [[ $# -lt 2 ]]; then
+    echo "usage: $0 CORVANE_CLI TEMPLATE [REFERENCE_CLI [EMULATOR...]]" >&2
     exit 2
 fi
 CLI=$1
 TEMPLATE=$2
+REFERENCE=${3:-}
+EMULATOR=("${@:4}")
 [[ -x $CLI ]] || { echo "FAIL: $CLI is not an executable" >&2; exit 1; }
 [[ -r $TEMPLATE ]] || { echo "FAIL: cannot read the template $TEMPLATE" >&2; exit 1; }
 command -v fpc >/dev/null || { echo "FAIL: fpc (Free Pascal) not found in PATH" >&2; exit 1; }
 # The cases run in their own folders.
 CLI=$(realpath "$CLI")
 TEMPLATE=$(realpath "$TEMPLATE")
+[[ -z $REFERENCE ]] || REFERENCE=$(realpath "$REFERENCE")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -51,8 +56,18 @@ for entry in "${cases[@]}"; do
     fi
 
     problem=
-    if ! (cd "$dir" && "$CLI" -o "$dir/Demo.txt" -t "$TEMPLATE" -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1; then
+    mkdir "$dir/default" "$dir/reference"
+    if ! (cd "$dir" && "${EMULATOR[@]}" "$CLI" -o "$dir/Demo.txt" -t "$TEMPLATE" -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1; then
         problem="corvane-cli failed"
+        log=$dir/cli.log
+    elif ! (cd "$dir" && "${EMULATOR[@]}" "$CLI" -o default/Demo -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1 ||
+         ! cmp -s "$dir/Demo.pas" "$dir/default/Demo.pas"; then
+        problem="without -t, corvane-cli did not use the template beside it"
+        log=$dir/cli.log
+    elif [[ -n $REFERENCE ]] &&
+         ! { (cd "$dir" && "$REFERENCE" -o reference/Demo -t "$TEMPLATE" -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1 &&
+             cmp "$dir/reference/Demo.pas" "$dir/Demo.pas" >>"$dir/cli.log" 2>&1; }; then
+        problem="the reference corvane-cli ($REFERENCE) wrote other bytes or failed"
         log=$dir/cli.log
     elif ! (cd "$dir" && fpc -Sew -oDemo Demo.pas) >"$dir/fpc.log" 2>&1; then
         problem="fpc failed on the generated Demo.pas"

@@ -1,8 +1,8 @@
 #include "AESCBC.h"
+#include "ReferenceCrypto.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -171,29 +172,26 @@ TRandomInput RandomInput(const TRandomCase& c)
     return input;
 }
 
-// AES-256-CBC without padding by OpenSSL, the independent reference.
-TBytes OpenSSLEncryptCBC(const TRandomInput& input, std::size_t length)
+// AES-256-CBC without padding by OpenSSL (CNG on Windows), the independent
+// reference.
+TBytes ReferenceEncryptCBC(const TRandomInput& input, std::size_t length)
 {
-    TBytes ciphertext(length + 16);
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
-    int written = 0;
-    EXPECT_EQ(EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, input.key.data(), input.iv.data()), 1);
-    EVP_CIPHER_CTX_set_padding(context.get(), 0);
-    EXPECT_EQ(EVP_EncryptUpdate(context.get(), ciphertext.data(), &written, input.message.data(),
-                                static_cast<int>(length)),
-              1);
-    ciphertext.resize(static_cast<std::size_t>(written));
-    return ciphertext;
+    test::TReferenceDigest key{};
+    test::TReferenceIV iv{};
+    std::copy(input.key.begin(), input.key.end(), key.begin());
+    std::copy(input.iv.begin(), input.iv.end(), iv.begin());
+    const std::string ciphertext = test::ReferenceAES256CBC(
+        key, std::string_view(reinterpret_cast<const char*>(input.message.data()), length), iv);
+    return TBytes(ciphertext.begin(), ciphertext.end());
 }
 
 using AESEncryptCBCRandomTest = TEngineTest<TRandomCase>;
 
-TEST_P(AESEncryptCBCRandomTest, MatchesOpenSSLInOneCallAndInPieces)
+TEST_P(AESEncryptCBCRandomTest, MatchesReferenceInOneCallAndInPieces)
 {
     const TRandomInput input = RandomInput(Case());
     const std::size_t wholeLength = 16 * Case().blocks;
-    TBytes expected = OpenSSLEncryptCBC(input, wholeLength);
+    TBytes expected = ReferenceEncryptCBC(input, wholeLength);
     // The stray tail is left as it was.
     expected.insert(expected.end(), input.message.begin() + static_cast<std::ptrdiff_t>(wholeLength),
                     input.message.end());

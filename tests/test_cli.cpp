@@ -1,81 +1,45 @@
 // corvane-cli run as a build script would run it.
+#include "EncryptCommand.h"
+#include "ExecutablePath.h"
+#include "TestCodePage.h"
 #include "TestFiles.h"
+#include "TestHex.h"
+#include "TestProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using corvane::test::ReadFile;
+using corvane::test::TRun;
 using corvane::test::WriteFile;
 
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+// corvane-cli where the build puts it, seen from this test program.
+std::string CliPath()
+{
+    return (fs::path(corvane::platform::ExecutablePath()).parent_path() / CORVANE_CLI_FROM_TESTS)
+        .lexically_normal()
+        .string();
+}
 
 class CliTest : public corvane::test::TScratchFolderTest {
 protected:
     // Runs corvane-cli in the test folder with the given standard input (a
     // file, never a terminal) and CORVANE_KEY set only when key is given.
-    TRun Run(std::vector<std::string> arguments, const std::string& input = "",
+    // Its output comes back with LF line ends, checked to be CR LF on Windows.
+    TRun Run(const std::vector<std::string>& arguments, const std::string& input = "",
              const std::optional<std::string>& key = std::nullopt)
     {
-        const fs::path in = folder_ / ".stdin", out = folder_ / ".stdout", err = folder_ / ".stderr";
-        WriteFile(in, input);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-
-        arguments.insert(arguments.begin(), CORVANE_CLI);
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; ++variable) {
-            if (std::strncmp(*variable, "CORVANE_KEY=", 12) != 0) {
-                environment.emplace_back(*variable);
-            }
-        }
-        if (key) {
-            environment.push_back("CORVANE_KEY=" + *key);
-        }
-        std::vector<char*> envp;
-        for (auto& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
-
-        pid_t pid = 0;
-        TRun run;
-        if (posix_spawn(&pid, CORVANE_CLI, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.out = ReadFile(out);
-        run.err = ReadFile(err);
-        fs::remove(in);
-        fs::remove(out);
-        fs::remove(err);
+        TRun run = corvane::test::RunProgram(CliPath(), arguments, folder_, input, {{"CORVANE_KEY", key}});
+        run.out = corvane::test::LinesWithLf(run.out);
+        run.err = corvane::test::LinesWithLf(run.err);
         return run;
     }
 };
@@ -167,7 +131,7 @@ TEST_F(CliTest, UnreadableInputNamesThePathAndReason)
 {
     const TRun run = Run({"--declaration", "-f", "nowhere.txt"}, "", "secret");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "corvane-cli: Cannot open file \"nowhere.txt\". No such file or directory.\n");
+    EXPECT_EQ(run.err, "corvane-cli: Cannot open file \"nowhere.txt\". " + corvane::test::FileNotFoundText() + ".\n");
 }
 
 TEST_F(CliTest, WritesTheSourceFromTheTemplate)
@@ -184,7 +148,8 @@ TEST_F(CliTest, WritesTheSourceFromTheTemplate)
     // Without -t the template beside corvane-cli is the one the window uses.
     const TRun shipped = Run({"-o", "sub.dir/Shipped", "-m", "x"}, "", "k");
     EXPECT_EQ(shipped.status, 1);
-    EXPECT_EQ(shipped.err, "corvane-cli: Cannot create file \"sub.dir/Shipped.pas\". No such file or directory.\n");
+    EXPECT_EQ(shipped.err,
+              "corvane-cli: Cannot create file \"sub.dir/Shipped.pas\". " + corvane::test::FolderNotFoundText() + ".\n");
     const TRun defaults = Run({"-o", "Shipped", "-m", "x"}, "", "k");
     EXPECT_EQ(defaults.status, 0) << defaults.err;
     const std::string shippedSource = ReadFile(folder_ / "Shipped.pas");
@@ -200,26 +165,83 @@ TEST_F(CliTest, WritesTheSourceFromTheTemplate)
     EXPECT_NE(unitSource.find("T: array[0..0] of TAESState = (\r\n(("), std::string::npos);
 }
 
-TEST_F(CliTest, FailuresPrintTheErrorBoxMessageAndKeepTheOldOutput)
+TEST_F(CliTest, MissingTemplatePrintsTheErrorBoxMessage)
 {
     const TRun missing = Run({"-o", "Demo", "-t", "absent.dat", "-m", "x"}, "", "k");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "corvane-cli: Cannot open file \"absent.dat\". No such file or directory.\n");
+    EXPECT_EQ(missing.err, "corvane-cli: Cannot open file \"absent.dat\". " + corvane::test::FileNotFoundText() + ".\n");
     EXPECT_FALSE(fs::exists(folder_ / "Demo.pas"));
+}
 
-    // A full disk, as a file-size limit that the child inherits.
-    WriteFile(folder_ / "big.dat", std::string(64 * 1024, 'x') + "\n$MENSAJECIFRADO$\n");
-    WriteFile(folder_ / "Demo.pas", "previous");
+TEST_F(CliTest, FullDiskKeepsTheOldOutput)
+{
+    const corvane::test::TFullDisk disk(folder_);
+    if (!disk.Available()) {
+        GTEST_SKIP() << disk.SkipReason();
+    }
+    WriteFile(folder_ / "big.dat", std::string(corvane::test::MoreThanAFullDiskTakes, 'x') + "\n$MENSAJECIFRADO$\n");
+    WriteFile(disk.Folder() / "Demo.pas", "previous");
     TRun full;
     {
-        const corvane::test::TFileSizeLimit limit(8192);
-        full = Run({"-o", "Demo", "-t", "big.dat", "-m", "x"}, "", "k");
+        [[maybe_unused]] const auto filled = disk.Fill();
+        full = Run({"-o", (disk.Folder() / "Demo").string(), "-t", "big.dat", "-m", "x"}, "", "k");
     }
 
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "corvane-cli: Stream write error.\n");
-    EXPECT_EQ(ReadFile(folder_ / "Demo.pas"), "previous");
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "big.dat"}));
+    EXPECT_EQ(ReadFile(disk.Folder() / "Demo.pas"), "previous");
+    EXPECT_EQ(corvane::test::FolderEntries(disk.Folder()), std::vector<std::string>{"Demo.pas"});
+}
+
+// Standard input is read as bytes: a C runtime reading it as text would drop
+// the CR and stop at 0x1A (Ctrl-Z), and encrypt another message.
+TEST_F(CliTest, StandardInputPassesEveryByte)
+{
+    const std::string message = "line\r\nwith\x1a" "Ctrl-Z\rand CR\xff";
+    const std::optional<std::string> declaration = corvane::BuildCiphertextDeclaration(message, "k\x1ak");
+    ASSERT_TRUE(declaration.has_value());
+    std::string expected = *declaration + "\r";
+    std::replace(expected.begin(), expected.end(), '\r', '\n');
+
+    WriteFile(folder_ / "key.txt", "k\x1ak\r\n");
+    const TRun run = Run({"--declaration", "-f", "-", "-k", "key.txt"}, message);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+}
+
+// A name outside ASCII in the system's encoding. Under code page 932 (run by
+// ctest under LANG=ja_JP.UTF-8) the second byte of 表 is 0x5C, a backslash,
+// which must not split the name; other code pages get a Latin name.
+class CodePageCliTest : public CliTest {};
+
+TEST_F(CodePageCliTest, NonAsciiOutputName)
+{
+    corvane::test::ExpectTheCodePageThisRunAsksFor();
+    const char* const candidates[] = {"\xE8\xA1\xA8", "\xC3\x91" "and\xC3\xBA"}; // 表, Ñandú (UTF-8)
+    std::optional<std::string> name;
+    std::string utf8Name;
+    for (const char* candidate : candidates) {
+        if ((name = corvane::test::InSystemEncoding(candidate))) {
+            utf8Name = candidate;
+            break;
+        }
+    }
+    if (!name) {
+        GTEST_SKIP() << "the code page has neither name";
+    }
+#ifdef _WIN32
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
+    fs::create_directory(folder_ / "j");
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n");
+
+    const TRun run = Run({"-o", "j" + separator + *name + ".txt", "-t", "my.dat", "-m", "x"}, "", "k");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const fs::path output = folder_ / "j" / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()) + u8".pas");
+    EXPECT_EQ(ReadFile(output), "program " + *name + ";\r\n") << corvane::test::ToHex(*name);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "j"), fs::directory_iterator()), 1);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 #include "EncryptCommand.h"
+#include "ReferenceCrypto.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
 namespace corvane {
@@ -38,7 +36,7 @@ TEST(BuildCiphertextDeclarationTest, NothingToEncryptGivesNoResult)
 
 // The declaration as an independent implementation would produce it: the
 // trimming, padding and layout written out plainly over OpenSSL's SHA-256
-// and AES-256-CBC.
+// and AES-256-CBC (CNG's on Windows).
 std::string ReferenceDeclaration(std::string message, std::string key)
 {
     const auto trim = [](std::string& text) {
@@ -51,19 +49,8 @@ std::string ReferenceDeclaration(std::string message, std::string key)
     };
     trim(message);
     trim(key);
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
-
     message.resize((message.size() + 15) / 16 * 16, '\0');
-    std::string ciphertext(message.size(), '\0');
-    const unsigned char iv[16] = {};
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
-    int written = 0;
-    EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, digest, iv);
-    EVP_CIPHER_CTX_set_padding(context.get(), 0);
-    EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char*>(ciphertext.data()), &written,
-                      reinterpret_cast<const unsigned char*>(message.data()), static_cast<int>(message.size()));
+    const std::string ciphertext = test::ReferenceAES256CBC(test::ReferenceSHA256(key), message);
 
     const std::size_t blocks = ciphertext.size() / 16;
     std::string text = "T: array[0.." + std::to_string(blocks - 1) + "] of TAESState = (\r";

@@ -7,8 +7,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace corvane {
 namespace {
@@ -80,7 +85,7 @@ TEST_F(WriteGeneratedSourceTest, MissingTemplateFailsBeforeTheQuestion)
             return std::optional((folder_ / "Demo").string());
         });
     });
-    EXPECT_EQ(failure, "Cannot open file \"" + templatePath_ + "\". No such file or directory");
+    EXPECT_EQ(failure, "Cannot open file \"" + templatePath_ + "\". " + test::FileNotFoundText());
     EXPECT_FALSE(asked);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
 }
@@ -93,6 +98,7 @@ TEST_F(WriteGeneratedSourceTest, CancelWritesNothing)
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"corvane.dat"});
 }
 
+#ifndef _WIN32
 TEST_F(WriteGeneratedSourceTest, ReplacesAnExistingOutputKeepingItsModeAndLinks)
 {
     test::WriteFile(templatePath_, "new $NOMBREPROGRAMA$");
@@ -110,41 +116,77 @@ TEST_F(WriteGeneratedSourceTest, ReplacesAnExistingOutputKeepingItsModeAndLinks)
     EXPECT_EQ(info.st_mode & 07777, 0640U);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "corvane.dat", "real"}));
 }
+#else
+// Windows keeps a file's attributes where POSIX keeps its mode; a read-only
+// file is refused as Windows itself refuses it, even to an administrator.
+TEST_F(WriteGeneratedSourceTest, ReplacesAnExistingOutputKeepingItsAttributes)
+{
+    test::WriteFile(templatePath_, "new $NOMBREPROGRAMA$");
+    test::WriteFile(folder_ / "Demo.pas", "old content that is longer than the new one");
+    ASSERT_TRUE(::SetFileAttributesW((folder_ / "Demo.pas").c_str(), FILE_ATTRIBUTE_HIDDEN));
+
+    Generate("T", folder_ / "Demo.txt");
+
+    EXPECT_EQ(test::ReadFile(folder_ / "Demo.pas"), "new Demo\r\n");
+    EXPECT_EQ(::GetFileAttributesW((folder_ / "Demo.pas").c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "corvane.dat"}));
+}
+
+TEST_F(WriteGeneratedSourceTest, ReadOnlyOutputIsRefusedAndKept)
+{
+    test::WriteFile(templatePath_, "new $NOMBREPROGRAMA$");
+    test::WriteFile(folder_ / "Demo.pas", "kept");
+    ASSERT_TRUE(::SetFileAttributesW((folder_ / "Demo.pas").c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_EQ(FailureOf([&] { Generate("T", folder_ / "Demo.txt"); }),
+              "Cannot create file \"" + (folder_ / "Demo.pas").string() + "\". " + test::AccessDeniedText());
+    EXPECT_EQ(test::ReadFile(folder_ / "Demo.pas"), "kept");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "corvane.dat"}));
+    ::SetFileAttributesW((folder_ / "Demo.pas").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
 
 TEST_F(WriteGeneratedSourceTest, UncreatableOutputNamesTheOutputPath)
 {
     test::WriteFile(templatePath_, "x");
     const fs::path missingFolder = folder_ / "missing" / "Demo.txt";
     EXPECT_EQ(FailureOf([&] { Generate("T", missingFolder); }),
-              "Cannot create file \"" + (folder_ / "missing" / "Demo.pas").string() + "\". No such file or directory");
+              "Cannot create file \"" + (folder_ / "missing" / "Demo.pas").string() + "\". " + test::FolderNotFoundText());
 
     fs::create_directory(folder_ / "Dir.pas");
     EXPECT_EQ(FailureOf([&] { Generate("T", folder_ / "Dir.txt"); }),
-              "Cannot create file \"" + (folder_ / "Dir.pas").string() + "\". Is a directory");
+              "Cannot create file \"" + (folder_ / "Dir.pas").string() + "\". " + test::IsAFolderText());
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Dir.pas", "corvane.dat"}));
 }
 
-// A file-size limit makes the write fail part-way, as a full disk would.
 TEST_F(WriteGeneratedSourceTest, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
 {
-    test::WriteFile(templatePath_, std::string(64 * 1024, 'x') + "$MENSAJECIFRADO$");
-    test::WriteFile(folder_ / "Demo.pas", "the user's previous file");
+    const test::TFullDisk disk(folder_);
+    if (!disk.Available()) {
+        GTEST_SKIP() << disk.SkipReason();
+    }
+    test::WriteFile(templatePath_, std::string(test::MoreThanAFullDiskTakes, 'x') + "$MENSAJECIFRADO$");
+    test::WriteFile(disk.Folder() / "Demo.pas", "the user's previous file");
 
     std::string failure;
     {
-        const test::TFileSizeLimit limit(4096);
-        failure = FailureOf([&] { Generate("T", folder_ / "Demo.txt"); });
+        [[maybe_unused]] const auto full = disk.Fill();
+        failure = FailureOf([&] { Generate("T", disk.Folder() / "Demo.txt"); });
     }
 
     EXPECT_EQ(failure, "Stream write error");
-    EXPECT_EQ(test::ReadFile(folder_ / "Demo.pas"), "the user's previous file");
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "corvane.dat"}));
+    EXPECT_EQ(test::ReadFile(disk.Folder() / "Demo.pas"), "the user's previous file");
+    EXPECT_EQ(test::FolderEntries(disk.Folder()), std::vector<std::string>{"Demo.pas"});
 }
 
 TEST(TemplatePathForTest, ChangesTheProgramsExtensionToDat)
 {
     EXPECT_EQ(TemplatePathFor("/opt/corvane/corvane"), "/opt/corvane/corvane.dat");
     EXPECT_EQ(TemplatePathFor("/opt/v2.1/Tool.bin"), "/opt/v2.1/Tool.dat");
+#ifdef _WIN32
+    EXPECT_EQ(TemplatePathFor("C:\\Program Files\\Corvane 1.0\\corvane.exe"), "C:\\Program Files\\Corvane 1.0\\corvane.dat");
+    EXPECT_EQ(TemplatePathFor("Z:\\opt\\v2.1\\corvane-cli"), "Z:\\opt\\v2.1\\corvane-cli.dat");
+#endif
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "CorvaneError.h"
 #include "TextRules.h"
+#include "TestCodePage.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -96,36 +99,137 @@ INSTANTIATE_TEST_SUITE_P(
         TReplaceCase{"non_ascii_untouched", "\xC3\xA9$Nombreprograma$\xC3\x89", "\xC3\xB1", "\xC3\xA9\xC3\xB1\xC3\x89"}),
     [](const testing::TestParamInfo<TReplaceCase>& row) { return row.param.name; });
 
+// A Turkish locale upper-cases i to a dotted capital I (0xDD in code page
+// 1254 and ISO 8859-9), so toupper() would miss lower-case placeholders;
+// the dotted capital I and the dotless i are no ASCII letters at all.
+TEST(CodePageCaseTest, TurkishLocaleLeavesPlaceholdersMatching)
+{
+    test::ExpectTheCodePageThisRunAsksFor();
+    const test::TLocaleScope turkish({"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "tr_TR", "Turkish_Turkey.1254", "tr-TR"});
+    if (!turkish) {
+        GTEST_SKIP() << "no Turkish locale installed (localedef -i tr_TR -f UTF-8 tr_TR.UTF-8)";
+    }
+    for (const char* pattern : {"$MENSAJECIFRADO$", "$mensajecifrado$"}) {
+        EXPECT_EQ(SplitIgnoringCase("{$mensajecifrado$}{$MensajeCifrado$}{$MENSAJECIFRADO$}", pattern),
+                  (std::vector<std::string_view>{"{", "}{", "}{", "}"}))
+            << turkish.Name() << ", pattern " << pattern;
+    }
+    for (const std::string text : {"$MENSAJEC\xDD" "FRADO$", "$mensajec\xFD" "frado$", "$MENSAJEC\xC4\xB0" "FRADO$",
+                                   "$mensajec\xC4\xB1" "frado$"}) {
+        EXPECT_EQ(SplitIgnoringCase(text, "$MENSAJECIFRADO$"), std::vector<std::string_view>{text})
+            << turkish.Name() << ": " << test::ToHex(text);
+    }
+}
+
+// The path rules of both systems, tested on either: Linux's, Windows' under
+// a single-byte code page (1252, 1254) and under code page 932, whose
+// two-byte characters may end in 0x5C, the backslash.
+enum TPathSystem : unsigned { Linux = 1, WindowsSingleByte = 2, Windows932 = 4, Windows = 6, Every = 7 };
+
+bool IsCodePage932LeadByte(unsigned char byte) noexcept
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+TPathRules RulesOf(TPathSystem system)
+{
+    switch (system) {
+    case Linux:
+        return {"/", nullptr};
+    case WindowsSingleByte:
+        return {"\\:/", nullptr};
+    default:
+        return {"\\:/", IsCodePage932LeadByte};
+    }
+}
+
 struct TPathCase {
     const char* name;
+    unsigned systems; // where the row holds
     std::string chosen;
     std::string baseName;
     std::string output;
 };
+
+// 表 is 0x95 0x5C in code page 932.
+const TPathCase PathCases[] = {
+    {"extension", Every, "/home/ana/Demo.txt", "Demo", "/home/ana/Demo.pas"},
+    {"no_extension", Every, "/home/ana/Demo", "Demo", "/home/ana/Demo.pas"},
+    {"several_dots", Every, "/tmp/my.demo.v2.txt", "my.demo.v2", "/tmp/my.demo.v2.pas"},
+    {"already_pas", Every, "/tmp/Demo.pas", "Demo", "/tmp/Demo.pas"},
+    {"dot_in_folder_only", Every, "/tmp/v1.0/Demo", "Demo", "/tmp/v1.0/Demo.pas"},
+    {"leading_dot_only", Every, "/tmp/.hidden", "", "/tmp/.pas"},
+    {"bare_name", Every, "Demo.txt", "Demo", "Demo.pas"},
+    {"utf8_name", Every, "/tmp/\xC3\x91" "and\xC3\xBA.txt", "\xC3\x91" "and\xC3\xBA", "/tmp/\xC3\x91" "and\xC3\xBA.pas"},
+    {"colon_is_ordinary", Linux, "/tmp/a:b.txt", "a:b", "/tmp/a:b.pas"},
+    {"backslash_is_ordinary", Linux, "/tmp/a\\b.c", "a\\b", "/tmp/a\\b.pas"},
+    {"cp932_bytes_are_ordinary", Linux, "j/\x95\x5c.txt", "\x95\x5c", "j/\x95\x5c.pas"},
+    {"colon_separates", Windows, "C:a:b.txt", "b", "C:a:b.pas"},
+    {"backslash_separates", Windows, "C:\\v1.0\\a\\b.c", "b", "C:\\v1.0\\a\\b.pas"},
+    {"drive_relative", Windows, "C:Demo.txt", "Demo", "C:Demo.pas"},
+    {"slash_after_dotted_folder", Windows, "sub.dir/Name", "Name", "sub.dir/Name.pas"},
+    {"mixed_separators", Windows, "C:\\work/sub.dir\\Name.txt", "Name", "C:\\work/sub.dir\\Name.pas"},
+    {"cp932_trail_byte_is_no_separator", Windows932, "j\\\x95\x5c.txt", "\x95\x5c", "j\\\x95\x5c.pas"},
+    {"cp932_folder_ending_in_0x5c", Windows932, "\x95\x5c\\x.v2", "x", "\x95\x5c\\x.pas"},
+    // 0x81 0x81 is one character: the backslash after it separates, which
+    // only a walk from the start of the path can tell.
+    {"cp932_trail_byte_in_lead_byte_range", Windows932, "\x81\x81\\x.txt", "x", "\x81\x81\\x.pas"},
+    {"single_byte_0x5c_separates", WindowsSingleByte, "j\\\x95\x5c.txt", "", "j\\\x95\\.pas"},
+};
+
+std::string PathCaseName(const testing::TestParamInfo<TPathCase>& row)
+{
+    return row.param.name;
+}
+
+void ExpectPathRow(const TPathCase& c, const TPathRules& rules, const char* system)
+{
+    EXPECT_EQ(test::ToHex(ChangeFileExt(ExtractFileName(c.chosen, rules), "", rules)), test::ToHex(c.baseName))
+        << system << " base name of " << c.chosen;
+    EXPECT_EQ(test::ToHex(ChangeFileExt(c.chosen, ".pas", rules)), test::ToHex(c.output))
+        << system << " output path for " << c.chosen;
+}
 
 class PathRulesTest : public testing::TestWithParam<TPathCase> {};
 
 TEST_P(PathRulesTest, BaseNameAndOutputPath)
 {
     const TPathCase& c = GetParam();
-    EXPECT_EQ(ChangeFileExt(ExtractFileName(c.chosen), ""), c.baseName);
-    EXPECT_EQ(ChangeFileExt(c.chosen, ".pas"), c.output);
+    const std::pair<TPathSystem, const char*> systems[] = {
+        {Linux, "Linux"}, {WindowsSingleByte, "Windows (single-byte)"}, {Windows932, "Windows (code page 932)"}};
+    for (const auto& [system, label] : systems) {
+        if ((c.systems & system) != 0) {
+            ExpectPathRow(c, RulesOf(system), label);
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, PathRulesTest,
-    testing::Values(TPathCase{"extension", "/home/ana/Demo.txt", "Demo", "/home/ana/Demo.pas"},
-                    TPathCase{"no_extension", "/home/ana/Demo", "Demo", "/home/ana/Demo.pas"},
-                    TPathCase{"several_dots", "/tmp/my.demo.v2.txt", "my.demo.v2", "/tmp/my.demo.v2.pas"},
-                    TPathCase{"already_pas", "/tmp/Demo.pas", "Demo", "/tmp/Demo.pas"},
-                    TPathCase{"dot_in_folder_only", "/tmp/v1.0/Demo", "Demo", "/tmp/v1.0/Demo.pas"},
-                    TPathCase{"leading_dot_only", "/tmp/.hidden", "", "/tmp/.pas"},
-                    TPathCase{"colon_is_ordinary", "/tmp/a:b.txt", "a:b", "/tmp/a:b.pas"},
-                    TPathCase{"backslash_is_ordinary", "/tmp/a\\b.c", "a\\b", "/tmp/a\\b.pas"},
-                    TPathCase{"bare_name", "Demo.txt", "Demo", "Demo.pas"},
-                    TPathCase{"utf8_name", "/tmp/\xC3\x91" "and\xC3\xBA.txt", "\xC3\x91" "and\xC3\xBA",
-                              "/tmp/\xC3\x91" "and\xC3\xBA.pas"}),
-    [](const testing::TestParamInfo<TPathCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rules, PathRulesTest, testing::ValuesIn(PathCases), PathCaseName);
+
+// The rules a plain call uses are this system's, under its code page: the
+// rows of Linux, or of Windows for the ANSI code page in use (run again by
+// ctest under code pages 932 and 1254).
+TEST(CodePagePathRulesTest, PlainCallsUseThisSystemsRules)
+{
+    test::ExpectTheCodePageThisRunAsksFor();
+#ifdef _WIN32
+    CPINFO info{};
+    ASSERT_TRUE(::GetCPInfo(CP_ACP, &info));
+    const unsigned acp = ::GetACP();
+    if (info.MaxCharSize != 1 && acp != 932) {
+        GTEST_SKIP() << "no rows for double-byte code page " << acp;
+    }
+    const TPathSystem system = acp == 932 ? Windows932 : WindowsSingleByte;
+#else
+    const TPathSystem system = Linux;
+#endif
+    for (const TPathCase& c : PathCases) {
+        if ((c.systems & system) != 0) {
+            EXPECT_EQ(test::ToHex(ChangeFileExt(ExtractFileName(c.chosen), "")), test::ToHex(c.baseName)) << c.name;
+            EXPECT_EQ(test::ToHex(ChangeFileExt(c.chosen, ".pas")), test::ToHex(c.output)) << c.name;
+        }
+    }
+}
 
 TEST(TrimControlBytesTest, DropsBytesUpTo0x20AtBothEndsOnly)
 {

@@ -19,7 +19,28 @@ corvane_install_packages() {
 }
 
 CORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-                        libgtest-dev libgmock-dev libbenchmark-dev libssl-dev fp-compiler fonts-dejavu-core)
+                        libgtest-dev libgmock-dev libbenchmark-dev libssl-dev fp-compiler fonts-dejavu-core tmux locales)
 
 # Building the Debian package and checking it (test.sh).
 CORVANE_PACKAGING_PACKAGES=(dpkg-dev file lintian appstream man-db gzip)
+
+# The Windows build (tools/test-windows.sh): MinGW-w64 with the posix thread
+# model, Wine to run what it builds (GnuTLS gives Wine's CNG its AES),
+# GoogleTest's sources, and locales for the code-page tests; for the window
+# test an X server without a screen, a window manager, keys sent through
+# XTEST, Wine's Tahoma, and a screenshot when it fails.
+CORVANE_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libgnutls30 googletest locales
+                          xvfb openbox xdotool fonts-wine imagemagick)
+
+# Generates the named locales (such as ja_JP.UTF-8) that are not there yet.
+corvane_generate_locales() {
+    local name
+    for name in "$@"; do
+        # locale -a spells the codeset "utf8".
+        locale -a 2>/dev/null | grep -qixF "${name/UTF-8/utf8}" && continue
+        echo "Generating the locale $name"
+        local sudo=()
+        [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+        "${sudo[@]}" localedef -i "${name%%.*}" -f "${name#*.}" "$name"
+    done
+}

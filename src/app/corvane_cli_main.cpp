@@ -34,11 +34,7 @@ std::string ReadInput(const std::string& file)
 }
 
 // The platform's text convention for the declaration on standard output.
-#ifdef _WIN32
-constexpr std::string_view LineBreak = "\r\n";
-#else
-constexpr std::string_view LineBreak = "\n";
-#endif
+constexpr std::string_view LineBreak = platform::TextLineEnd;
 
 std::string ReadKey(const TCliOptions& options)
 {
@@ -64,14 +60,28 @@ std::string DefaultTemplatePath(const char* name)
     return self.substr(0, self.size() - ExtractFileName(self).size()) + std::string(name);
 }
 
+// Messages and help, written with LF, as this system's text lines.
+std::string TextLines(std::string_view text)
+{
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines += platform::TextLineEnd;
+        } else {
+            lines += c;
+        }
+    }
+    return lines;
+}
+
 int Run(const TCliOptions& options)
 {
     if (options.mode == TCliOptions::TMode::Help) {
-        std::cout << CliUsage;
+        std::cout << TextLines(CliUsage);
         return 0;
     }
     if (options.mode == TCliOptions::TMode::Version) {
-        std::cout << "corvane-cli " CORVANE_VERSION "\n";
+        std::cout << "corvane-cli " CORVANE_VERSION << platform::TextLineEnd;
         return 0;
     }
     std::unique_ptr<TMessageReader> message;
@@ -118,21 +128,22 @@ int Run(const TCliOptions& options)
 
 int main(int argc, char** argv)
 {
+    platform::UseBinaryStandardStreams();
     platform::InstallInterruptCleanup();
     try {
         const auto* first = const_cast<const char* const*>(argv);
         return Run(ParseCliOptions({first + 1, first + argc}));
     } catch (const TUsageError& error) {
-        std::cerr << "corvane-cli: " << error.what() << '\n' << CliUsage;
+        std::cerr << "corvane-cli: " << error.what() << TextLines("\n" + std::string(CliUsage));
         return ExitUsage;
     } catch (const TCliFailure& failure) {
-        std::cerr << "corvane-cli: " << failure.message << '\n';
+        std::cerr << "corvane-cli: " << failure.message << platform::TextLineEnd;
     } catch (const TCorvaneError& error) {
-        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << '\n';
+        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << platform::TextLineEnd;
     } catch (const platform::TFileError& error) {
-        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << '\n';
+        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << platform::TextLineEnd;
     } catch (const std::bad_alloc&) {
-        std::cerr << "corvane-cli: out of memory\n";
+        std::cerr << "corvane-cli: out of memory" << platform::TextLineEnd;
     }
     return ExitFailure;
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace corvane {
 namespace {
 
@@ -10,13 +14,36 @@ constexpr bool IsControlOrBlank(char c) noexcept
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// Linux paths: "/" separates folders and ":" is an ordinary byte. A Windows
-// build keeps its drive colon and backslash as separators.
 #ifdef _WIN32
-constexpr std::string_view DirectorySeparators = "\\:";
-#else
-constexpr std::string_view DirectorySeparators = "/";
+bool IsAnsiLeadByte(unsigned char byte) noexcept
+{
+    return ::IsDBCSLeadByteEx(CP_ACP, byte) != 0;
+}
 #endif
+
+// The last separator and the last "." of a path, found walking from its
+// start so that the second byte of a two-byte character is never taken
+// for either.
+struct TPathMarks {
+    std::size_t separator = std::string_view::npos;
+    std::size_t dot = std::string_view::npos;
+};
+
+TPathMarks FindPathMarks(std::string_view path, const TPathRules& rules) noexcept
+{
+    TPathMarks marks;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (rules.isLeadByte != nullptr && rules.isLeadByte(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (rules.separators.find(c) != std::string_view::npos) {
+            marks.separator = i;
+        } else if (c == '.') {
+            marks.dot = i;
+        }
+    }
+    return marks;
+}
 
 // Only the ASCII letters change, so the copy keeps the text's length and a
 // match in the copy is a match at the same offset in the text.
@@ -122,23 +149,33 @@ std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::stri
     return pieces;
 }
 
-std::string ChangeFileExt(std::string_view path, std::string_view newExtension)
+TPathRules NativePathRules() noexcept
 {
-    std::string result;
-    const std::size_t last = path.find_last_of(std::string(DirectorySeparators) + '.');
-    if (last != std::string_view::npos && path[last] == '.') {
-        path = path.substr(0, last);
+#ifdef _WIN32
+    return {"\\:/", IsAnsiLeadByte};
+#else
+    return {"/", nullptr};
+#endif
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view newExtension, const TPathRules& rules)
+{
+    const TPathMarks marks = FindPathMarks(path, rules);
+    if (marks.dot != std::string_view::npos &&
+        (marks.separator == std::string_view::npos || marks.dot > marks.separator)) {
+        path = path.substr(0, marks.dot);
     }
+    std::string result;
     result.reserve(path.size() + newExtension.size());
     result += path;
     result += newExtension;
     return result;
 }
 
-std::string_view ExtractFileName(std::string_view path) noexcept
+std::string_view ExtractFileName(std::string_view path, const TPathRules& rules) noexcept
 {
-    const std::size_t last = path.find_last_of(DirectorySeparators);
-    return last == std::string_view::npos ? path : path.substr(last + 1);
+    const std::size_t separator = FindPathMarks(path, rules).separator;
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
 } // namespace corvane

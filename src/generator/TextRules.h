@@ -42,11 +42,24 @@ private:
 // themselves are left out. n matches give n + 1 pieces.
 std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::string_view pattern);
 
+// How a path splits into parts: the bytes that separate them, and which
+// bytes start a two-byte character, whose second byte ("\\" in code page
+// 932, say) is no separator or "." of its own.
+struct TPathRules {
+    std::string_view separators;
+    bool (*isLeadByte)(unsigned char byte) noexcept = nullptr; // none: single bytes only
+};
+
+// This system's rules: "/" on Linux (UTF-8 repeats no ASCII byte inside a
+// character); "\\", ":" and "/" on Windows, with the ANSI code page's lead bytes.
+TPathRules NativePathRules() noexcept;
+
 // The path with its last extension replaced by newExtension (which may be
 // empty). Only a "." after the last directory separator starts an extension.
-std::string ChangeFileExt(std::string_view path, std::string_view newExtension);
+std::string ChangeFileExt(std::string_view path, std::string_view newExtension,
+                          const TPathRules& rules = NativePathRules());
 
 // The part of the path after its last directory separator.
-std::string_view ExtractFileName(std::string_view path) noexcept;
+std::string_view ExtractFileName(std::string_view path, const TPathRules& rules = NativePathRules()) noexcept;
 
 } // namespace corvane

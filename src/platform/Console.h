@@ -8,6 +8,19 @@
 
 namespace corvane::platform {
 
+// The line end of text on standard output and error: CR LF on Windows, LF
+// elsewhere.
+#ifdef _WIN32
+inline constexpr std::string_view TextLineEnd = "\r\n";
+#else
+inline constexpr std::string_view TextLineEnd = "\n";
+#endif
+
+// Makes standard input, output and error pass bytes unchanged. Windows' C
+// runtime would otherwise write LF as CR LF, and on reading drop CR and stop
+// at byte 0x1A; elsewhere there is nothing to do.
+void UseBinaryStandardStreams();
+
 // Whether standard input is a terminal.
 bool StandardInputIsTerminal() noexcept;
 

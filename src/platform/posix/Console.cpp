@@ -72,6 +72,8 @@ void UnregisterTemporaryFile() noexcept
 
 } // namespace detail
 
+void UseBinaryStandardStreams() {}
+
 bool StandardInputIsTerminal() noexcept
 {
     return ::isatty(STDIN_FILENO) == 1;

@@ -1,0 +1,161 @@
+#include "Console.h"
+
+#include "Files.h"
+#include "InterruptCleanup.h"
+#include "WideText.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
+namespace corvane::platform {
+namespace {
+
+// Read by the control handler, which the system runs on a thread of its
+// own: only fixed storage and flags that are set after what they guard has
+// been written.
+wchar_t TemporaryPath[32768];
+std::atomic<bool> HasTemporaryPath{false};
+std::atomic<HANDLE> ConsoleInput{INVALID_HANDLE_VALUE}; // set while its echo is off
+std::atomic<HANDLE> ConsoleOutput{INVALID_HANDLE_VALUE};
+DWORD SavedInputMode = 0;
+
+void WriteToConsole(HANDLE output, std::wstring_view text) noexcept
+{
+    DWORD written = 0;
+    ::WriteConsoleW(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+BOOL WINAPI OnConsoleControl(DWORD) noexcept
+{
+    if (const HANDLE input = ConsoleInput.load(); input != INVALID_HANDLE_VALUE) {
+        ::SetConsoleMode(input, SavedInputMode);
+        WriteToConsole(ConsoleOutput.load(), L"\r\n");
+    }
+    if (HasTemporaryPath.load()) {
+        // Opened with FILE_SHARE_DELETE: it goes once the process has ended.
+        ::DeleteFileW(TemporaryPath);
+    }
+    // Not handled: the next handler, the system's, ends the process as the
+    // event would have.
+    return FALSE;
+}
+
+} // namespace
+
+namespace detail {
+
+void RegisterTemporaryFile(std::string_view path) noexcept
+{
+    HasTemporaryPath = false;
+    constexpr int capacity = static_cast<int>(sizeof TemporaryPath / sizeof TemporaryPath[0]) - 1;
+    if (path.size() >= static_cast<std::size_t>(capacity)) {
+        return;
+    }
+    const int length =
+        ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), TemporaryPath, capacity);
+    if (length <= 0) {
+        return;
+    }
+    TemporaryPath[length] = L'\0';
+    HasTemporaryPath = true;
+}
+
+void UnregisterTemporaryFile() noexcept
+{
+    HasTemporaryPath = false;
+}
+
+} // namespace detail
+
+bool StandardInputIsTerminal() noexcept
+{
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+void UseBinaryStandardStreams()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
+{
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE input =
+        ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const HANDLE output =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    // Puts the console back and closes it on every way out.
+    struct TConsole {
+        HANDLE input;
+        HANDLE output;
+        bool echoHidden = false;
+        DWORD saved = 0;
+        ~TConsole()
+        {
+            if (echoHidden) {
+                ::SetConsoleMode(input, saved);
+                ConsoleInput = INVALID_HANDLE_VALUE;
+            }
+            if (output != INVALID_HANDLE_VALUE) {
+                WriteToConsole(output, L"\r\n");
+                ::CloseHandle(output);
+            }
+            ::CloseHandle(input);
+        }
+    } console{input, output};
+
+    if (::GetConsoleMode(input, &console.saved)) {
+        SavedInputMode = console.saved;
+        ConsoleOutput = output;
+        ConsoleInput = input;
+        const DWORD silent = (console.saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT |
+                             ENABLE_PROCESSED_INPUT;
+        console.echoHidden = ::SetConsoleMode(input, silent) != 0;
+        if (!console.echoHidden) {
+            ConsoleInput = INVALID_HANDLE_VALUE;
+        }
+    }
+    if (output != INVALID_HANDLE_VALUE) {
+        WriteToConsole(output, win32::WideFromAnsi(prompt));
+    }
+
+    // Read as UTF-16 and handed on in the ANSI code page, as every other
+    // text: the console's own code page is usually the OEM one.
+    std::wstring line;
+    wchar_t buffer[256];
+    for (;;) {
+        DWORD got = 0;
+        ::SetLastError(ERROR_SUCCESS);
+        if (!::ReadConsoleW(input, buffer, static_cast<DWORD>(std::size(buffer)), &got, nullptr)) {
+            win32::ThrowFileError(::GetLastError());
+        }
+        if (got == 0 && ::GetLastError() == ERROR_OPERATION_ABORTED) {
+            // Ctrl-C: the control handler is ending the process; a key cut
+            // short must not be used meanwhile.
+            win32::ThrowFileError(ERROR_OPERATION_ABORTED);
+        }
+        const std::wstring_view piece(buffer, got);
+        const std::size_t end = piece.find_first_of(L"\r\n");
+        line.append(piece.substr(0, end));
+        if (got == 0 || end != std::wstring_view::npos) {
+            return win32::AnsiFromWide(line);
+        }
+    }
+}
+
+void InstallInterruptCleanup()
+{
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+} // namespace corvane::platform

@@ -1,0 +1,341 @@
+#include "Files.h"
+
+#include "InterruptCleanup.h"
+#include "WideText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace corvane::platform {
+
+namespace win32 {
+
+std::wstring WideFromAnsi(std::string_view text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(text.size());
+    const int wideLength = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (wideLength <= 0) {
+        ThrowFileError(::GetLastError());
+    }
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), wideLength);
+    return wide;
+}
+
+std::string AnsiFromWide(std::wstring_view text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    // UTF-8 as the ANSI code page has a form for everything and takes
+    // neither flag nor default character.
+    const bool utf8 = ::GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL substituted = FALSE;
+    BOOL* const substitutedOut = utf8 ? nullptr : &substituted;
+    const int length = static_cast<int>(text.size());
+    const int ansiLength =
+        ::WideCharToMultiByte(CP_ACP, flags, text.data(), length, nullptr, 0, nullptr, substitutedOut);
+    if (ansiLength <= 0) {
+        ThrowFileError(::GetLastError());
+    }
+    if (substituted) {
+        ThrowFileError(ERROR_NO_UNICODE_TRANSLATION);
+    }
+    std::string ansi(static_cast<std::size_t>(ansiLength), '\0');
+    ::WideCharToMultiByte(CP_ACP, flags, text.data(), length, ansi.data(), ansiLength, nullptr, nullptr);
+    return ansi;
+}
+
+void ThrowFileError(unsigned long code)
+{
+    throw TFileError(SystemErrorText(static_cast<int>(code)));
+}
+
+} // namespace win32
+
+namespace {
+
+using win32::ThrowFileError;
+using win32::WideFromAnsi;
+
+// ReadFile and WriteFile take a DWORD count; larger buffers go in pieces.
+constexpr std::size_t MaxTransfer = 1U << 30;
+
+HANDLE Handle(std::intptr_t handle) noexcept
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// The end of a file or of a pipe whose writer has gone reads as nothing.
+bool IsEndOfInput(DWORD error) noexcept
+{
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE;
+}
+
+// The folder part of a path, separator or drive colon included, so that
+// "C:name" and "\\name" keep their meaning.
+std::wstring FolderPrefix(const std::wstring& path)
+{
+    const std::size_t last = path.find_last_of(L"\\/:");
+    return last == std::wstring::npos ? std::wstring() : path.substr(0, last + 1);
+}
+
+// Attributes that describe the file rather than its content, which the
+// replacement takes over (read-only files are refused before).
+constexpr DWORD KeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+} // namespace
+
+std::string SystemErrorText(int code)
+{
+    char* buffer = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    std::string text = length > 0 ? std::string(buffer, length) : "Unknown error " + std::to_string(code);
+    ::LocalFree(buffer);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void WriteStandardOutput(std::string_view bytes)
+{
+    // WriteFile on the handle itself: the C runtime's text mode never sees
+    // the bytes.
+    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE || output == nullptr) {
+        ThrowFileError(ERROR_INVALID_HANDLE);
+    }
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!::WriteFile(output, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MaxTransfer)), &written,
+                         nullptr)) {
+            ThrowFileError(::GetLastError());
+        }
+        if (written == 0) {
+            ThrowFileError(ERROR_WRITE_FAULT);
+        }
+        bytes.remove_prefix(written);
+    }
+}
+
+// ---- TInputFile ----
+
+TInputFile::TInputFile(const std::string& path)
+    : FHandle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)), FOwned(true)
+{
+    // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened.
+    const HANDLE file = ::CreateFileW(WideFromAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ThrowFileError(::GetLastError());
+    }
+    FHandle = reinterpret_cast<std::intptr_t>(file);
+}
+
+TInputFile TInputFile::StandardInput() noexcept
+{
+    return TInputFile(reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE)), false);
+}
+
+TInputFile::TInputFile(TInputFile&& other) noexcept
+    : FHandle(std::exchange(other.FHandle, reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))),
+      FOwned(std::exchange(other.FOwned, false))
+{
+}
+
+TInputFile& TInputFile::operator=(TInputFile&& other) noexcept
+{
+    if (this != &other) {
+        if (FOwned && Handle(FHandle) != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(Handle(FHandle));
+        }
+        FHandle = std::exchange(other.FHandle, reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE));
+        FOwned = std::exchange(other.FOwned, false);
+    }
+    return *this;
+}
+
+TInputFile::~TInputFile()
+{
+    if (FOwned && Handle(FHandle) != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(Handle(FHandle));
+    }
+}
+
+std::optional<std::uint64_t> TInputFile::Size() const
+{
+    LARGE_INTEGER size{};
+    if (::GetFileType(Handle(FHandle)) != FILE_TYPE_DISK || !::GetFileSizeEx(Handle(FHandle), &size)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t TInputFile::Read(std::span<char> buffer)
+{
+    DWORD got = 0;
+    if (!::ReadFile(Handle(FHandle), buffer.data(), static_cast<DWORD>(std::min(buffer.size(), MaxTransfer)), &got,
+                    nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (IsEndOfInput(error)) {
+            return 0;
+        }
+        ThrowFileError(error);
+    }
+    return got;
+}
+
+std::size_t TInputFile::ReadAt(std::uint64_t offset, std::span<char> buffer)
+{
+    // A positional read on a synchronous handle still moves the file
+    // pointer, so it is put back afterwards.
+    const HANDLE file = Handle(FHandle);
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+        ThrowFileError(::GetLastError());
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const bool read =
+        ::ReadFile(file, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), MaxTransfer)), &got, &at);
+    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+    ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+    if (!read) {
+        if (IsEndOfInput(error)) {
+            return 0;
+        }
+        ThrowFileError(error);
+    }
+    return got;
+}
+
+// ---- TFileReplacement ----
+
+// Closes the file and, uncommitted, removes the temporary file; also when
+// the constructor fails half-way.
+struct TFileReplacement::TState {
+    std::wstring target;
+    std::wstring temporary; // empty when the target is rewritten in place
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD keptAttributes = 0;
+    bool committed = false;
+
+    TState() = default;
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+    ~TState()
+    {
+        if (file != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file);
+        }
+        if (!committed && !temporary.empty()) {
+            ::DeleteFileW(temporary.c_str());
+            detail::UnregisterTemporaryFile();
+        }
+    }
+};
+
+TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_unique<TState>())
+{
+    TState& state = *FState;
+    state.target = WideFromAnsi(path);
+
+    const DWORD attributes = ::GetFileAttributesW(state.target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        ThrowFileError(::GetLastError()); // a missing folder, a name the system refuses
+    }
+    if (exists) {
+        // What Windows itself answers for opening either for writing.
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+            ThrowFileError(ERROR_ACCESS_DENIED);
+        }
+        state.keptAttributes = attributes & KeptAttributes;
+    }
+
+    // A short name of its own: the target's name may already take all the
+    // 255 characters a name can have. FILE_SHARE_DELETE lets the interrupt
+    // handler remove it while it is still open.
+    const std::wstring folder = FolderPrefix(state.target);
+    DWORD error = ERROR_SUCCESS;
+    ULONGLONG tag = ::GetTickCount64() * 2654435761U ^ ::GetCurrentProcessId();
+    for (int attempt = 0; attempt < 100; ++attempt, ++tag) {
+        std::wstring temporary = folder + L".corvane-";
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            temporary += L"0123456789abcdef"[(tag >> shift) & 0xF];
+        }
+        state.file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (state.file != INVALID_HANDLE_VALUE) {
+            state.temporary = std::move(temporary);
+            detail::RegisterTemporaryFile(win32::AnsiFromWide(state.temporary));
+            return;
+        }
+        error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+
+    if (!exists || error != ERROR_ACCESS_DENIED) {
+        ThrowFileError(error);
+    }
+    // The folder takes no new name, but the file itself may be writable.
+    state.file = ::CreateFileW(state.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (state.file == INVALID_HANDLE_VALUE) {
+        ThrowFileError(::GetLastError());
+    }
+}
+
+TFileReplacement::~TFileReplacement() = default;
+
+void TFileReplacement::Write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!::WriteFile(FState->file, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MaxTransfer)),
+                         &written, nullptr) ||
+            written == 0) {
+            throw TWriteError();
+        }
+        bytes.remove_prefix(written);
+    }
+}
+
+void TFileReplacement::Commit()
+{
+    TState& state = *FState;
+    const HANDLE file = std::exchange(state.file, INVALID_HANDLE_VALUE);
+    const bool flushed = ::FlushFileBuffers(file) != 0;
+    if (!::CloseHandle(file) || !flushed) {
+        throw TWriteError();
+    }
+    if (state.temporary.empty()) {
+        state.committed = true;
+        return;
+    }
+    if (state.keptAttributes != 0) {
+        ::SetFileAttributesW(state.temporary.c_str(), state.keptAttributes);
+    }
+    if (!::MoveFileExW(state.temporary.c_str(), state.target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ThrowFileError(::GetLastError());
+    }
+    state.committed = true;
+    detail::UnregisterTemporaryFile();
+}
+
+} // namespace corvane::platform

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The key prompt on a real terminal, a tmux pane (on Windows the console that
+# Wine makes of it): "Key: " shows, the typed key does not, and the
+# declaration is the one for that key. Ctrl-C at the prompt ends the program
+# before it prints anything and leaves the terminal echoing again.
+#
+# Usage: key_prompt.sh CORVANE_CLI [EMULATOR...]
+set -euo pipefail
+
+if [[ $# -lt 1 ]]; then
+    echo "usage: $0 CORVANE_CLI [EMULATOR...]" >&2
+    exit 2
+fi
+CLI=$(realpath "$1")
+EMULATOR=("${@:2}")
+command -v tmux >/dev/null || { echo "FAIL: tmux not found in PATH" >&2; exit 1; }
+
+work=$(mktemp -d)
+# A tmux server of this test's own for each case, without the user's
+# configuration.
+case_number=0
+tmux_() { tmux -S "$work/tmux$case_number.sock" -f /dev/null "$@"; }
+trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The declaration of "Hello from Corvane, 20" under "secret" (see test_cli.cpp).
+expected='T: array[0..1] of TAESState = (
+((170,204,118,127),(65,246,66,139),(15,55,72,251),(147,163,207,118)),
+((157,132,109,175),(138,74,207,244),(251,42,183,124),(148,182,10,192)));'
+
+# Starts corvane-cli in a new pane with the declaration going to out.txt,
+# then notes its exit status and the terminal's settings. The pane's shell
+# traps SIGINT so that it outlives a Ctrl-C (an ignored one would be
+# inherited, and corvane-cli keeps ignored signals ignored).
+start() {
+    rm -f "$work/out.txt" "$work/status.txt" "$work/stty.txt"
+    local command
+    command=$(printf '%q ' env -u CORVANE_KEY "${EMULATOR[@]}" "$CLI" --declaration -m "Hello from Corvane, 20")
+    tmux_ kill-server 2>/dev/null || true
+    case_number=$((case_number + 1))
+    tmux_ new-session -d -x 100 -y 20 \
+        "trap : INT; cd $(printf '%q' "$work") && $command >out.txt; echo \$? >status.txt; stty -a >stty.txt; sleep 60"
+}
+
+# Waits up to 30 s for the condition.
+wait_for() {
+    local tries
+    for ((tries = 0; tries < 300; ++tries)); do
+        if eval "$1"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+screen() { tmux_ capture-pane -p 2>&1; }
+
+failures=0
+fail() {
+    echo "FAIL $1"
+    echo "  | screen:"
+    screen | sed '/^$/d; s/^/  | /'
+    failures=$((failures + 1))
+}
+
+start
+if ! wait_for 'screen | grep -q "^Key:"'; then
+    fail "typed key: no prompt"
+else
+    tmux_ send-keys "secret" Enter
+    if ! wait_for '[[ -s $work/status.txt ]]'; then
+        fail "typed key: corvane-cli did not end"
+    elif [[ $(cat "$work/status.txt") != 0 ]]; then
+        fail "typed key: exit status $(cat "$work/status.txt")"
+    elif screen | grep -q secret; then
+        fail "typed key: the key was echoed"
+    elif [[ $(tr -d '\r' <"$work/out.txt") != "$expected" ]]; then
+        fail "typed key: another declaration: $(cat "$work/out.txt")"
+    else
+        echo "ok   typed key"
+    fi
+fi
+
+start
+if ! wait_for 'screen | grep -q "^Key:"'; then
+    fail "Ctrl-C: no prompt"
+else
+    tmux_ send-keys "sec"
+    sleep 0.3
+    tmux_ send-keys C-c
+    if ! wait_for '[[ -s $work/status.txt ]]'; then
+        fail "Ctrl-C: corvane-cli did not end"
+    elif [[ -s $work/out.txt ]]; then
+        fail "Ctrl-C: printed a declaration with the key cut short"
+    elif ! grep -Eq '(^| )echo( |$)' "$work/stty.txt"; then
+        fail "Ctrl-C: the terminal was left without echo"
+    else
+        echo "ok   Ctrl-C at the prompt"
+    fi
+fi
+
+[[ $failures -eq 0 ]]
