@@ -205,7 +205,7 @@ TEST_F(MessageFileTest, MissingFileNamesThePath)
         OpenMessage(path);
         FAIL() << "no failure";
     } catch (const TCorvaneError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". No such file or directory");
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". " + test::FileNotFoundText());
     }
 }
 
