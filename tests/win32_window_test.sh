@@ -196,9 +196,23 @@ printf '%s' "$secret" >"$scratch/cli/key.txt"
 cmp "$scratch/out/Demo.pas" "$scratch/cli/Demo.pas" || fail "the window's file differs from corvane-cli.exe's"
 
 step "a 40,000-character paste into both boxes is encrypted whole"
-probe clip 40000 || fail "cannot fill the clipboard"
+# Wine hands the clipboard over to its X11 side a moment after it is set,
+# and a paste in that moment finds it empty: each paste waits until the
+# text has stayed on the clipboard.
+fill_clipboard() {
+    probe clip "$1" || fail "cannot fill the clipboard"
+    local steady=0
+    for _ in $(seq 50); do
+        if [ "$(probe clip-length)" = "$1" ]; then steady=$((steady + 1)); else steady=0; fi
+        [ $steady -ge 3 ] && return 0
+        sleep 0.1
+    done
+    fail "the clipboard does not keep $1 characters"
+}
+fill_clipboard 40000
 key shift+Tab ctrl+v
 state_is focus=txtMensaje txtMensaje.length=40000
+fill_clipboard 40000
 key Tab Tab ctrl+v
 state_is focus=txtClave txtClave.length=40000
 key shift+Tab Return

@@ -8,6 +8,7 @@
 //   WindowProbe dialog          caption, texts and buttons of the active dialog
 //   WindowProbe close           closes the window as its close button does
 //   WindowProbe run COMMAND     runs COMMAND on the test's desktop, giving its exit code
+//   WindowProbe clip-length     the length of the text on the clipboard
 //   WindowProbe clip COUNT      COUNT characters "0".."9" cycling on the clipboard
 // Exits 1 when there is no window, 2 on a usage error.
 #include <windows.h>
@@ -193,6 +194,23 @@ int Clip(long count)
     return set ? 0 : 1;
 }
 
+// The length of the text on the clipboard, -1 when there is none.
+int ClipLength()
+{
+    long length = -1;
+    if (::OpenClipboard(nullptr)) {
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
+                length = static_cast<long>(std::wcslen(text));
+                ::GlobalUnlock(data);
+            }
+        }
+        ::CloseClipboard();
+    }
+    std::printf("%ld\n", length);
+    return 0;
+}
+
 } // namespace
 
 // Runs a program on the named desktop and gives its exit code.
@@ -246,6 +264,9 @@ int main(int argc, char* argv[])
         const wchar_t* line = ::GetCommandLineW();
         const wchar_t* rest = std::wcsstr(line, L" run ");
         return rest != nullptr ? Run(desktop.c_str(), rest + 5) : 2;
+    }
+    if (command == "clip-length") {
+        return ClipLength();
     }
     if (command == "clip" && argc == 3) {
         return Clip(std::strtol(argv[2], nullptr, 10));
