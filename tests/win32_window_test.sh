@@ -4,7 +4,8 @@
 # arrows, Enter and Space on the button, Enter and Escape that do nothing,
 # the save dialog with a typed path and the file compared with
 # corvane-cli.exe's, a 40,000-character paste, the error box for a missing
-# template and for a folder nobody may write, and Alt+F4 with exit code 0.
+# template and for a folder nobody may write, Alt+F4 with exit code 0, and
+# the layout scaled at 144 pixels per inch.
 #
 #   tests/win32_window_test.sh BUILD_DIR WINDOW_PROBE_EXE
 #
@@ -37,9 +38,11 @@ cp "$build/corvane-cli.exe" "$scratch/cli/"
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 xvfb_pid= openbox_pid= window_pid=
+dpi_changed=
 cleanup() {
     chattr -i "$scratch/out/locked" 2>/dev/null || true
     [ -n "$window_pid" ] && { probe close || true; }
+    [ -n "$dpi_changed" ] && set_dpi
     [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     return 0
@@ -108,6 +111,25 @@ save_as() {
     wait_for dialog owner=frmMain button=Cancel
     type_text "$(windows_path "$1")"
     key Return
+}
+
+close_with_alt_f4() {
+    rm -f "$scratch/exit-code"
+    key alt+F4
+    for _ in $(seq 100); do [ -s "$scratch/exit-code" ] && break; sleep 0.05; done
+    wait "$window_pid" 2>/dev/null || true
+    window_pid=
+    [ "$(cat "$scratch/exit-code" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$scratch/exit-code" 2>/dev/null)"
+}
+
+# The display's pixels per inch for programs started from now on; without a
+# value, back to the default of 96.
+set_dpi() {
+    if [ $# -eq 1 ]; then
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    else
+        wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+    fi
 }
 
 start_window() {
@@ -244,9 +266,34 @@ state_is focus=btnCifrar active=frmMain
 [ -s "$scratch/out/Again.pas" ] || fail "pressing the button again wrote nothing"
 
 step "Alt+F4 closes the window with exit code 0"
-key alt+F4
-for _ in $(seq 100); do [ -s "$scratch/exit-code" ] && break; sleep 0.05; done
-wait "$window_pid" 2>/dev/null || true
-window_pid=
-[ "$(cat "$scratch/exit-code" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$scratch/exit-code" 2>/dev/null)"
+close_with_alt_f4
+
+step "at 144 pixels per inch the font grows and the whole layout follows its text height"
+dpi_changed=1
+set_dpi 144
+start_window
+layout=$(probe layout)
+grep -qxF "dpi 144" <<<"$layout" || fail "the display's resolution did not change:"$'\n'"$layout"
+# value * textHeight / 13 to the nearest pixel, for the one text height that
+# gives the client area.
+scaled() { echo $((($1 * $2 + 6) / 13)); }
+read -r _ _ _ client_width client_height < <(grep '^client ' <<<"$layout")
+text_height=
+for h in $(seq 14 40); do
+    [ "$(scaled 394 "$h")" = "$client_width" ] && [ "$(scaled 75 "$h")" = "$client_height" ] && text_height=$h
+done
+[ -n "$text_height" ] || fail "the client area ${client_width}x$client_height is no scaled design:"$'\n'"$layout"
+for control in "txtMensaje 16 32 161 21" "btnCifrar 304 30 75 25" "txtClave 192 32 97 21"; do
+    read -r name left top width height <<<"$control"
+    line="$name $(scaled "$left" "$text_height") $(scaled "$top" "$text_height") $(scaled "$width" "$text_height")"
+    line+=" $(scaled "$height" "$text_height")"
+    grep -qxF "$line" <<<"$layout" || fail "at text height $text_height expected \"$line\" in:"$'\n'"$layout"
+done
+grep -Eq "^Label1 $(scaled 16 "$text_height") $(scaled 13 "$text_height") [0-9]+ $text_height\$" <<<"$layout" &&
+    grep -Eq "^Label2 $(scaled 192 "$text_height") $(scaled 13 "$text_height") [0-9]+ $text_height\$" <<<"$layout" ||
+    fail "labels at text height $text_height:"$'\n'"$layout"
+close_with_alt_f4
+set_dpi
+dpi_changed=
+
 echo "All window tests passed"
