@@ -7,14 +7,20 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <exception>
 #include <string>
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/)
 {
     // The layout scales itself to the display's resolution, so the system
-    // must not stretch the window's bitmap instead.
+    // must not stretch the window's bitmap instead (the manifest says so
+    // too, for systems that read it).
     ::SetProcessDPIAware();
+    // The controls of the common-controls version the manifest asks for.
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
 
     corvane::TCorvaneApplication application;
 

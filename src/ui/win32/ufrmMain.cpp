@@ -121,13 +121,6 @@ void Place(HWND control, const ui::TRect& rect)
     ::MoveWindow(control, rect.left, rect.top, rect.width, rect.height, TRUE);
 }
 
-bool IsEditBox(HWND control)
-{
-    wchar_t className[16] = {};
-    ::GetClassNameW(control, className, 16);
-    return ::lstrcmpiW(className, L"Edit") == 0;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath)
@@ -246,7 +239,7 @@ void TfrmMain::FocusControl(HWND control, bool byKeyboard)
         return;
     }
     ::SetFocus(control);
-    if (byKeyboard && IsEditBox(control)) {
+    if (byKeyboard && (control == txtMensaje || control == txtClave)) {
         ::SendMessageW(control, EM_SETSEL, 0, -1);
     }
 }
