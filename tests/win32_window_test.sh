@@ -37,27 +37,20 @@ cp "$build/corvane-cli.exe" "$scratch/cli/"
 # A Unix path as Wine's Z: drive spells it.
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
-xvfb_pid= openbox_pid= window_pid=
+source "$(dirname "$0")/win32/x_session.sh"
+window_pid=
 dpi_changed=
 cleanup() {
     chattr -i "$scratch/out/locked" 2>/dev/null || true
     [ -n "$window_pid" ] && { probe close || true; }
     [ -n "$dpi_changed" ] && set_dpi
-    [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    x_session_stop
     return 0
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$scratch/display")
-openbox --startup "touch $scratch/openbox-ready" >"$scratch/openbox.log" 2>&1 &
-openbox_pid=$!
-for _ in $(seq 100); do [ -e "$scratch/openbox-ready" ] && break; sleep 0.05; done
+x_session_start "$scratch"
 
 probe() { wine "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
 key() { xdotool key --clearmodifiers "$@"; }
@@ -71,7 +64,7 @@ fail() {
     import -window root "$scratch/failure.png" 2>/dev/null && echo "-- screen: $scratch/failure.png" >&2
     exit 1
 }
-step() { echo "-- $*"; }
+step() { echo "-- [${SECONDS}s] $*"; }
 
 # Waits until every KEY=VALUE line is in the output of `WindowProbe what`.
 wait_for() {
@@ -296,4 +289,4 @@ close_with_alt_f4
 set_dpi
 dpi_changed=
 
-echo "All window tests passed"
+echo "All window tests passed in ${SECONDS}s"

@@ -8,6 +8,7 @@
 //   WindowProbe dialog          caption, texts and buttons of the active dialog
 //   WindowProbe close           closes the window as its close button does
 //   WindowProbe run COMMAND     runs COMMAND on the test's desktop, giving its exit code
+//   WindowProbe startup COMMAND milliseconds until COMMAND's window is ready (or it ends)
 //   WindowProbe clip-length     the length of the text on the clipboard
 //   WindowProbe clip COUNT      COUNT characters "0".."9" cycling on the clipboard
 // Exits 1 when there is no window, 2 on a usage error.
@@ -234,6 +235,51 @@ int Run(const wchar_t* desktop, const wchar_t* commandLine)
     return static_cast<int>(code);
 }
 
+// Starts a program on the named desktop and gives the milliseconds until it
+// is ready for input (its window shown, active and with a focused control)
+// or, for a program without a window, until it ends; a window is then
+// closed. Measured from inside Wine, so that Wine's own start-up for this
+// probe does not count.
+int Startup(const wchar_t* desktop, const wchar_t* commandLine)
+{
+    std::wstring line = commandLine;
+    std::wstring desktopName = desktop;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.lpDesktop = desktopName.data();
+    PROCESS_INFORMATION process{};
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER start{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return 127;
+    }
+    ::CloseHandle(process.hThread);
+    HWND ready = nullptr;
+    while (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        HWND main = MainWindow();
+        if (main != nullptr && ::IsWindowVisible(main)) {
+            const GUITHREADINFO info = ThreadInfo(main);
+            if (info.hwndActive == main && info.hwndFocus != nullptr) {
+                ready = main;
+                break;
+            }
+        }
+        ::Sleep(1);
+    }
+    LARGE_INTEGER end{};
+    ::QueryPerformanceCounter(&end);
+    std::printf("%.1f\n", 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                               static_cast<double>(frequency.QuadPart));
+    if (ready != nullptr) {
+        ::PostMessageW(ready, WM_CLOSE, 0, 0);
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hProcess);
+    return 0;
+}
+
 // Every command works on the desktop named by CORVANE_TEST_DESKTOP, which
 // is created when missing: a desktop of the test's own, whose windows reach
 // the X display even when Wine's default desktop was started without one.
@@ -259,6 +305,11 @@ int main(int argc, char* argv[])
         return 1;
     }
     const std::string command = argv[1];
+    if (command == "startup") {
+        const wchar_t* line = ::GetCommandLineW();
+        const wchar_t* rest = std::wcsstr(line, L" startup ");
+        return rest != nullptr ? Startup(desktop.c_str(), rest + 9) : 2;
+    }
     if (command == "run") {
         // The rest of the command line, as the system split it.
         const wchar_t* line = ::GetCommandLineW();
