@@ -58,7 +58,8 @@ inline TReferenceDigest ReferenceSHA256(std::string_view bytes)
     return digest;
 }
 
-// No padding: data is a whole number of 16-byte blocks.
+// No padding: data is a whole number of 16-byte blocks. A zero IV unless
+// one is given.
 inline std::string ReferenceAES256CBC(const TReferenceDigest& key, std::string_view data, TReferenceIV iv = {})
 {
     const detail::TAlgorithm aes = detail::OpenAlgorithm(BCRYPT_AES_ALGORITHM);
@@ -89,7 +90,8 @@ inline TReferenceDigest ReferenceSHA256(std::string_view bytes)
     return digest;
 }
 
-// No padding: data is a whole number of 16-byte blocks.
+// No padding: data is a whole number of 16-byte blocks. A zero IV unless
+// one is given.
 inline std::string ReferenceAES256CBC(const TReferenceDigest& key, std::string_view data, TReferenceIV iv = {})
 {
     std::string ciphertext(data.size(), '\0');

@@ -10,6 +10,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -171,7 +172,8 @@ TRandomInput RandomInput(const TRandomCase& c)
     return input;
 }
 
-// AES-256-CBC without padding by an independent implementation.
+// AES-256-CBC without padding by OpenSSL (CNG on Windows), the independent
+// reference.
 TBytes ReferenceEncryptCBC(const TRandomInput& input, std::size_t length)
 {
     test::TReferenceDigest key{};

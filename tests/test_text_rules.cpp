@@ -116,7 +116,8 @@ TEST(CodePageCaseTest, TurkishLocaleLeavesPlaceholdersMatching)
     }
     for (const std::string text : {"$MENSAJEC\xDD" "FRADO$", "$mensajec\xFD" "frado$", "$MENSAJEC\xC4\xB0" "FRADO$",
                                    "$mensajec\xC4\xB1" "frado$"}) {
-        EXPECT_EQ(SplitIgnoringCase(text, "$MENSAJECIFRADO$").size(), 1U) << turkish.Name() << ": " << test::ToHex(text);
+        EXPECT_EQ(SplitIgnoringCase(text, "$MENSAJECIFRADO$"), std::vector<std::string_view>{text})
+            << turkish.Name() << ": " << test::ToHex(text);
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the core and corvane-cli for 64-bit Windows with MinGW-w64 into
-# build-windows/ and runs the test suite there under Wine. test.sh calls it
+# Builds corvane.exe (the native window) and corvane-cli.exe for 64-bit
+# Windows with MinGW-w64 into build-windows/ and runs the test suite there
+# under Wine, the window driven by keyboard on an Xvfb display. test.sh calls it
 # after the Linux builds, whose build/corvane-cli the round trip compares
 # against; it also runs alone.
 set -euo pipefail
@@ -15,7 +16,7 @@ reference=$PWD/build/corvane-cli
 
 echo "== Windows build under Wine (build-windows/)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_DEVELOPER_MODE=ON -DCORVANE_WERROR=ON -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON -DCORVANE_DEVELOPER_MODE=ON -DCORVANE_BUILD_GUI=ON \
       -DCORVANE_REFERENCE_CLI="$reference"
 cmake --build "$build" -j "$(nproc)"
 

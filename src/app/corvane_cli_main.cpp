@@ -12,7 +12,6 @@
 #include "Files.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <new>

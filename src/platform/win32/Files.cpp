@@ -109,7 +109,12 @@ std::string SystemErrorText(int code)
 
 void WriteStandardOutput(std::string_view bytes)
 {
-    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    // WriteFile on the handle itself: the C runtime's text mode never sees
+    // the bytes.
+    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE || output == nullptr) {
+        ThrowFileError(ERROR_INVALID_HANDLE);
+    }
     while (!bytes.empty()) {
         DWORD written = 0;
         if (!::WriteFile(output, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MaxTransfer)), &written,

@@ -1,6 +1,7 @@
 #include "ufrmMain.h"
 
 #include "EncryptCommand.h"
+#include "WindowRules.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,34 +27,14 @@ namespace corvane {
 
 namespace {
 
-// The layout below is drawn for a font whose text height is 13 pixels:
-// Tahoma at 11 pixels on a 96 pixels-per-inch display.
-constexpr int KDesignTextHeight = 13;
-constexpr int KDesignFontPixels = 11;
-constexpr qreal KDesignDpi = 96.0;
-
-constexpr QSize KClientSize{394, 75};
-constexpr QPoint KLabel1Pos{16, 13};
-constexpr QPoint KLabel2Pos{192, 13};
-constexpr QRect KTxtMensajeRect{16, 32, 161, 21};
-constexpr QRect KBtnCifrarRect{304, 30, 75, 25};
-constexpr QRect KTxtClaveRect{192, 32, 97, 21};
-
-// value * textHeight / 13, rounded to the nearest pixel.
-int Scaled(int value, int textHeight)
+QRect AsQRect(const ui::TRect& rect)
 {
-    return (value * textHeight + KDesignTextHeight / 2) / KDesignTextHeight;
+    return {rect.left, rect.top, rect.width, rect.height};
 }
 
-QPoint Scaled(QPoint point, int textHeight)
+ui::TSize AsSize(const QSize& size)
 {
-    return {Scaled(point.x(), textHeight), Scaled(point.y(), textHeight)};
-}
-
-QRect Scaled(const QRect& rect, int textHeight)
-{
-    return {Scaled(rect.topLeft(), textHeight),
-            QSize(Scaled(rect.width(), textHeight), Scaled(rect.height(), textHeight))};
+    return {size.width(), size.height()};
 }
 
 // The height of a line of text such as "0": ascent plus descent in whole
@@ -100,7 +81,7 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFo
       FAskSavePath(std::move(askSavePath))
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Corvane - https://corvane.example.org"));
+    setWindowTitle(QString::fromUtf8(ui::KWindowCaption.data(), static_cast<qsizetype>(ui::KWindowCaption.size())));
     setBackgroundRole(QPalette::Button);
     setFont(font);
 
@@ -146,27 +127,26 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFo
 QFont TfrmMain::DesignFont()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return DesignFont(screen != nullptr ? screen->logicalDotsPerInchY() : KDesignDpi);
+    return DesignFont(screen != nullptr ? screen->logicalDotsPerInchY() : qreal(ui::KDesignDpi));
 }
 
 QFont TfrmMain::DesignFont(qreal dpi)
 {
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(std::max(1, qRound(KDesignFontPixels * dpi / KDesignDpi)));
+    font.setPixelSize(ui::DesignFontPixels(dpi));
     return font;
 }
 
 void TfrmMain::LayOut(int textHeight)
 {
-    Label1->move(Scaled(KLabel1Pos, textHeight));
-    Label1->adjustSize();
-    Label2->move(Scaled(KLabel2Pos, textHeight));
-    Label2->adjustSize();
-    txtMensaje->setGeometry(Scaled(KTxtMensajeRect, textHeight));
-    btnCifrar->setGeometry(Scaled(KBtnCifrarRect, textHeight));
-    txtClave->setGeometry(Scaled(KTxtClaveRect, textHeight));
-    setFixedSize(Scaled(KClientSize.width(), textHeight), Scaled(KClientSize.height(), textHeight));
+    const ui::TFormLayout layout = ui::LayOutForm(textHeight, AsSize(Label1->sizeHint()), AsSize(Label2->sizeHint()));
+    Label1->setGeometry(AsQRect(layout.label1));
+    Label2->setGeometry(AsQRect(layout.label2));
+    txtMensaje->setGeometry(AsQRect(layout.txtMensaje));
+    btnCifrar->setGeometry(AsQRect(layout.btnCifrar));
+    txtClave->setGeometry(AsQRect(layout.txtClave));
+    setFixedSize(layout.client.width, layout.client.height);
 }
 
 void TfrmMain::btnCifrarClick()
@@ -305,8 +285,10 @@ void TfrmMain::CentreOnPrimaryScreen()
     // before it updates frameGeometry().
     const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
     const QSize outer = size().grownBy(frame);
-    const QPoint framePos(std::max(desktop.left(), display.left() + (display.width() - outer.width()) / 2),
-                          std::max(desktop.top(), display.top() + (display.height() - outer.height()) / 2));
+    const ui::TPoint centred =
+        ui::CentredFramePos(AsSize(outer), {display.x(), display.y(), display.width(), display.height()},
+                            {desktop.x(), desktop.y(), desktop.width(), desktop.height()});
+    const QPoint framePos(centred.x, centred.y);
     // Placed by its client area: move() would go by Qt's own idea of the
     // frame, which can still be the client area alone.
     setGeometry(QRect(framePos + QPoint(frame.left(), frame.top()), size()));

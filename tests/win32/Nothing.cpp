@@ -1,0 +1,5 @@
+// The smallest console program, the baseline of the start-up benchmark.
+int main()
+{
+    return 0;
+}

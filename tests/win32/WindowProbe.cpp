@@ -1,0 +1,352 @@
+// Reads the state of a running corvane.exe window from another process on
+// the same wineserver, for the keyboard test: what has the focus, what the
+// boxes hold, where everything lies, what a message box says. X11 tools see
+// none of it inside a Wine window. Also fills the clipboard for a paste.
+//   WindowProbe state           focus, active window, texts, selections
+//   WindowProbe text NAME       the text of a control, UTF-8
+//   WindowProbe layout          the window's and every control's rectangle
+//   WindowProbe dialog          caption, texts and buttons of the active dialog
+//   WindowProbe close           closes the window as its close button does
+//   WindowProbe run COMMAND     runs COMMAND on the test's desktop, giving its exit code
+//   WindowProbe startup COMMAND milliseconds until COMMAND's window is ready (or it ends)
+//   WindowProbe clip-length     the length of the text on the clipboard
+//   WindowProbe clip COUNT      COUNT characters "0".."9" cycling on the clipboard
+// Exits 1 when there is no window, 2 on a usage error.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The controls in the order the window creates them.
+const char* const KControlNames[] = {"Label1", "Label2", "txtMensaje", "btnCifrar", "txtClave"};
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
+                          nullptr);
+    return utf8;
+}
+
+std::wstring Text(HWND window)
+{
+    const LRESULT length = ::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        ::SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    return name;
+}
+
+HWND MainWindow()
+{
+    return ::FindWindowW(L"TfrmMain", nullptr);
+}
+
+std::vector<HWND> Controls(HWND main)
+{
+    std::vector<HWND> controls;
+    for (HWND child = ::GetWindow(main, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        controls.push_back(child);
+    }
+    return controls;
+}
+
+std::string NameOf(HWND main, HWND window)
+{
+    if (window == nullptr) {
+        return "none";
+    }
+    if (window == main) {
+        return "frmMain";
+    }
+    const std::vector<HWND> controls = Controls(main);
+    for (std::size_t i = 0; i < controls.size() && i < 5; ++i) {
+        if (controls[i] == window) {
+            return KControlNames[i];
+        }
+    }
+    return "other:" + Utf8(ClassName(window));
+}
+
+HWND ControlNamed(HWND main, const char* name)
+{
+    const std::vector<HWND> controls = Controls(main);
+    for (std::size_t i = 0; i < controls.size() && i < 5; ++i) {
+        if (std::strcmp(KControlNames[i], name) == 0) {
+            return controls[i];
+        }
+    }
+    return nullptr;
+}
+
+GUITHREADINFO ThreadInfo(HWND main)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(main, nullptr), &info);
+    return info;
+}
+
+void PrintRect(const char* name, const RECT& rect)
+{
+    std::printf("%s %ld %ld %ld %ld\n", name, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+int State(HWND main)
+{
+    const GUITHREADINFO info = ThreadInfo(main);
+    std::printf("focus=%s\n", NameOf(main, info.hwndFocus).c_str());
+    std::printf("active=%s\n", info.hwndActive == main                   ? "frmMain"
+                               : info.hwndActive == nullptr              ? "none"
+                                                                         : Utf8(ClassName(info.hwndActive)).c_str());
+    std::printf("enabled=%d\n", ::IsWindowEnabled(main) ? 1 : 0);
+    for (const char* name : {"txtMensaje", "txtClave"}) {
+        HWND edit = ControlNamed(main, name);
+        DWORD start = 0;
+        DWORD end = 0;
+        ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        std::printf("%s.length=%ld\n%s.selection=%lu-%lu\n", name,
+                    static_cast<long>(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)), name, start, end);
+    }
+    return 0;
+}
+
+int Layout(HWND main)
+{
+    RECT rect{};
+    ::GetWindowRect(main, &rect);
+    PrintRect("window", rect);
+    ::GetClientRect(main, &rect);
+    PrintRect("client", rect);
+    for (HWND control : Controls(main)) {
+        ::GetWindowRect(control, &rect);
+        ::MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&rect), 2);
+        PrintRect(NameOf(main, control).c_str(), rect);
+    }
+    std::printf("screen 0 0 %d %d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    HDC screen = ::GetDC(nullptr);
+    std::printf("dpi %d\n", ::GetDeviceCaps(screen, LOGPIXELSY));
+    ::ReleaseDC(nullptr, screen);
+    return 0;
+}
+
+int Dialog(HWND main)
+{
+    HWND dialog = ThreadInfo(main).hwndActive;
+    if (dialog == nullptr || dialog == main || ClassName(dialog) != L"#32770") {
+        std::printf("none\n");
+        return 1;
+    }
+    std::printf("caption=%s\n", Utf8(Text(dialog)).c_str());
+    std::printf("owner=%s\n", NameOf(main, ::GetWindow(dialog, GW_OWNER)).c_str());
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(child)) {
+            continue;
+        }
+        const std::wstring className = ClassName(child);
+        const LONG_PTR style = ::GetWindowLongPtrW(child, GWL_STYLE);
+        if (className == L"Static" && (style & SS_TYPEMASK) == SS_ICON) {
+            std::printf("icon\n");
+        } else if (className == L"Static" || className == L"Button") {
+            const std::string text = Utf8(Text(child));
+            if (!text.empty()) {
+                std::printf("%s=%s\n", className == L"Static" ? "text" : "button", text.c_str());
+            }
+        }
+    }
+    return 0;
+}
+
+int Clip(long count)
+{
+    std::wstring text(static_cast<std::size_t>(count), L'0');
+    for (long i = 0; i < count; ++i) {
+        text[static_cast<std::size_t>(i)] = static_cast<wchar_t>(L'0' + i % 10);
+    }
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
+    ::GlobalUnlock(memory);
+    for (int attempt = 0; attempt < 50 && !::OpenClipboard(nullptr); ++attempt) {
+        ::Sleep(20);
+    }
+    ::EmptyClipboard();
+    const bool set = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    ::CloseClipboard();
+    return set ? 0 : 1;
+}
+
+// The length of the text on the clipboard, -1 when there is none.
+int ClipLength()
+{
+    long length = -1;
+    if (::OpenClipboard(nullptr)) {
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
+                length = static_cast<long>(std::wcslen(text));
+                ::GlobalUnlock(data);
+            }
+        }
+        ::CloseClipboard();
+    }
+    std::printf("%ld\n", length);
+    return 0;
+}
+
+} // namespace
+
+// Runs a program on the named desktop and gives its exit code.
+int Run(const wchar_t* desktop, const wchar_t* commandLine)
+{
+    std::wstring line = commandLine;
+    std::wstring desktopName = desktop;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.lpDesktop = desktopName.data();
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        std::printf("cannot start: %lu\n", ::GetLastError());
+        return 127;
+    }
+    ::CloseHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+// Starts a program on the named desktop and gives the milliseconds until it
+// is ready for input (its window shown, active and with a focused control)
+// or, for a program without a window, until it ends; a window is then
+// closed. Measured from inside Wine, so that Wine's own start-up for this
+// probe does not count.
+int Startup(const wchar_t* desktop, const wchar_t* commandLine)
+{
+    std::wstring line = commandLine;
+    std::wstring desktopName = desktop;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.lpDesktop = desktopName.data();
+    PROCESS_INFORMATION process{};
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER start{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return 127;
+    }
+    ::CloseHandle(process.hThread);
+    HWND ready = nullptr;
+    while (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        HWND main = MainWindow();
+        if (main != nullptr && ::IsWindowVisible(main)) {
+            const GUITHREADINFO info = ThreadInfo(main);
+            if (info.hwndActive == main && info.hwndFocus != nullptr) {
+                ready = main;
+                break;
+            }
+        }
+        ::Sleep(1);
+    }
+    LARGE_INTEGER end{};
+    ::QueryPerformanceCounter(&end);
+    std::printf("%.1f\n", 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                               static_cast<double>(frequency.QuadPart));
+    if (ready != nullptr) {
+        ::PostMessageW(ready, WM_CLOSE, 0, 0);
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hProcess);
+    return 0;
+}
+
+// Every command works on the desktop named by CORVANE_TEST_DESKTOP, which
+// is created when missing: a desktop of the test's own, whose windows reach
+// the X display even when Wine's default desktop was started without one.
+bool UseTestDesktop(std::wstring& name)
+{
+    wchar_t buffer[128] = {};
+    if (::GetEnvironmentVariableW(L"CORVANE_TEST_DESKTOP", buffer, 128) == 0) {
+        return true;
+    }
+    name = buffer;
+    HDESK desktop = ::CreateDesktopW(buffer, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    return desktop != nullptr && ::SetThreadDesktop(desktop);
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        return 2;
+    }
+    std::wstring desktop;
+    if (!UseTestDesktop(desktop)) {
+        std::printf("no desktop\n");
+        return 1;
+    }
+    const std::string command = argv[1];
+    if (command == "startup") {
+        const wchar_t* line = ::GetCommandLineW();
+        const wchar_t* rest = std::wcsstr(line, L" startup ");
+        return rest != nullptr ? Startup(desktop.c_str(), rest + 9) : 2;
+    }
+    if (command == "run") {
+        // The rest of the command line, as the system split it.
+        const wchar_t* line = ::GetCommandLineW();
+        const wchar_t* rest = std::wcsstr(line, L" run ");
+        return rest != nullptr ? Run(desktop.c_str(), rest + 5) : 2;
+    }
+    if (command == "clip-length") {
+        return ClipLength();
+    }
+    if (command == "clip" && argc == 3) {
+        return Clip(std::strtol(argv[2], nullptr, 10));
+    }
+    HWND main = MainWindow();
+    if (main == nullptr) {
+        std::printf("no window\n");
+        return 1;
+    }
+    if (command == "close") {
+        return ::PostMessageW(main, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (command == "state") {
+        return State(main);
+    }
+    if (command == "layout") {
+        return Layout(main);
+    }
+    if (command == "dialog") {
+        return Dialog(main);
+    }
+    if (command == "text" && argc == 3) {
+        HWND control = ControlNamed(main, argv[2]);
+        if (control == nullptr) {
+            return 2;
+        }
+        const std::string text = Utf8(Text(control));
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    return 2;
+}
