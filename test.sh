@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Corvane and runs every test: an optimised build first, then the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
 # release build packaged and checked as a Debian package, then a Windows

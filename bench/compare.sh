@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times corvane-cli against `openssl enc -aes-256-cbc` (alone, and piped into
 # `od`) on one random message, in one run with the runs alternating between
 # the commands, and prints best times, ratios to `openssl enc` alone and peak

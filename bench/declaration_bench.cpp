@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the encrypt command per message size, and of its two halves.
 #include "AES.h"
 #include "AESCBC.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times how long corvane.exe takes under Wine until its window is ready for
 # input, against the smallest console program, alternating the two in one
 # run on one wineserver, and prints medians and their ratio. It judges

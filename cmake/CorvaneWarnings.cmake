@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warning settings for Corvane's own targets (not for third-party code).
 function(corvane_warnings target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-256 and AES-256-CBC from an implementation independent of ours:
 // OpenSSL, or on Windows the system's CNG (bcrypt), which Debian's MinGW has
 // where it has no OpenSSL.

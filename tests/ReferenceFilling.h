@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Template filling done the plain way, on whole texts: each replacement on
 // the joined text, which is then split into CR LF lines again. The streamed
 // filling must give the same bytes for every template and name.

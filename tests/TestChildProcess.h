@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a piece of a test in a forked child: as root, or dropped to the user
 // nobody so that permission checks apply (the tests run as root, which
 // bypasses them). The child has an alarm, so that an action that blocks

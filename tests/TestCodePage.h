@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts in the system's 8-bit encoding (the ANSI code page on Windows, UTF-8
 // on Linux), and the locale a test runs under.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scratch folder per test, a working-folder guard, whole-file reads and
 // writes, the system's own words for file errors, and a place where writes
 // fail part-way as on a full disk.

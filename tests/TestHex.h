@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hex in test expectations and failure messages.
 #pragma once
 

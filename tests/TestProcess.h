@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a build script would: in a given folder, standard input
 // from a file (never a terminal), output and error captured, and some
 // environment variables set or removed.

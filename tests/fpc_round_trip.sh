@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Round trip through a real Pascal compiler: corvane-cli writes a program from
 # the template, Free Pascal compiles it with warnings as errors, and the program
 # run with the key must print the message byte for byte (and not with another

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The key prompt on a real terminal, a tmux pane (on Windows the console that
 # Wine makes of it): "Key: " shows, the typed key does not, and the
 # declaration is the one for that key. Ctrl-C at the prompt ends the program

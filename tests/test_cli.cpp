@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corvane-cli run as a build script would run it.
 #include "EncryptCommand.h"
 #include "ExecutablePath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EncryptCommand.h"
 #include "ReferenceCrypto.h"
 #include "TestHex.h"

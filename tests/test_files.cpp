@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output file at its edges, through the calls the programs make:
 // special files, symbolic links, long names and permissions.
 #include "CorvaneError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file contract of the platform layer, which the POSIX and the Win32
 // versions must both keep.
 #include "Files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SHA256.h"
 #include "TestHex.h"
 

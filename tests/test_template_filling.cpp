@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output written in one pass: template filling, the declaration in
 // pieces and message files read where they lie, each against the plain
 // whole-text way of doing the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CorvaneError.h"
 #include "TextRules.h"
 #include "TestCodePage.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # corvane.exe's window under Wine, driven by keyboard as a user would drive
 # it, on an Xvfb display managed by openbox: typing, Tab and Shift+Tab,
 # arrows, Enter and Space on the button, Enter and Escape that do nothing,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing Corvane need,
 # only those that are missing. Sourced by run.sh and test.sh.
 corvane_install_packages() {

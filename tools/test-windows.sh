@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds corvane.exe (the native window) and corvane-cli.exe for 64-bit
 # Windows with MinGW-w64 into build-windows/ and runs the test suite there
 # under Wine, the window driven by keyboard on an Xvfb display. test.sh calls it

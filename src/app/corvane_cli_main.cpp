@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corvane-cli: the encrypt command for build scripts.
 #include "CliOptions.h"
 

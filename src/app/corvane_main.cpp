@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window program: one window, closed to end, always with exit code 0.
 #include "CorvaneApplication.h"
 #include "GeneratedSource.h"

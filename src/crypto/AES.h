@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AES-256 encryption of single blocks as FIPS 197 defines it (Nk = 8,
 // Nr = 14, Nb = 4). Encryption only: there is no inverse cipher.
 #pragma once

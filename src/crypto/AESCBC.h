@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AES-256 in CBC mode over many whole blocks in one call, run either by the
 // byte-wise FIPS 197 steps of AES.h or by the processor's AES instructions.
 #pragma once

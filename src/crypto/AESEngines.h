@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the crypto library only: the CBC loops behind AESEncryptCBC, one per
 // engine, over blockCount whole blocks at `blocks`.
 #pragma once

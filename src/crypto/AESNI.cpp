@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AESNI engine. Only the functions marked with the target attribute use
 // the AES instructions, so the rest of the program keeps the baseline
 // instruction set and AESNIPresent() decides at run time.

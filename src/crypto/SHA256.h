@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-256 of FIPS 180-4 over a byte string, in one call.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CorvaneError.h"
 
 namespace corvane {

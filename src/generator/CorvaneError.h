@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one failure the user sees: what() is the exact message, in English.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EncryptCommand.h"
 
 #include "AES.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The encrypt command: message and key text in, the ciphertext as a Pascal
 // typed-constant declaration out, whole or in pieces.
 #pragma once

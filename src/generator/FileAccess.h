@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and replacing files, with the user-facing failure messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "GeneratedSource.h"
 
 #include "FileAccess.h"

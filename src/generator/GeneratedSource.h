@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filling the template with the declaration and writing the ".pas" file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte-level text and path rules of the generator. Texts are 8-bit
 // strings in the locale's encoding (UTF-8 on Linux); lengths count bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where generated text goes, in pieces: collected into a string, or through
 // one reused buffer to a file, so that memory does not grow with the text.
 #pragma once

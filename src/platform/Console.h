@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal (the console on Windows), and the clean-up that must happen
 // however the command-line program ends.
 #pragma once

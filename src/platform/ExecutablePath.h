@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the running program lies, for the template beside it.
 #pragma once
 

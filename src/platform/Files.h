@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files as the generator needs them: read in pieces, and replaced only once
 // the new content is safely on disk. Paths are 8-bit strings in the locale's
 // encoding (the ANSI code page on Windows). One POSIX, one Win32 version.

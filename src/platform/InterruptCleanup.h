@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an interrupt must undo before the process ends, shared by the file
 // and console code of this folder only. The interrupt handler reads it, so
 // it is kept in fixed storage.

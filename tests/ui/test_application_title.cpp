@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CorvaneApplication.h"
 
 #include <QTest>

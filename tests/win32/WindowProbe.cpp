@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the state of a running corvane.exe window from another process on
 // the same wineserver, for the keyboard test: what has the focus, what the
 // boxes hold, where everything lies, what a message box says. X11 tools see

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # An X display of its own for Wine's windows, sourced by the window test and
 # the start-up benchmark: Xvfb at 1024 x 768 with openbox managing it.
 #   x_session_start FOLDER   sets DISPLAY; logs go to FOLDER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths and texts are 8-bit strings in the ANSI code page; the system is
 // called through its UTF-16 ("W") functions. Shared by this folder only.
 #pragma once

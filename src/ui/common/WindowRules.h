@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit-free rules of the main window that every shell follows: the
 // layout at the design resolution and its scaling, the first placement on
 // the primary display, and the application title.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: names the program after its executable and shows
 // every failure that escapes an event handler in the error box.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ufrmMain.h"
 
 #include "EncryptCommand.h"

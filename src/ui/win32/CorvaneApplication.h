@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program around the window: its title from the executable's name, the
 // event loop, and the error box in which every failure that escapes an
 // event handler is shown.

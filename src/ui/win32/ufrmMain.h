@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window on the Win32 API: a box for the message, a box for the key
 // and the button that turns the two into a generated Pascal source file.
 #pragma once
