@@ -4,12 +4,31 @@
 // filling must give the same bytes for every template and name.
 #pragma once
 
-#include "TextRules.h"
-
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 namespace corvane::test {
+
+// The text split into lines at CR, LF and CR LF, up to its first NUL, and
+// joined again with CR LF after every line.
+inline std::string ReferenceNormalizeLineEnds(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    std::string result;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+        result.append(text, i, end - i);
+        result += "\r\n";
+        i = end;
+        if (i < text.size()) {
+            // CR LF is one line end; LF CR is two.
+            i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        }
+    }
+    return result;
+}
 
 // Every non-overlapping match of pattern, ASCII letters compared without
 // case, replaced; the replacement is never searched.
@@ -44,9 +63,9 @@ inline std::string ReferenceReplaceAllIgnoringCase(std::string_view text, std::s
 inline std::string ReferenceFilledTemplate(std::string_view templateText, std::string_view declaration,
                                            std::string_view baseName)
 {
-    std::string text = NormalizeLineEnds(templateText);
-    text = NormalizeLineEnds(ReferenceReplaceAllIgnoringCase(text, "$MENSAJECIFRADO$", declaration));
-    return NormalizeLineEnds(ReferenceReplaceAllIgnoringCase(text, "$NOMBREPROGRAMA$", baseName));
+    std::string text = ReferenceNormalizeLineEnds(templateText);
+    text = ReferenceNormalizeLineEnds(ReferenceReplaceAllIgnoringCase(text, "$MENSAJECIFRADO$", declaration));
+    return ReferenceNormalizeLineEnds(ReferenceReplaceAllIgnoringCase(text, "$NOMBREPROGRAMA$", baseName));
 }
 
 } // namespace corvane::test

@@ -9,6 +9,7 @@
 #
 # Usage: fpc_round_trip.sh CORVANE_CLI TEMPLATE [REFERENCE_CLI [EMULATOR...]]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/fpc_case_files.sh"
 
 if [[ $# -lt 2 ]]; then
     echo "usage: $0 CORVANE_CLI TEMPLATE [REFERENCE_CLI [EMULATOR...]]" >&2
@@ -47,14 +48,7 @@ for entry in "${cases[@]}"; do
     index=$((index + 1))
     dir=$work/case$index
     mkdir "$dir"
-    printf '%b' "$message" >"$dir/msg.txt"
-    printf '%b' "$key" >"$dir/key.txt"
-    printf 'X%b' "$key" >"$dir/wrong-key.txt"
-    if [[ -n $expected ]]; then
-        printf '%b\n' "$expected" >"$dir/expected.txt"
-    else
-        printf '%b\n' "$message" >"$dir/expected.txt"
-    fi
+    write_case_files "$dir" "$message" "$key" "$expected"
 
     problem=
     mkdir "$dir/default" "$dir/reference"

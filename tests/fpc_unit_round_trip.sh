@@ -7,6 +7,7 @@
 #
 # Usage: fpc_unit_round_trip.sh CORVANE_CLI   (corvane-unit.dat lies beside it)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/fpc_case_files.sh"
 
 if [[ $# -ne 1 ]]; then
     echo "usage: $0 CORVANE_CLI" >&2
@@ -56,14 +57,7 @@ for entry in "${cases[@]}"; do
     index=$((index + 1))
     dir=$work/case$index
     mkdir -p "$dir/src"
-    printf '%b' "$message" >"$dir/msg.txt"
-    printf '%b' "$key" >"$dir/key.txt"
-    printf 'X%b' "$key" >"$dir/wrong-key.txt"
-    if [[ -n $expected ]]; then
-        printf '%b\n' "$expected" >"$dir/expected.txt"
-    else
-        printf '%b\n' "$message" >"$dir/expected.txt"
-    fi
+    write_case_files "$dir" "$message" "$key" "$expected"
 
     if ! (cd "$dir" && "$CLI" -o src/Secret --unit -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1; then
         echo "FAIL $name: corvane-cli --unit failed"

@@ -9,6 +9,7 @@
 #include "ReferenceFilling.h"
 #include "TestFiles.h"
 #include "TestHex.h"
+#include "TextRules.h"
 
 #include <gtest/gtest.h>
 

@@ -249,6 +249,12 @@ TEST(ErrorBoxTextTest, AddsAFullStopAfterBytesAboveTheFullStop)
     EXPECT_EQ(ErrorBoxText("(see above)"), "(see above)");
     EXPECT_EQ(ErrorBoxText("trailing "), "trailing ");
     EXPECT_EQ(ErrorBoxText(""), "");
+    // At the edges: "-" lies just below ".", "/" just above, and bytes of
+    // the upper half count as above.
+    EXPECT_EQ(ErrorBoxText("a-"), "a-");
+    EXPECT_EQ(ErrorBoxText("C:/"), "C:/.");
+    EXPECT_EQ(ErrorBoxText("se\xF1or"), "se\xF1or.");
+    EXPECT_EQ(ErrorBoxText("se\xF1"), "se\xF1.");
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "CorvaneError.h"
 #include "WindowRules.h"
 
 #include <gtest/gtest.h>
@@ -185,17 +184,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x83\x41" "ab"},
         TTitleCase{"LeadByteCutShortAtTheEnd", &KWindowsDoubleByte, "C:\\x\\A\x95", "A\x95"}),
     [](const testing::TestParamInfo<TTitleCase>& row) { return std::string(row.param.name); });
-
-// The error box's full-stop rule at its edges: "-" lies just below ".", "/"
-// just above, and bytes of the upper half count as above.
-TEST(ErrorBoxTextTest, FullStopRuleAtTheEdgesOfTheFullStop)
-{
-    EXPECT_EQ(ErrorBoxText("a-"), "a-");
-    EXPECT_EQ(ErrorBoxText("a."), "a.");
-    EXPECT_EQ(ErrorBoxText("C:/"), "C:/.");
-    EXPECT_EQ(ErrorBoxText("se\xF1or"), "se\xF1or.");
-    EXPECT_EQ(ErrorBoxText("se\xF1"), "se\xF1.");
-}
 
 } // namespace
 } // namespace corvane::ui

@@ -70,20 +70,12 @@ std::string_view TrimControlBytes(std::string_view text) noexcept
 
 std::string NormalizeLineEnds(std::string_view text)
 {
-    text = text.substr(0, text.find('\0'));
     std::string result;
     result.reserve(text.size() + text.size() / 16 + 2);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", i), text.size());
-        result.append(text, i, end - i);
-        result += "\r\n";
-        i = end;
-        if (i < text.size()) {
-            // CR LF is one line end; LF CR is two.
-            i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        }
-    }
+    TStringSink sink(result);
+    TLineEndNormalizer normalizer(sink);
+    normalizer.Put(text);
+    normalizer.Finish();
     return result;
 }
 

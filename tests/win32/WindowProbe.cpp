@@ -215,20 +215,29 @@ int ClipLength()
 
 } // namespace
 
-// Runs a program on the named desktop and gives its exit code.
-int Run(const wchar_t* desktop, const wchar_t* commandLine)
+// Starts a program on the named desktop; false when it cannot be started.
+bool StartOnDesktop(const wchar_t* desktop, const wchar_t* commandLine, PROCESS_INFORMATION& process)
 {
     std::wstring line = commandLine;
     std::wstring desktopName = desktop;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.lpDesktop = desktopName.data();
-    PROCESS_INFORMATION process{};
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    ::CloseHandle(process.hThread);
+    return true;
+}
+
+// Runs a program on the named desktop and gives its exit code.
+int Run(const wchar_t* desktop, const wchar_t* commandLine)
+{
+    PROCESS_INFORMATION process{};
+    if (!StartOnDesktop(desktop, commandLine, process)) {
         std::printf("cannot start: %lu\n", ::GetLastError());
         return 127;
     }
-    ::CloseHandle(process.hThread);
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     ::GetExitCodeProcess(process.hProcess, &code);
@@ -243,20 +252,14 @@ int Run(const wchar_t* desktop, const wchar_t* commandLine)
 // probe does not count.
 int Startup(const wchar_t* desktop, const wchar_t* commandLine)
 {
-    std::wstring line = commandLine;
-    std::wstring desktopName = desktop;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.lpDesktop = desktopName.data();
     PROCESS_INFORMATION process{};
     LARGE_INTEGER frequency{};
     LARGE_INTEGER start{};
     ::QueryPerformanceFrequency(&frequency);
     ::QueryPerformanceCounter(&start);
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!StartOnDesktop(desktop, commandLine, process)) {
         return 127;
     }
-    ::CloseHandle(process.hThread);
     HWND ready = nullptr;
     while (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
         HWND main = MainWindow();
