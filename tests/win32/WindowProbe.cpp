@@ -201,8 +201,10 @@ int Accessible(HWND main)
     for (const TControlName& control : KControlNames) {
         HWND window = ::GetDlgItem(main, control.id);
         IAccessible* object = nullptr;
-        const HRESULT found = ::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                                           reinterpret_cast<void**>(&object));
+        // __uuidof, not IID_IAccessible: MinGW's oleacc import library gives
+        // that name to an import thunk, whose bytes are no interface id.
+        const HRESULT found = ::AccessibleObjectFromWindow(
+            window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), reinterpret_cast<void**>(&object));
         if (FAILED(found) || object == nullptr) {
             std::printf("%s=(no object 0x%08lx)\n", control.name, static_cast<unsigned long>(found));
             continue;
