@@ -5,8 +5,9 @@
 # arrows, Enter and Space on the button, Enter and Escape that do nothing,
 # the save dialog with a typed path and the file compared with
 # corvane-cli.exe's, a 40,000-character paste, the error box for a missing
-# template and for a folder nobody may write, Alt+F4 with exit code 0, and
-# the layout scaled at 144 pixels per inch.
+# template and for a folder nobody may write, Alt+F4 with exit code 0, the
+# layout scaled at 144 pixels per inch, and the names, roles and states a
+# screen reader reads.
 #
 #   tests/win32_window_test.sh BUILD_DIR WINDOW_PROBE_EXE
 #
@@ -167,6 +168,19 @@ state_is focus=btnCifrar
 key shift+Tab
 state_is focus=txtMensaje
 [ "$(probe text txtMensaje)" = "$message" ] && [ "$(probe text txtClave)" = "$secret" ] || fail "texts"
+
+step "a screen reader names each box after its label, and the key box as protected without its text"
+# Active Accessibility names an edit box after the label just before it in
+# creation order. Wine's oleacc knows edit boxes only: the button and the
+# labels come as plain client objects there, their names the window texts.
+accessible=$(probe accessible)
+for line in txtMensaje.name=Mensaje txtMensaje.role=text txtMensaje.protected=0 "txtMensaje.value=$message" \
+    txtClave.name=Clave txtClave.role=text txtClave.protected=1 btnCifrar.name=Cifrar; do
+    grep -qxF -- "$line" <<<"$accessible" || fail "a screen reader is not told \"$line\":"$'\n'"$accessible"
+done
+key_value=$(sed -n 's/^txtClave\.value=//p' <<<"$accessible")
+[ -n "$key_value" ] || fail "no value for the key box:"$'\n'"$accessible"
+[[ $key_value != *"$secret"* ]] || fail "the key box gives its text away: $key_value"
 
 step "arrows move the caret in a box and the focus on the button"
 key End Left Left

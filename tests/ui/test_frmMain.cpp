@@ -4,6 +4,7 @@
 #include "EncryptCommand.h"
 #include "ufrmMain.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -778,6 +779,77 @@ private slots:
             for (QWidget* other : controls) {
                 QVERIFY(control == other || !control->geometry().intersects(other->geometry()));
             }
+        }
+    }
+
+    // What a screen reader announces: each box by its own label, the key box
+    // as a password field.
+    void screenReaderNamesEachControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<bool>("password");
+
+        QTest::newRow("message box") << "txtMensaje" << "Mensaje" << QAccessible::EditableText << false;
+        QTest::newRow("key box") << "txtClave" << "Clave" << QAccessible::EditableText << true;
+        QTest::newRow("button") << "btnCifrar" << "Cifrar" << QAccessible::Button << false;
+    }
+
+    void screenReaderNamesEachControl()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(bool, password);
+        TFixture f;
+        f.SetTexts(QStringLiteral("Nos vemos"), QStringLiteral("clave"));
+        QVERIFY(f.ShowActive());
+
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(f.window->findChild<QWidget*>(control));
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(accessible->role(), role);
+        const QAccessible::State state = accessible->state();
+        QCOMPARE(bool(state.passwordEdit), password);
+        QVERIFY(state.focusable && !state.invisible && !state.disabled);
+        // The labels keep their texts: no access key came with the names.
+        QCOMPARE(f.window->Label1->text(), QStringLiteral("Mensaje"));
+        QCOMPARE(f.window->Label2->text(), QStringLiteral("Clave"));
+    }
+
+    // Whatever a screen reader asks the key box, the key does not come back:
+    // neither as its value nor through its text interface. The message box
+    // answers the same questions with its text, which shows they reach it.
+    void keyBoxNeverGivesItsTextAway()
+    {
+        const QString message = QStringLiteral("Nos vemos al amanecer");
+        const QString key = QStringLiteral("nadie lo sabe");
+        TFixture f;
+        f.SetTexts(message, key);
+        QVERIFY(f.ShowActive());
+
+        const auto answers = [](QWidget* box) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+            QStringList seen{accessible->text(QAccessible::Value), accessible->text(QAccessible::Description)};
+            if (QAccessibleTextInterface* text = accessible->textInterface()) {
+                seen << text->text(0, text->characterCount());
+                for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                            QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+                    int start = 0;
+                    int end = 0;
+                    seen << text->textAtOffset(0, boundary, &start, &end)
+                         << text->textAfterOffset(0, boundary, &start, &end)
+                         << text->textBeforeOffset(text->characterCount(), boundary, &start, &end);
+                }
+            }
+            return seen.join(QLatin1Char('|'));
+        };
+        QVERIFY2(answers(f.window->txtMensaje).contains(message), qPrintable(answers(f.window->txtMensaje)));
+        const QString keyAnswers = answers(f.window->txtClave);
+        for (const QString& word : key.split(QLatin1Char(' '))) {
+            QVERIFY2(!keyAnswers.contains(word), qPrintable(keyAnswers));
         }
     }
 };

@@ -6,6 +6,8 @@
 //   WindowProbe state           focus, active window, texts, selections
 //   WindowProbe text NAME       the text of a control, UTF-8
 //   WindowProbe layout          the window's and every control's rectangle
+//   WindowProbe accessible      name, role, states and value of each control
+//                               as Active Accessibility gives them to a reader
 //   WindowProbe dialog          caption, texts and buttons of the active dialog
 //   WindowProbe close           closes the window as its close button does
 //   WindowProbe run COMMAND     runs COMMAND on the test's desktop, giving its exit code
@@ -14,6 +16,8 @@
 //   WindowProbe clip COUNT      COUNT characters "0".."9" cycling on the clipboard
 // Exits 1 when there is no window, 2 on a usage error.
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +28,14 @@
 
 namespace {
 
-// The controls in the order the window creates them.
-const char* const KControlNames[] = {"Label1", "Label2", "txtMensaje", "btnCifrar", "txtClave"};
+// The controls by their identifiers, which do not depend on the order in
+// which the window creates them.
+struct TControlName {
+    int id;
+    const char* name;
+};
+const TControlName KControlNames[] = {
+    {101, "Label1"}, {102, "Label2"}, {103, "txtMensaje"}, {104, "btnCifrar"}, {105, "txtClave"}};
 
 std::string Utf8(const std::wstring& text)
 {
@@ -79,10 +89,12 @@ std::string NameOf(HWND main, HWND window)
     if (window == main) {
         return "frmMain";
     }
-    const std::vector<HWND> controls = Controls(main);
-    for (std::size_t i = 0; i < controls.size() && i < 5; ++i) {
-        if (controls[i] == window) {
-            return KControlNames[i];
+    if (::GetParent(window) == main) {
+        const int id = ::GetDlgCtrlID(window);
+        for (const TControlName& control : KControlNames) {
+            if (control.id == id) {
+                return control.name;
+            }
         }
     }
     return "other:" + Utf8(ClassName(window));
@@ -90,10 +102,9 @@ std::string NameOf(HWND main, HWND window)
 
 HWND ControlNamed(HWND main, const char* name)
 {
-    const std::vector<HWND> controls = Controls(main);
-    for (std::size_t i = 0; i < controls.size() && i < 5; ++i) {
-        if (std::strcmp(KControlNames[i], name) == 0) {
-            return controls[i];
+    for (const TControlName& control : KControlNames) {
+        if (std::strcmp(control.name, name) == 0) {
+            return ::GetDlgItem(main, control.id);
         }
     }
     return nullptr;
@@ -147,6 +158,80 @@ int Layout(HWND main)
     HDC screen = ::GetDC(nullptr);
     std::printf("dpi %d\n", ::GetDeviceCaps(screen, LOGPIXELSY));
     ::ReleaseDC(nullptr, screen);
+    return 0;
+}
+
+// A text Active Accessibility gives: the text, "(none)" for no text, or
+// the failure.
+std::string AccessibleText(HRESULT result, BSTR text)
+{
+    std::string shown;
+    if (FAILED(result)) {
+        char failure[32];
+        std::snprintf(failure, sizeof(failure), "(failed 0x%08lx)", static_cast<unsigned long>(result));
+        shown = failure;
+    } else if (text == nullptr) {
+        shown = "(none)";
+    } else {
+        shown = Utf8(std::wstring(text, ::SysStringLen(text)));
+    }
+    ::SysFreeString(text);
+    return shown;
+}
+
+std::string RoleName(long role)
+{
+    switch (role) {
+    case ROLE_SYSTEM_TEXT:
+        return "text";
+    case ROLE_SYSTEM_PUSHBUTTON:
+        return "push button";
+    case ROLE_SYSTEM_STATICTEXT:
+        return "static text";
+    default:
+        return std::to_string(role);
+    }
+}
+
+// What a screen reader learns of each control: the object Active
+// Accessibility gives for its client area, asked about the control itself.
+int Accessible(HWND main)
+{
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const TControlName& control : KControlNames) {
+        HWND window = ::GetDlgItem(main, control.id);
+        IAccessible* object = nullptr;
+        // __uuidof, not IID_IAccessible: MinGW's oleacc import library gives
+        // that name to an import thunk, whose bytes are no interface id.
+        const HRESULT found = ::AccessibleObjectFromWindow(
+            window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), reinterpret_cast<void**>(&object));
+        if (FAILED(found) || object == nullptr) {
+            std::printf("%s=(no object 0x%08lx)\n", control.name, static_cast<unsigned long>(found));
+            continue;
+        }
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR text = nullptr;
+        HRESULT result = object->get_accName(self, &text);
+        std::printf("%s.name=%s\n", control.name, AccessibleText(result, text).c_str());
+        VARIANT role{};
+        result = object->get_accRole(self, &role);
+        std::printf("%s.role=%s\n", control.name,
+                    FAILED(result) || role.vt != VT_I4 ? "(failed)" : RoleName(role.lVal).c_str());
+        VARIANT state{};
+        result = object->get_accState(self, &state);
+        if (SUCCEEDED(result) && state.vt == VT_I4) {
+            std::printf("%s.protected=%d\n", control.name, (state.lVal & STATE_SYSTEM_PROTECTED) != 0 ? 1 : 0);
+        } else {
+            std::printf("%s.state=(failed 0x%08lx)\n", control.name, static_cast<unsigned long>(result));
+        }
+        text = nullptr;
+        result = object->get_accValue(self, &text);
+        std::printf("%s.value=%s\n", control.name, AccessibleText(result, text).c_str());
+        object->Release();
+    }
+    ::CoUninitialize();
     return 0;
 }
 
@@ -342,6 +427,9 @@ int main(int argc, char* argv[])
     }
     if (command == "dialog") {
         return Dialog(main);
+    }
+    if (command == "accessible") {
+        return Accessible(main);
     }
     if (command == "text" && argc == 3) {
         HWND control = ControlNamed(main, argv[2]);

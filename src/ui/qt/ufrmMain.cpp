@@ -107,6 +107,13 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFo
     txtClave->setObjectName(QStringLiteral("txtClave"));
     txtClave->setEchoMode(QLineEdit::Password);
 
+    // Each label is its box's buddy, which is where a screen reader takes
+    // the box's name from ("Mensaje", "Clave"; the key box also reports
+    // itself as a password field and keeps its text to itself). The texts
+    // hold no "&", so no access key comes with it.
+    Label1->setBuddy(txtMensaje);
+    Label2->setBuddy(txtClave);
+
     for (QLineEdit* edit : {txtMensaje, txtClave}) {
         // Qt's default of 32,767 characters would cut a pasted text short
         // without a sign.

@@ -169,11 +169,16 @@ void TfrmMain::CreateControls()
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
         return control;
     };
-    // Labels without access keys: "&" is shown as it is.
+    // Each label right before its box: Active Accessibility names an edit
+    // box after the static text just before it in creation order, so that a
+    // screen reader announces "Mensaje" and "Clave" (and the key box as
+    // protected, from ES_PASSWORD). The labels take no focus, so the tab
+    // order stays txtMensaje, btnCifrar, txtClave. Labels without access
+    // keys: "&" is shown as it is.
     Label1 = create(0, L"Static", L"Mensaje", SS_LEFT | SS_NOPREFIX, KLabel1Id);
-    Label2 = create(0, L"Static", L"Clave", SS_LEFT | SS_NOPREFIX, KLabel2Id);
     txtMensaje = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, KTxtMensajeId);
     btnCifrar = create(0, L"Button", L"Cifrar", WS_TABSTOP | BS_PUSHBUTTON, KBtnCifrarId);
+    Label2 = create(0, L"Static", L"Clave", SS_LEFT | SS_NOPREFIX, KLabel2Id);
     txtClave = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_PASSWORD,
                       KTxtClaveId);
     for (HWND edit : {txtMensaje, txtClave}) {

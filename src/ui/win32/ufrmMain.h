@@ -34,10 +34,12 @@ public:
 
     // Children of the window, which destroys them with itself; created in
     // this order, which is also the tab order of those that take the focus.
+    // Each label comes right before its box, which accessibility tools name
+    // after it.
     HWND Label1 = nullptr;
-    HWND Label2 = nullptr;
     HWND txtMensaje = nullptr;
     HWND btnCifrar = nullptr;
+    HWND Label2 = nullptr;
     HWND txtClave = nullptr;
 
     // Lets every failure through to the window procedure, which shows it;
