@@ -25,7 +25,7 @@ stage_start=$SECONDS
 echo "== The generated programs for Windows (fpc -Twin64) under Wine"
 
 # The run-time library: the System unit, ObjPas and the rest (buildrtl.pp),
-# and MacPas, which macpas mode loads. Debian's Makefiles need an
+# and the units that modes load: MacPas (macpas), UUChar (delphiunicode). Debian's Makefiles need an
 # x86_64/makefile.cpu that the package lacks, so the compiler is run here.
 sources=/usr/share/fpcsrc/$(fpc -iV)/rtl
 rtl=$build/fpc-rtl-win64
@@ -37,7 +37,8 @@ if ! (cd "$sources/win64" &&
       fpc "${flags[@]}" -Us -Sg system.pp &&
       fpc "${flags[@]}" ../objpas/objpas.pp &&
       fpc "${flags[@]}" buildrtl.pp &&
-      fpc "${flags[@]}" ../inc/macpas.pp) >"$rtl/build.log" 2>&1; then
+      fpc "${flags[@]}" ../inc/macpas.pp &&
+      fpc "${flags[@]}" ../inc/uuchar.pp) >"$rtl/build.log" 2>&1; then
     tail -n 20 "$rtl/build.log"
     echo "FAIL: the Windows run-time library of Free Pascal could not be built from $sources"
     exit 1
@@ -50,7 +51,7 @@ failed=0
 CORVANE_PROGRAM_EMULATOR=wine "$tests/fpc_round_trip.sh" "$cli" "$build/corvane.dat" "$reference" wine || failed=1
 CORVANE_PROGRAM_EMULATOR=wine "$tests/fpc_unit_round_trip.sh" "$cli" wine || failed=1
 for locale in "-u LC_ALL LANG=en_US.UTF-8" LC_ALL=de_DE.UTF-8; do
-    echo "-- Wine's console under $locale"
+    echo "-- Wine's console under ${locale#-u LC_ALL }"
     CORVANE_TEXT_CODE_PAGE=CP1252 CORVANE_PROGRAM_EMULATOR="env $locale wine" \
         "$tests/fpc_console.sh" "$cli" café 'Größe €5' wine || failed=1
 done
