@@ -63,6 +63,9 @@ compile_and_run() { # FOLDER CASE_FOLDER [FPC_OPTION...]
         problem="Demo printed something else than the message"
         log=$folder/diff.log
         show_difference "$case/expected.txt" "$folder/out.txt" >"$log"
+    elif ! grep -q '^Key: ' "$folder/run.log"; then
+        problem="the prompt did not go to standard error"
+        log=$folder/run.log
     else
         (cd "$folder" && "${PROGRAM_EMULATOR[@]}" ./Demo$EXE <"$case/wrong-key.txt" >wrong-out.txt 2>/dev/null) || true
         if cmp -s "$folder/wrong-out.txt" "$case/expected.txt"; then
