@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Round trip through a real Pascal compiler: corvane-cli writes a program from
-# the template, Free Pascal compiles it with warnings as errors, and the program
-# run with the key must print the message byte for byte (and not with another
-# key). The template beside CORVANE_CLI must be found without -t as well.
-# Given REFERENCE_CLI (the Linux corvane-cli when CORVANE_CLI is the Windows
-# one), both must write the same bytes; EMULATOR (wine) runs CORVANE_CLI.
+# the template, Free Pascal compiles it with warnings, notes and hints as
+# errors, and the program run with the key piped must print the message byte
+# for byte (and not with another key). The template beside CORVANE_CLI must be
+# found without -t as well. Given REFERENCE_CLI (the Linux corvane-cli when
+# CORVANE_CLI is the Windows one), both must write the same bytes; EMULATOR
+# (wine) runs CORVANE_CLI. Then one case is compiled and run in every mode.
+# CORVANE_FPC_FLAGS and CORVANE_PROGRAM_EMULATOR build and run the programs
+# for another target (see fpc_case_files.sh).
 #
 # Usage: fpc_round_trip.sh CORVANE_CLI TEMPLATE [REFERENCE_CLI [EMULATOR...]]
 set -euo pipefail
@@ -41,7 +44,48 @@ cases=(
     "bytes above 0x7F at the ends stay|\xff message \xa0|\xe9 key \xff|"
 )
 
+# The case that is also run in every mode.
+mode_case=4
+IFS='|' read -r mode_case_name _ <<<"${cases[mode_case - 1]}"
+
+# Compiles FOLDER/Demo.pas with the options given and runs it with the case's
+# keys from CASE_FOLDER; sets problem and log when it fails.
+compile_and_run() { # FOLDER CASE_FOLDER [FPC_OPTION...]
+    local folder=$1 case=$2
+    shift 2
+    if ! (cd "$folder" && fpc -Sewnh "${FPC_TARGET_FLAGS[@]}" "$@" -oDemo$EXE Demo.pas) >"$folder/fpc.log" 2>&1; then
+        problem="fpc failed on the generated Demo.pas"
+        log=$folder/fpc.log
+    elif ! (cd "$folder" && "${PROGRAM_EMULATOR[@]}" ./Demo$EXE <"$case/key.txt" >out.txt 2>run.log); then
+        problem="Demo exited with an error"
+        log=$folder/run.log
+    elif ! cmp -s "$folder/out.txt" "$case/expected.txt"; then
+        problem="Demo printed something else than the message"
+        log=$folder/diff.log
+        show_difference "$case/expected.txt" "$folder/out.txt" >"$log"
+    elif ! grep -q '^Key: ' "$folder/run.log"; then
+        problem="the prompt did not go to standard error"
+        log=$folder/run.log
+    else
+        (cd "$folder" && "${PROGRAM_EMULATOR[@]}" ./Demo$EXE <"$case/wrong-key.txt" >wrong-out.txt 2>/dev/null) || true
+        if cmp -s "$folder/wrong-out.txt" "$case/expected.txt"; then
+            problem="a wrong key gives the message too"
+            log=
+        fi
+    fi
+}
+
 failures=0
+report() { # NAME
+    if [[ -z $problem ]]; then
+        echo "ok   $1"
+    else
+        echo "FAIL $1: $problem"
+        [[ -n $log ]] && sed 's/^/  | /' "$log"
+        failures=$((failures + 1))
+    fi
+}
+
 index=0
 for entry in "${cases[@]}"; do
     IFS='|' read -r name message key expected <<<"$entry"
@@ -64,34 +108,21 @@ for entry in "${cases[@]}"; do
              cmp "$dir/reference/Demo.pas" "$dir/Demo.pas" >>"$dir/cli.log" 2>&1; }; then
         problem="the reference corvane-cli ($REFERENCE) wrote other bytes or failed"
         log=$dir/cli.log
-    elif ! (cd "$dir" && fpc -Sew -oDemo Demo.pas) >"$dir/fpc.log" 2>&1; then
-        problem="fpc failed on the generated Demo.pas"
-        log=$dir/fpc.log
-    elif ! (cd "$dir" && ./Demo <key.txt >out.txt 2>"$dir/run.log"); then
-        problem="Demo exited with an error"
-        log=$dir/run.log
-    elif ! cmp -s "$dir/out.txt" "$dir/expected.txt"; then
-        problem="Demo printed something else than the message"
-        log=$dir/diff.log
-        {
-            echo "expected:$(od -An -c "$dir/expected.txt" | tr -s ' \n' ' ')"
-            echo "printed: $(od -An -c "$dir/out.txt" | tr -s ' \n' ' ')"
-        } >"$log"
     else
-        (cd "$dir" && ./Demo <wrong-key.txt >wrong-out.txt 2>/dev/null) || true
-        if cmp -s "$dir/wrong-out.txt" "$dir/expected.txt"; then
-            problem="a wrong key gives the message too"
-            log=
-        fi
+        compile_and_run "$dir" "$dir"
     fi
+    report "$name"
+done
 
-    if [[ -z $problem ]]; then
-        echo "ok   $name"
-    else
-        echo "FAIL $name: $problem"
-        [[ -n $log ]] && sed 's/^/  | /' "$log"
-        failures=$((failures + 1))
-    fi
+# Every mode, given on the command line: the template's own mode switch must
+# take over wherever it stands.
+dir=$work/case$mode_case
+for mode in "${FPC_PROGRAM_MODES[@]}"; do
+    mkdir "$dir/$mode"
+    cp "$dir/Demo.pas" "$dir/$mode/" 2>/dev/null || true # fpc reports a missing one
+    problem=
+    compile_and_run "$dir/$mode" "$dir" -M"$mode"
+    report "$mode_case_name (mode $mode)"
 done
 
 [[ $failures -eq 0 ]]

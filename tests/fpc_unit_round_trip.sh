@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Round trip through the unit template: corvane-cli --unit writes src/Secret.pas,
-# and a program that uses the unit is compiled by Free Pascal with warnings as
-# errors in Delphi mode and in ObjFPC mode. Run with the key it must print the
-# message byte for byte, and with another key something else.
+# and a program that uses the unit is compiled by Free Pascal with warnings,
+# notes and hints as errors, every case in Delphi mode and one of them in
+# every mode. Run with the key it must print the message byte for byte, and
+# with another key something else. CORVANE_FPC_FLAGS and
+# CORVANE_PROGRAM_EMULATOR build and run the programs for another target
+# (see fpc_case_files.sh).
 #
-# Usage: fpc_unit_round_trip.sh CORVANE_CLI   (corvane-unit.dat lies beside it)
+# Usage: fpc_unit_round_trip.sh CORVANE_CLI [EMULATOR...]
+#   corvane-unit.dat lies beside CORVANE_CLI; EMULATOR (wine) runs it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/fpc_case_files.sh"
 
-if [[ $# -ne 1 ]]; then
-    echo "usage: $0 CORVANE_CLI" >&2
+if [[ $# -lt 1 ]]; then
+    echo "usage: $0 CORVANE_CLI [EMULATOR...]" >&2
     exit 2
 fi
 CLI=$(realpath "$1")
+EMULATOR=("${@:2}")
 [[ -x $CLI ]] || { echo "FAIL: $CLI is not an executable" >&2; exit 1; }
 command -v fpc >/dev/null || { echo "FAIL: fpc (Free Pascal) not found in PATH" >&2; exit 1; }
 
@@ -48,7 +53,11 @@ cases=(
     "several blocks|The quick brown fox jumps over the lazy dog; five boxing wizards jump quickly.|k|"
     "UTF-8 message and key|Grüße, ñandú €|clave con ñandú y €|"
     "blanks around both are dropped|\n\t  Trimmed text \r\n\n| \tsecret key \r\n|Trimmed text"
+    "longer than a ShortString|$(printf '%.0s0123456789' {1..30})|k|"
 )
+# The case that is also run in every mode: where String is a ShortString,
+# the message must still come back whole.
+mode_case=5
 
 failures=0
 index=0
@@ -59,33 +68,33 @@ for entry in "${cases[@]}"; do
     mkdir -p "$dir/src"
     write_case_files "$dir" "$message" "$key" "$expected"
 
-    if ! (cd "$dir" && "$CLI" -o src/Secret --unit -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1; then
+    if ! (cd "$dir" && "${EMULATOR[@]}" "$CLI" -o src/Secret --unit -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1; then
         echo "FAIL $name: corvane-cli --unit failed"
         sed 's/^/  | /' "$dir/cli.log"
         failures=$((failures + 1))
         continue
     fi
-    for mode in delphi objfpc; do
+    modes=(delphi)
+    [[ $index -eq $mode_case ]] && modes=("${FPC_UNIT_MODES[@]}")
+    for mode in "${modes[@]}"; do
         out=$dir/$mode
         mkdir "$out"
         write_program "$mode" "$out/UseSecret.pas"
         problem=
         log=
-        if ! (cd "$out" && fpc -Sew -M"$mode" -Fu../src -FU. UseSecret.pas) >"$out/fpc.log" 2>&1; then
+        if ! (cd "$out" && fpc -Sewnh "${FPC_TARGET_FLAGS[@]}" -M"$mode" -Fu../src -FU. -oUseSecret$EXE UseSecret.pas) \
+               >"$out/fpc.log" 2>&1; then
             problem="fpc failed"
             log=$out/fpc.log
-        elif ! (cd "$out" && ./UseSecret <../key.txt >out.txt 2>run.log); then
+        elif ! (cd "$out" && "${PROGRAM_EMULATOR[@]}" ./UseSecret$EXE <../key.txt >out.txt 2>run.log); then
             problem="the program exited with an error"
             log=$out/run.log
         elif ! cmp -s "$out/out.txt" "$dir/expected.txt"; then
             problem="the program printed something else than the message"
             log=$out/diff.log
-            {
-                echo "expected:$(od -An -c "$dir/expected.txt" | tr -s ' \n' ' ')"
-                echo "printed: $(od -An -c "$out/out.txt" | tr -s ' \n' ' ')"
-            } >"$log"
+            show_difference "$dir/expected.txt" "$out/out.txt" >"$log"
         else
-            (cd "$out" && ./UseSecret <../wrong-key.txt >wrong-out.txt 2>/dev/null) || true
+            (cd "$out" && "${PROGRAM_EMULATOR[@]}" ./UseSecret$EXE <../wrong-key.txt >wrong-out.txt 2>/dev/null) || true
             if cmp -s "$out/wrong-out.txt" "$dir/expected.txt"; then
                 problem="a wrong key gives the message too"
             fi

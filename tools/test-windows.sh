@@ -45,3 +45,4 @@ else
 fi
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+tests/fpc_windows.sh "$build" "$reference" # the generated programs built for Windows
