@@ -25,8 +25,12 @@ foreach(program IN LISTS corvane_programs)
     VERBATIM)
   list(APPEND debug_files ${CORVANE_RUNTIME_DIR}/${program}.exe.debug)
   install(TARGETS ${program} RUNTIME DESTINATION .)
-  # Stripped once in place, with a link to its debug file (name and checksum).
-  install(CODE "execute_process(COMMAND [[${CMAKE_OBJCOPY}]] --strip-all
+  # Stripped in place, with a link to its debug file (name and checksum).
+  # objcopy stamps the PE header with SOURCE_DATE_EPOCH, else the time of
+  # day: the build's link time keeps every install of one build identical.
+  install(CODE "file(TIMESTAMP [[$<TARGET_FILE:${program}>]] link_time \"%s\" UTC)
+  execute_process(COMMAND \${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=\${link_time}
+    [[${CMAKE_OBJCOPY}]] --strip-all
     [[--add-gnu-debuglink=${CORVANE_RUNTIME_DIR}/${program}.exe.debug]]
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/$<TARGET_FILE_NAME:${program}>\"
     COMMAND_ERROR_IS_FATAL ANY)")

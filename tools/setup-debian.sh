@@ -29,9 +29,10 @@ CORVANE_PACKAGING_PACKAGES=(dpkg-dev file lintian appstream man-db gzip)
 # model, Wine to run what it builds (GnuTLS gives Wine's CNG its AES),
 # GoogleTest's sources, and locales for the code-page tests; for the window
 # test an X server without a screen, a window manager, keys sent through
-# XTEST, Wine's Tahoma, and a screenshot when it fails.
+# XTEST, Wine's Tahoma, and a screenshot when it fails; for the ZIP and the
+# installer NSIS, and groff for the manual as HTML.
 CORVANE_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libgnutls30 googletest locales
-                          xvfb openbox xdotool fonts-wine imagemagick)
+                          xvfb openbox xdotool fonts-wine imagemagick nsis groff)
 
 # Generates the named locales (such as ja_JP.UTF-8) that are not there yet.
 corvane_generate_locales() {

@@ -45,3 +45,6 @@ else
 fi
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The ZIP and the installer, made by cpack and tried as a user would.
+tests/windows_package_test.sh "$build" "$reference"
