@@ -31,5 +31,8 @@ set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/data/corvane.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/data/corvane.ico)
 set(CPACK_NSIS_URL_INFO_ABOUT ${PROJECT_HOMEPAGE_URL})
 set(CPACK_NSIS_EXECUTABLE makensis)
+# The installer's own version resource names the copyright holders of LICENSE.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright_line REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
+set(CPACK_NSIS_CORVANE_COPYRIGHT "${copyright_line}. MIT License.")
 
 include(CPack)

@@ -146,6 +146,12 @@ grep -q '<requestedExecutionLevel level="asInvoker"' <<<"$manifest" &&
     grep -q '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' \
         <<<"$manifest" || fail "corvane-cli.exe's manifest:"$'\n'"$manifest"
 
+setup_resources=$(run "$version_probe" "$(windows_path "$setup")") || fail "the installer has no version resource"
+# It asks for no elevation: a per-user install needs no administrator.
+grep -qxF "ProductVersion=$version" <<<"$setup_resources" && grep -qxF "fixed=$version.0" <<<"$setup_resources" &&
+    grep -q '<requestedExecutionLevel level="asInvoker"' <<<"$setup_resources" ||
+    fail "the installer's version resource:"$'\n'"$setup_resources"
+
 step "a fresh Wine prefix for the installer"
 rm -rf "$fresh_prefix"
 export WINEPREFIX=$fresh_prefix
