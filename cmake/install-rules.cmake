@@ -2,6 +2,12 @@
 # Everything that "cmake --install" and the package put in place. The
 # programs find their template beside their own file, so programs and
 # templates share a private folder and bin/ holds links to the programs.
+# Windows has a layout of its own: one folder (windows-install.cmake).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows-install.cmake)
+  return()
+endif()
+
 set(CORVANE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/corvane)
 set(CORVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane)
 

@@ -14,6 +14,12 @@ if(NOT metainfo MATCHES "<release version=\"${PROJECT_VERSION}\"")
   message(FATAL_ERROR "data/org.example.corvane.metainfo.xml has no release ${PROJECT_VERSION}")
 endif()
 
+# Windows gets a ZIP and an installer instead (windows-packaging.cmake).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows-packaging.cmake)
+  return()
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "The Corvane developers")

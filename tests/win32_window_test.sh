@@ -11,7 +11,10 @@
 #
 #   tests/win32_window_test.sh BUILD_DIR WINDOW_PROBE_EXE
 #
-# BUILD_DIR holds corvane.exe, corvane-cli.exe and corvane.dat. Wine runs on
+# BUILD_DIR holds corvane.exe, corvane-cli.exe and corvane.dat. The test's
+# files go to CORVANE_WINDOW_TEST_SCRATCH (default BUILD_DIR/win32-window-test),
+# whose path is typed in the save dialog: ASCII only, as xdotool cannot type
+# other letters into Wine. Wine runs on
 # WINEPREFIX (default BUILD_DIR/wineprefix), on a desktop of the test's own
 # (see WindowProbe.cpp). Keys go through XTEST only (xdotool key without
 # --window): synthetic events leave Alt held inside Wine. What has the focus
@@ -25,7 +28,7 @@ export WINEPREFIX=${WINEPREFIX:-$build/wineprefix} WINEARCH=win64 WINEDEBUG=-all
 export CORVANE_TEST_DESKTOP=corvane-window-test
 unset WAYLAND_DISPLAY
 
-scratch=$build/win32-window-test
+scratch=${CORVANE_WINDOW_TEST_SCRATCH:-$build/win32-window-test}
 [ -d "$scratch/out/locked" ] && chattr -i "$scratch/out/locked" 2>/dev/null || true
 rm -rf "$scratch"
 mkdir -p "$scratch/app" "$scratch/out" "$scratch/cli"

@@ -30,9 +30,10 @@ CORVANE_PACKAGING_PACKAGES=(dpkg-dev file lintian appstream man-db gzip)
 # GoogleTest's sources, and locales for the code-page tests; for the window
 # test an X server without a screen, a window manager, keys sent through
 # XTEST, Wine's Tahoma, and a screenshot when it fails; Free Pascal's sources,
-# whose Windows run-time library tests/fpc_windows.sh builds.
+# whose Windows run-time library tests/fpc_windows.sh builds; for the ZIP and
+# the installer NSIS, and groff for the manual as HTML.
 CORVANE_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libgnutls30 googletest locales
-                          xvfb openbox xdotool fonts-wine imagemagick fpc-source-3.2.2)
+                          xvfb openbox xdotool fonts-wine imagemagick fpc-source-3.2.2 nsis groff)
 
 # Generates the named locales (such as ja_JP.UTF-8) that are not there yet.
 corvane_generate_locales() {

@@ -46,3 +46,6 @@ fi
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 tests/fpc_windows.sh "$build" "$reference" # the generated programs built for Windows
+
+# The ZIP and the installer, made by cpack and tried as a user would.
+tests/windows_package_test.sh "$build" "$reference"

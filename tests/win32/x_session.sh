@@ -14,7 +14,7 @@ x_session_start() {
     for _ in $(seq 100); do [ -s "$folder/display" ] && break; sleep 0.05; done
     [ -s "$folder/display" ] || { echo "Xvfb did not start" >&2; cat "$folder/xvfb.log" >&2; return 1; }
     export DISPLAY=:$(head -n1 "$folder/display")
-    openbox --startup "touch $folder/openbox-ready" >"$folder/openbox.log" 2>&1 &
+    openbox --startup "touch '$folder/openbox-ready'" >"$folder/openbox.log" 2>&1 &
     x_session_openbox_pid=$!
     for _ in $(seq 100); do [ -e "$folder/openbox-ready" ] && return 0; sleep 0.05; done
     echo "openbox did not start" >&2
