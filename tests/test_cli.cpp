@@ -138,47 +138,132 @@ TEST_F(CliTest, NothingToEncryptExitsOneWithTheReason)
     }
 }
 
-TEST_F(CliTest, UsageErrorsExitTwoWriteNothingAndHelpExitsZero)
+// Every row has a key, so that only what the row gets wrong can give exit 2.
+TEST_F(CliTest, UsageErrorsSayWhatIsWrongInOneLine)
 {
     fs::create_directory(folder_ / "Folder");
     WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    const std::string folder = (folder_ / "Folder").string();
     struct {
         std::vector<std::string> arguments;
-        std::optional<std::string> key;
+        std::string problem;
     } const misuses[] = {
-        {{}, std::nullopt},
-        {{"--declaration"}, std::nullopt},
-        {{"--declaration", "-m", "a", "-f", "b"}, std::nullopt},
-        {{"--declaration", "-f", "-", "-k", "-"}, std::nullopt},
-        {{"--declaration", "-m", "a", "--key", "k"}, std::nullopt},
-        {{"--declaration", "-m"}, std::nullopt},
-        {{"--declaration", "-m", "a", "-m", "b"}, std::nullopt},
-        {{"--declaration", "-o", "Demo", "-m", "a"}, std::nullopt},
-        {{"--declaration", "-t", "x.dat", "-m", "a"}, std::nullopt},
-        {{"--declaration", "--unit", "-m", "a"}, std::nullopt},
-        {{"--unit", "-m", "a"}, std::nullopt},
-        {{"-o", "Demo", "--unit", "-t", "x.dat", "-m", "a"}, std::nullopt},
-        {{"--declaration", "-m", "a"}, std::nullopt}, // no key: no -k, no CORVANE_KEY, no terminal
-        // With a key, so that only the output's name can be wrong: a folder
-        // alone would give a hidden ".pas" in it.
-        {{"-o", "Folder/", "-t", "my.dat", "-m", "a"}, "secret"},
-        {{"-o", (folder_ / "Folder").string() + "/", "-t", "my.dat", "-m", "a"}, "secret"},
-        {{"-o", "", "-t", "my.dat", "-m", "a"}, "secret"},
+        {{}, "give --declaration or -o OUTPUT"},
+        {{"--declaration"}, "give the message with -m or -f"},
+        {{"--declaration", "-m", "a", "-f", "b"}, "-m and -f exclude each other"},
+        {{"--declaration", "-f", "-", "-k", "-"}, "the message and the key cannot both come from standard input"},
+        {{"--declaration", "-m"}, "-m (--message) needs a value"},
+        {{"--declaration", "--message"}, "--message needs a value"},
+        {{"--declaration", "-m", "a", "-m", "b"}, "-m (--message) given twice"},
+        {{"--declaration", "--message=a", "-mb"}, "-m (--message) given twice"},
+        {{"--declaration", "-m", "a", "-f", "b", "--message-file", "c"}, "-f (--message-file) given twice"},
+        {{"-o", "A", "--output=B", "-m", "a"}, "-o (--output) given twice"},
+        {{"-o", "A", "-t", "my.dat", "--template", "my.dat", "-m", "a"}, "-t (--template) given twice"},
+        {{"--declaration", "-m", "a", "-k", "k", "--key-file=k"}, "-k (--key-file) given twice"},
+        {{"--declaration", "-o", "Demo", "-m", "a"}, "--declaration and -o exclude each other"},
+        {{"--declaration", "-t", "x.dat", "-m", "a"}, "-t goes with -o only"},
+        {{"--declaration", "--unit", "-m", "a"}, "--unit goes with -o only"},
+        {{"--unit", "-m", "a"}, "give --declaration or -o OUTPUT"},
+        {{"-o", "Demo", "--unit", "-t", "x.dat", "-m", "a"}, "-t and --unit exclude each other"},
+        {{"-o", "Demo", "-t", "x.dat", "--unit", "-m", "a"}, "-t and --unit exclude each other"},
+        // The key never on the command line, nor shown when tried there.
+        {{"--declaration", "-m", "a", "--key", "k"}, "unknown option: --key"},
+        {{"--declaration", "-m", "a", "--key=hush"}, "unknown option: --key"},
+        {{"--declaration", "-m", "a", "-K", "k"}, "unknown option: -K"},
+        {{"--decl", "-m", "a"}, "unknown option: --decl"},
+        {{"--declaration=yes", "-m", "a"}, "--declaration takes no value"},
+        {{"--declaration", "-m", "a", "stray"}, "unexpected argument: stray"},
+        {{"--declaration", "-m", "a", "--", "-f", "b"}, "unexpected argument: -f"},
+        // A folder alone would give a hidden ".pas" (or "..pas") in it.
+        {{"-o", "Folder/", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", folder + "/", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", "", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", ".", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", "..", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", "Folder/.", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"--output=Folder/..", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
     };
     for (const auto& misuse : misuses) {
-        const TRun run = Run(misuse.arguments, "", misuse.key);
+        const TRun run = Run(misuse.arguments, "", "secret");
         EXPECT_EQ(run.status, 2) << testing::PrintToString(misuse.arguments);
-        EXPECT_TRUE(run.err.starts_with("corvane-cli: ")) << run.err;
-        EXPECT_NE(run.err.find("\nUsage: corvane-cli --declaration"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, "corvane-cli: " + misuse.problem + "\nTry 'corvane-cli --help'.\n")
+            << testing::PrintToString(misuse.arguments);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Folder", "my.dat"}));
         EXPECT_TRUE(fs::is_empty(folder_ / "Folder"));
     }
 
-    const TRun help = Run({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: corvane-cli --declaration (-m TEXT | -f FILE) [-k FILE]\n"));
-    EXPECT_EQ(help.err, "");
+    // Without a terminal, a key source is all that is missing.
+    const TRun noKey = Run({"--declaration", "-m", "a"}, "not read");
+    EXPECT_EQ(noKey.status, 2);
+    EXPECT_EQ(noKey.err, "corvane-cli: no key: give -k FILE, set CORVANE_KEY or run on a terminal\n"
+                         "Try 'corvane-cli --help'.\n");
+}
+
+std::string WithCrLf(std::string_view lines)
+{
+    std::string text;
+    for (const char c : lines) {
+        text += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return text;
+}
+
+// Every spelling of every option: short, short with the value attached,
+// long, long with "=", and "--" at the end.
+TEST_F(CliTest, EverySpellingOfTheOptions)
+{
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    WriteFile(folder_ / "msg.txt", "Hello from Corvane, 20");
+    WriteFile(folder_ / "key.txt", "secret");
+    const std::vector<std::string> declarations[] = {
+        {"--declaration", "-m", "Hello from Corvane, 20", "-k", "key.txt"},
+        {"-mHello from Corvane, 20", "-kkey.txt", "--declaration"},
+        {"--declaration", "--message", "Hello from Corvane, 20", "--key-file", "key.txt", "--"},
+        {"--declaration", "--message=Hello from Corvane, 20", "--key-file=key.txt"},
+        {"--declaration", "-f", "msg.txt", "-k", "key.txt"},
+        {"--declaration", "-fmsg.txt", "-kkey.txt"},
+        {"--declaration", "--message-file", "msg.txt", "--key-file", "key.txt"},
+        {"--declaration", "--message-file=msg.txt", "--key-file=key.txt"},
+        {"--declaration", "--message-file=-", "--key-file=key.txt"},
+    };
+    for (const auto& arguments : declarations) {
+        const TRun run = Run(arguments, "Hello from Corvane, 20");
+        EXPECT_EQ(run.status, 0) << testing::PrintToString(arguments) << run.err;
+        EXPECT_EQ(run.out, HelloDeclaration) << testing::PrintToString(arguments);
+    }
+
+    const std::vector<std::string> sources[] = {
+        {"-o", "Demo", "-t", "my.dat", "-m", "Hello from Corvane, 20", "-k", "key.txt"},
+        {"-oDemo", "-tmy.dat", "-mHello from Corvane, 20", "-kkey.txt"},
+        {"--output", "Demo", "--template", "my.dat", "--message", "Hello from Corvane, 20", "-k", "key.txt"},
+        {"--output=Demo", "--template=my.dat", "--message=Hello from Corvane, 20", "-k", "key.txt", "--"},
+    };
+    for (const auto& arguments : sources) {
+        fs::remove(folder_ / "Demo.pas");
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.status, 0) << testing::PrintToString(arguments) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(ReadFile(folder_ / "Demo.pas"),
+                  "program Demo;\r\n" + WithCrLf(HelloDeclaration))
+            << testing::PrintToString(arguments);
+    }
+}
+
+TEST_F(CliTest, HelpAndVersion)
+{
+    std::vector<std::vector<std::string>> helps = {{"--help"}, {"-h"}, {"--declaration", "--help", "--nonsense"}};
+#ifdef _WIN32
+    helps.push_back({"/?"}); // as the system's own tools take it
+#endif
+    for (const auto& arguments : helps) {
+        const TRun help = Run(arguments);
+        EXPECT_EQ(help.status, 0) << testing::PrintToString(arguments);
+        EXPECT_TRUE(help.out.starts_with("Usage: corvane-cli --declaration (-m TEXT | -f FILE) [-k FILE]\n"))
+            << help.out;
+        EXPECT_NE(help.out.find("\n  -h, --help "), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
 
     const TRun version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -336,10 +421,13 @@ TEST_F(CodePageCliTest, NonAsciiOutputName)
 // is its controlling terminal, standard input and standard error, with
 // standard output on a pipe and no CORVANE_KEY. The test keeps the
 // terminal's other end to type on and read from, and a handle to the
-// terminal itself to look at its modes.
+// terminal itself to look at its modes. Given input, standard input is a
+// pipe that holds it instead. The signals in ignored start ignored, as
+// nohup and "trap '' HUP" leave them.
 class TTerminalRun {
 public:
-    TTerminalRun(const fs::path& folder, std::vector<std::string> arguments)
+    TTerminalRun(const fs::path& folder, std::vector<std::string> arguments,
+                 const std::optional<std::string>& input = std::nullopt, std::vector<int> ignored = {})
     {
         const std::string cli = CliPath();
         arguments.insert(arguments.begin(), cli);
@@ -347,7 +435,9 @@ public:
         std::vector<std::string> environment = ChildEnvironment(std::nullopt);
         const std::vector<char*> envp = Pointers(environment);
         int output[2];
-        if (::openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0 || ::pipe(output) != 0) {
+        int inputPipe[2] = {-1, -1};
+        if (::openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0 || ::pipe(output) != 0 ||
+            (input && ::pipe(inputPipe) != 0)) {
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
             return;
         }
@@ -356,13 +446,20 @@ public:
         if (pid_ == 0) {
             ::setsid();
             ::ioctl(terminal_, TIOCSCTTY, 0);
-            ::dup2(terminal_, STDIN_FILENO);
+            ::dup2(input ? inputPipe[0] : terminal_, STDIN_FILENO);
+            for (const int signal : ignored) {
+                ::signal(signal, SIG_IGN);
+            }
             ::dup2(output[1], STDOUT_FILENO);
             ::dup2(terminal_, STDERR_FILENO);
             ::close(master_);
             ::close(terminal_);
             ::close(output[0]);
             ::close(output[1]);
+            if (input) {
+                ::close(inputPipe[0]);
+                ::close(inputPipe[1]);
+            }
             if (::chdir(folder.c_str()) == 0) {
                 ::execve(cli.c_str(), argv.data(), envp.data());
             }
@@ -370,6 +467,11 @@ public:
         }
         ::close(output[1]);
         output_ = output[0];
+        if (input) {
+            ::close(inputPipe[0]);
+            EXPECT_EQ(::write(inputPipe[1], input->data(), input->size()), static_cast<ssize_t>(input->size()));
+            ::close(inputPipe[1]);
+        }
     }
     TTerminalRun(const TTerminalRun&) = delete;
     TTerminalRun& operator=(const TTerminalRun&) = delete;
@@ -488,6 +590,31 @@ TEST_F(CliTest, KeyPromptOnATerminalHidesTheTypedKey)
     // The prompt and the line break the program puts after the hidden key.
     EXPECT_EQ(run.Shown(), "Key: \r\n");
     EXPECT_EQ(run.LocalModes(), modesBefore);
+}
+
+// The message on standard input, from a pipe: the key still comes from the
+// terminal the user sits at.
+TEST_F(CliTest, KeyPromptOnTheTerminalWhileStandardInputIsTheMessage)
+{
+    TTerminalRun run(folder_, {"--declaration", "-f", "-"}, "Hello from Corvane, 20\n");
+    ASSERT_TRUE(run.WaitUntilShown("Key: ")) << run.Shown();
+    run.Type("secret\n");
+    const std::optional<int> status = run.Ended();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(status);
+    EXPECT_EQ(run.Output(), HelloDeclaration);
+    EXPECT_EQ(run.Shown(), "Key: \r\n");
+}
+
+// Started with hang-up ignored (nohup), the run outlives a hang-up.
+TEST_F(CliTest, IgnoredHangUpStaysIgnored)
+{
+    TTerminalRun run(folder_, {"--declaration", "-m", "Hello from Corvane, 20"}, std::nullopt, {SIGHUP});
+    ASSERT_TRUE(run.WaitUntilShown("Key: ")) << run.Shown();
+    run.Signal(SIGHUP);
+    run.Type("secret\n");
+    const std::optional<int> status = run.Ended();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(status);
+    EXPECT_EQ(run.Output(), HelloDeclaration);
 }
 
 struct TPromptEnd {

@@ -63,4 +63,11 @@ std::string ChangeFileExt(std::string_view path, std::string_view newExtension,
 // The part of the path after its last directory separator.
 std::string_view ExtractFileName(std::string_view path, const TPathRules& rules = NativePathRules()) noexcept;
 
+// Whether name can stand as a program or unit name in Pascal: a letter or
+// "_" first, then letters, digits and "_", and no reserved word (Free
+// Pascal's and Delphi's, any letter case). Bytes above 0x7F count as
+// letters, which Delphi takes in names and Free Pascal does not.
+enum class TPascalName { Identifier, NotAnIdentifier, ReservedWord };
+TPascalName ClassifyPascalName(std::string_view name) noexcept;
+
 } // namespace corvane
