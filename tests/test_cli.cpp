@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -271,6 +273,41 @@ TEST_F(CliTest, HelpAndVersion)
     EXPECT_EQ(version.err, "");
 }
 
+// The file is written as asked, exit 0, but what a Pascal compiler would
+// refuse, or a message missing from the output, is said on standard error.
+TEST_F(CliTest, WarnsOfOutputsThatWillNotCompile)
+{
+    const std::string named = "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n";
+    struct {
+        std::string templateText;
+        std::string output;
+        std::string written; // the file corvane-cli writes
+        std::string warning; // after "corvane-cli: warning: "; empty for none
+    } const cases[] = {
+        {named, "Demo_2", "Demo_2.pas", ""},
+        {named, "_x", "_x.pas", ""},
+        {named, "my-tool.txt", "my-tool.pas", "the name \"my-tool\" is not a Pascal identifier, so my-tool.pas will not compile"},
+        {named, "1st", "1st.pas", "the name \"1st\" is not a Pascal identifier, so 1st.pas will not compile"},
+        {named, "my tool", "my tool.pas", "the name \"my tool\" is not a Pascal identifier, so my tool.pas will not compile"},
+        {named, ".hidden", ".pas", "the name \"\" is not a Pascal identifier, so .pas will not compile"},
+        {named, "begin", "begin.pas", "the name \"begin\" is a reserved word in Pascal, so begin.pas will not compile"},
+        {named, "Unit.txt", "Unit.pas", "the name \"Unit\" is a reserved word in Pascal, so Unit.pas will not compile"},
+        // A template that does not use the name takes any.
+        {"const $MENSAJECIFRADO$\n", "my-tool", "my-tool.pas", ""},
+        {"program $NOMBREPROGRAMA$;\n", "Demo", "Demo.pas",
+         "the template has no $MENSAJECIFRADO$, so the message is not in Demo.pas"},
+        {"", "Demo", "Demo.pas", "the template is empty, so Demo.pas is empty"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(folder_ / "my.dat", c.templateText);
+        const TRun run = Run({"-o", c.output, "-t", "my.dat", "-m", "a"}, "", "secret");
+        EXPECT_EQ(run.status, 0) << c.output << run.err;
+        EXPECT_EQ(run.err, c.warning.empty() ? "" : "corvane-cli: warning: " + c.warning + "\n") << c.output;
+        EXPECT_TRUE(fs::exists(folder_ / c.written)) << c.written;
+        fs::remove(folder_ / c.written);
+    }
+}
+
 // No prompt and no program that reads a key line could ever be given such
 // a key back, so the file would be one nobody can decrypt.
 TEST_F(CliTest, KeyOfMoreThanOneLineIsRefused)
@@ -415,6 +452,69 @@ TEST_F(CodePageCliTest, NonAsciiOutputName)
 }
 
 #ifndef _WIN32
+// Message files that are not what stat says: /proc and /sys files, which
+// report a size of 0 or a page, standard input as a file, and pipes.
+TEST_F(CliTest, MessageFilesOfEveryKind)
+{
+    std::ifstream in("/proc/version", std::ios::binary);
+    const std::string version((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string expected = *corvane::BuildCiphertextDeclaration(version, "secret") + "\r";
+    std::replace(expected.begin(), expected.end(), '\r', '\n');
+    const TRun proc = Run({"--declaration", "-f", "/proc/version"}, "", "secret");
+    EXPECT_EQ(proc.status, 0) << proc.err;
+    EXPECT_EQ(proc.out, expected);
+
+    const std::string sys = "/sys/devices/system/cpu/online";
+    if (fs::exists(sys)) {
+        const TRun run = Run({"--declaration", "-f", sys}, "", "secret");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with("T: array[0..0] of TAESState = (\n")) << run.out;
+    }
+
+    const TRun stdinFile = Run({"--declaration", "-f", "/dev/stdin"}, "Hello from Corvane, 20\n", "secret");
+    EXPECT_EQ(stdinFile.status, 0) << stdinFile.err;
+    EXPECT_EQ(stdinFile.out, HelloDeclaration);
+
+    // -f <(...) and -f /dev/stdin on a pipe, as a shell gives them.
+    for (const std::string script : {"exec \"$0\" --declaration -f <(printf 'Hello from Corvane, 20')",
+                                     "printf 'Hello from Corvane, 20' | \"$0\" --declaration -f /dev/stdin"}) {
+        const TRun piped = corvane::test::RunProgram("/bin/bash", {"-c", script, CliPath()}, folder_, "",
+                                                     {{"CORVANE_KEY", "secret"}});
+        EXPECT_EQ(piped.status, 0) << script << piped.err;
+        EXPECT_EQ(piped.out, HelloDeclaration) << script;
+    }
+}
+
+// Help and version are output like any other: lost, they fail.
+TEST_F(CliTest, HelpAndVersionToAFullOrClosedOutputFail)
+{
+    for (const char* option : {"--help", "--version"}) {
+        for (const bool closed : {false, true}) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            if (closed) {
+                posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+            } else {
+                posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+            }
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder_ / "err").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            std::vector<std::string> arguments = {CliPath(), option};
+            const std::vector<char*> argv = Pointers(arguments);
+            pid_t pid = 0;
+            ASSERT_EQ(::posix_spawn(&pid, CliPath().c_str(), &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option << (closed ? " closed" : " full");
+            EXPECT_EQ(ReadFile(folder_ / "err"),
+                      "corvane-cli: Cannot write to standard output. " +
+                          corvane::platform::SystemErrorText(closed ? EBADF : ENOSPC) + ".\n")
+                << option;
+        }
+    }
+}
+
 // ---- On a terminal ----
 
 // corvane-cli started in a session of its own on a pseudo-terminal, which
