@@ -273,6 +273,32 @@ TEST_F(CliTest, HelpAndVersion)
     EXPECT_EQ(version.err, "");
 }
 
+// CORVANE_AES=portable must reach the cipher: both engines give the same
+// bytes, so corvane-cli reports the one that ran when CORVANE_AES_REPORT
+// is set.
+TEST_F(CliTest, TheEngineAskedForIsTheOneThatRuns)
+{
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    const std::string fastest = corvane::AESEngineSupported(corvane::TAESEngine::AESNI) ? "AES-NI" : "portable";
+    struct {
+        std::optional<std::string> choice;
+        std::string engine;
+    } const cases[] = {{std::nullopt, fastest}, {"portable", "portable"}, {"", fastest}, {"fast", fastest}};
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--declaration", "-m", "Hello from Corvane, 20"},
+              std::vector<std::string>{"-o", "Demo", "-t", "my.dat", "-m", "Hello from Corvane, 20"}}) {
+            TRun run = corvane::test::RunProgram(
+                CliPath(), arguments, folder_, "",
+                {{"CORVANE_KEY", "secret"}, {"CORVANE_AES", c.choice}, {"CORVANE_AES_REPORT", "1"}});
+            run.err = corvane::test::LinesWithLf(run.err);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "corvane-cli: AES engine: " + c.engine + "\n")
+                << "CORVANE_AES=" << c.choice.value_or("(unset)") << " " << arguments[0];
+        }
+    }
+}
+
 // The file is written as asked, exit 0, but what a Pascal compiler would
 // refuse, or a message missing from the output, is said on standard error.
 TEST_F(CliTest, WarnsOfOutputsThatWillNotCompile)
