@@ -179,6 +179,11 @@ TPascalName ClassifyPascalName(std::string_view name) noexcept
     if (name.empty() || !isLetter(static_cast<unsigned char>(name.front()))) {
         return TPascalName::NotAnIdentifier;
     }
+    // In a double-byte code page the second byte of a character may be any
+    // ASCII byte: a name outside ASCII is left to the compiler.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        return TPascalName::Identifier;
+    }
     for (const char c : name) {
         if (!isLetter(static_cast<unsigned char>(c)) && !(c >= '0' && c <= '9')) {
             return TPascalName::NotAnIdentifier;

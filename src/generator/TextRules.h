@@ -65,8 +65,9 @@ std::string_view ExtractFileName(std::string_view path, const TPathRules& rules 
 
 // Whether name can stand as a program or unit name in Pascal: a letter or
 // "_" first, then letters, digits and "_", and no reserved word (Free
-// Pascal's and Delphi's, any letter case). Bytes above 0x7F count as
-// letters, which Delphi takes in names and Free Pascal does not.
+// Pascal's and Delphi's, any letter case). A name with bytes above 0x7F
+// (which Delphi takes and Free Pascal does not) passes unless its first
+// byte is no letter.
 enum class TPascalName { Identifier, NotAnIdentifier, ReservedWord };
 TPascalName ClassifyPascalName(std::string_view name) noexcept;
 
