@@ -71,6 +71,12 @@ fail() {
 for how in typed piped; do
     name="typed key"
     [[ $how == piped ]] && name="typed key, the message on standard input from a pipe"
+    # Wine binds its console to the terminal only when standard input is
+    # the terminal; Windows' own CONIN$ is the console whatever it is.
+    if [[ $how == piped && ${#EMULATOR[@]} -gt 0 ]]; then
+        echo "skip $name: not under Wine"
+        continue
+    fi
     start "$how"
     if ! wait_for 'screen | grep -q "^Key:"'; then
         fail "$name: no prompt"
