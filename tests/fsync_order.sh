@@ -16,8 +16,9 @@ trap 'rm -rf "$work"' EXIT
 printf 'program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\nend.\n' >"$work/my.dat"
 printf 'the previous program' >"$work/Demo.pas"
 
-# -y names each descriptor's file.
-if ! CORVANE_KEY=secret strace -f -y -qq -o "$work/calls.log" -e trace=fsync,fdatasync,rename,renameat,renameat2 \
+# -y names each descriptor's file. LeakSanitizer cannot run under ptrace
+# (a sanitizer build); the other tests look for leaks.
+if ! CORVANE_KEY=secret ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -y -qq -o "$work/calls.log" -e trace=fsync,fdatasync,rename,renameat,renameat2 \
         "$CLI" -o "$work/Demo" -t "$work/my.dat" -m 'Hello' >"$work/cli.log" 2>&1; then
     if grep -q 'Operation not permitted' "$work/cli.log"; then
         echo "SKIP: strace cannot trace here"
