@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Runs a program as a build script would: in a given folder, standard input
-// from a file (never a terminal), output and error captured, and some
-// environment variables set or removed.
+// Runs a program as a build script would: in a given folder, without a
+// terminal (standard input from a file, no controlling terminal or
+// console), output and error captured, and some environment variables set
+// or removed.
 #pragma once
 
 #include "TestFiles.h"
@@ -128,7 +129,8 @@ inline TRun RunProgram(const std::string& program, const std::vector<std::string
     startup.hStdOutput = detail::InheritableFile(out, GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = detail::InheritableFile(err, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
-    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
                          environment.data(), folder.c_str(), &startup, &process)) {
         ::WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 0;
@@ -176,13 +178,17 @@ inline TRun RunProgram(const std::string& program, const std::vector<std::string
     }
     envp.push_back(nullptr);
 
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID); // leaves the terminal of whoever runs the tests
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
 #endif
     run.out = ReadFile(out);
     run.err = ReadFile(err);

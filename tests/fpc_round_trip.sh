@@ -33,6 +33,7 @@ TEMPLATE=$(realpath "$TEMPLATE")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+long_message=$(printf 'The quick brown fox, 0123456789. %.0s' {1..2200})
 # name | message file | key file | printed message when it is not the message
 # file as is. Fields go through printf %b, so \t, \r, \n and \xHH work.
 cases=(
@@ -42,6 +43,8 @@ cases=(
     "UTF-8 message and key|Grüße, ñandú €|clave con ñandú y €|"
     "blanks around both are dropped|\n\t  Trimmed text \r\n\n| \tsecret key \r\n|Trimmed text"
     "bytes above 0x7F at the ends stay|\xff message \xa0|\xe9 key \xff|"
+    # Encrypted in 64 KiB chunks: the CBC chain must run on across them.
+    "70,001 bytes, past a chunk|${long_message:0:70001}|secret|"
 )
 
 # The case that is also run in every mode.

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The key prompt on a real terminal, a tmux pane (on Windows the console that
 # Wine makes of it): "Key: " shows, the typed key does not, and the
-# declaration is the one for that key. Ctrl-C at the prompt ends the program
-# before it prints anything and leaves the terminal echoing again.
+# declaration is the one for that key, also when standard input is a pipe
+# holding the message. Ctrl-C at the prompt ends the program before it
+# prints anything and leaves the terminal echoing again.
 #
 # Usage: key_prompt.sh CORVANE_CLI [EMULATOR...]
 set -euo pipefail
@@ -31,11 +32,16 @@ expected='T: array[0..1] of TAESState = (
 # Starts corvane-cli in a new pane with the declaration going to out.txt,
 # then notes its exit status and the terminal's settings. The pane's shell
 # traps SIGINT so that it outlives a Ctrl-C (an ignored one would be
-# inherited, and corvane-cli keeps ignored signals ignored).
+# inherited, and corvane-cli keeps ignored signals ignored). "start piped"
+# gives it the message on standard input, from a pipe.
 start() {
     rm -f "$work/out.txt" "$work/status.txt" "$work/stty.txt"
     local command
-    command=$(printf '%q ' env -u CORVANE_KEY "${EMULATOR[@]}" "$CLI" --declaration -m "Hello from Corvane, 20")
+    if [[ ${1:-} == piped ]]; then
+        command="printf 'Hello from Corvane, 20' | "$(printf '%q ' env -u CORVANE_KEY "${EMULATOR[@]}" "$CLI" --declaration -f -)
+    else
+        command=$(printf '%q ' env -u CORVANE_KEY "${EMULATOR[@]}" "$CLI" --declaration -m "Hello from Corvane, 20")
+    fi
     tmux_ kill-server 2>/dev/null || true
     case_number=$((case_number + 1))
     tmux_ new-session -d -x 100 -y 20 \
@@ -62,23 +68,33 @@ fail() {
     failures=$((failures + 1))
 }
 
-start
-if ! wait_for 'screen | grep -q "^Key:"'; then
-    fail "typed key: no prompt"
-else
+for how in typed piped; do
+    name="typed key"
+    [[ $how == piped ]] && name="typed key, the message on standard input from a pipe"
+    # Wine binds its console to the terminal only when standard input is
+    # the terminal; Windows' own CONIN$ is the console whatever it is.
+    if [[ $how == piped && ${#EMULATOR[@]} -gt 0 ]]; then
+        echo "skip $name: not under Wine"
+        continue
+    fi
+    start "$how"
+    if ! wait_for 'screen | grep -q "^Key:"'; then
+        fail "$name: no prompt"
+        continue
+    fi
     tmux_ send-keys "secret" Enter
     if ! wait_for '[[ -s $work/status.txt ]]'; then
-        fail "typed key: corvane-cli did not end"
+        fail "$name: corvane-cli did not end"
     elif [[ $(cat "$work/status.txt") != 0 ]]; then
-        fail "typed key: exit status $(cat "$work/status.txt")"
+        fail "$name: exit status $(cat "$work/status.txt")"
     elif screen | grep -q secret; then
-        fail "typed key: the key was echoed"
+        fail "$name: the key was echoed"
     elif [[ $(tr -d '\r' <"$work/out.txt") != "$expected" ]]; then
-        fail "typed key: another declaration: $(cat "$work/out.txt")"
+        fail "$name: another declaration: $(cat "$work/out.txt")"
     else
-        echo "ok   typed key"
+        echo "ok   $name"
     fi
-fi
+done
 
 start
 if ! wait_for 'screen | grep -q "^Key:"'; then

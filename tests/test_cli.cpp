@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -138,52 +140,198 @@ TEST_F(CliTest, NothingToEncryptExitsOneWithTheReason)
     }
 }
 
-TEST_F(CliTest, UsageErrorsExitTwoWriteNothingAndHelpExitsZero)
+// Every row has a key, so that only what the row gets wrong can give exit 2.
+TEST_F(CliTest, UsageErrorsSayWhatIsWrongInOneLine)
 {
     fs::create_directory(folder_ / "Folder");
     WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    const std::string folder = (folder_ / "Folder").string();
     struct {
         std::vector<std::string> arguments;
-        std::optional<std::string> key;
+        std::string problem;
     } const misuses[] = {
-        {{}, std::nullopt},
-        {{"--declaration"}, std::nullopt},
-        {{"--declaration", "-m", "a", "-f", "b"}, std::nullopt},
-        {{"--declaration", "-f", "-", "-k", "-"}, std::nullopt},
-        {{"--declaration", "-m", "a", "--key", "k"}, std::nullopt},
-        {{"--declaration", "-m"}, std::nullopt},
-        {{"--declaration", "-m", "a", "-m", "b"}, std::nullopt},
-        {{"--declaration", "-o", "Demo", "-m", "a"}, std::nullopt},
-        {{"--declaration", "-t", "x.dat", "-m", "a"}, std::nullopt},
-        {{"--declaration", "--unit", "-m", "a"}, std::nullopt},
-        {{"--unit", "-m", "a"}, std::nullopt},
-        {{"-o", "Demo", "--unit", "-t", "x.dat", "-m", "a"}, std::nullopt},
-        {{"--declaration", "-m", "a"}, std::nullopt}, // no key: no -k, no CORVANE_KEY, no terminal
-        // With a key, so that only the output's name can be wrong: a folder
-        // alone would give a hidden ".pas" in it.
-        {{"-o", "Folder/", "-t", "my.dat", "-m", "a"}, "secret"},
-        {{"-o", (folder_ / "Folder").string() + "/", "-t", "my.dat", "-m", "a"}, "secret"},
-        {{"-o", "", "-t", "my.dat", "-m", "a"}, "secret"},
+        {{}, "give --declaration or -o OUTPUT"},
+        {{"--declaration"}, "give the message with -m or -f"},
+        {{"--declaration", "-m", "a", "-f", "b"}, "-m and -f exclude each other"},
+        {{"--declaration", "-f", "-", "-k", "-"}, "the message and the key cannot both come from standard input"},
+        {{"--declaration", "-m"}, "-m (--message) needs a value"},
+        {{"--declaration", "--message"}, "--message needs a value"},
+        {{"--declaration", "-m", "a", "-m", "b"}, "-m (--message) given twice"},
+        {{"--declaration", "--message=a", "-mb"}, "-m (--message) given twice"},
+        {{"--declaration", "-m", "a", "-f", "b", "--message-file", "c"}, "-f (--message-file) given twice"},
+        {{"-o", "A", "--output=B", "-m", "a"}, "-o (--output) given twice"},
+        {{"-o", "A", "-t", "my.dat", "--template", "my.dat", "-m", "a"}, "-t (--template) given twice"},
+        {{"--declaration", "-m", "a", "-k", "k", "--key-file=k"}, "-k (--key-file) given twice"},
+        {{"--declaration", "-o", "Demo", "-m", "a"}, "--declaration and -o exclude each other"},
+        {{"--declaration", "-t", "x.dat", "-m", "a"}, "-t goes with -o only"},
+        {{"--declaration", "--unit", "-m", "a"}, "--unit goes with -o only"},
+        {{"--unit", "-m", "a"}, "give --declaration or -o OUTPUT"},
+        {{"-o", "Demo", "--unit", "-t", "x.dat", "-m", "a"}, "-t and --unit exclude each other"},
+        {{"-o", "Demo", "-t", "x.dat", "--unit", "-m", "a"}, "-t and --unit exclude each other"},
+        // The key never on the command line, nor shown when tried there.
+        {{"--declaration", "-m", "a", "--key", "k"}, "unknown option: --key"},
+        {{"--declaration", "-m", "a", "--key=hush"}, "unknown option: --key"},
+        {{"--declaration", "-m", "a", "-K", "k"}, "unknown option: -K"},
+        {{"--decl", "-m", "a"}, "unknown option: --decl"},
+        {{"--declaration=yes", "-m", "a"}, "--declaration takes no value"},
+        {{"--declaration", "-m", "a", "stray"}, "unexpected argument: stray"},
+        {{"--declaration", "-m", "a", "--", "-f", "b"}, "unexpected argument: -f"},
+        // A folder alone would give a hidden ".pas" (or "..pas") in it.
+        {{"-o", "Folder/", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", folder + "/", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", "", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", ".", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", "..", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", "Folder/.", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"--output=Folder/..", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
     };
     for (const auto& misuse : misuses) {
-        const TRun run = Run(misuse.arguments, "", misuse.key);
+        const TRun run = Run(misuse.arguments, "", "secret");
         EXPECT_EQ(run.status, 2) << testing::PrintToString(misuse.arguments);
-        EXPECT_TRUE(run.err.starts_with("corvane-cli: ")) << run.err;
-        EXPECT_NE(run.err.find("\nUsage: corvane-cli --declaration"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, "corvane-cli: " + misuse.problem + "\nTry 'corvane-cli --help'.\n")
+            << testing::PrintToString(misuse.arguments);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Folder", "my.dat"}));
         EXPECT_TRUE(fs::is_empty(folder_ / "Folder"));
     }
 
-    const TRun help = Run({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: corvane-cli --declaration (-m TEXT | -f FILE) [-k FILE]\n"));
-    EXPECT_EQ(help.err, "");
+    // Without a terminal, a key source is all that is missing.
+    const TRun noKey = Run({"--declaration", "-m", "a"}, "not read");
+    EXPECT_EQ(noKey.status, 2);
+    EXPECT_EQ(noKey.err, "corvane-cli: no key: give -k FILE, set CORVANE_KEY or run on a terminal\n"
+                         "Try 'corvane-cli --help'.\n");
+}
+
+std::string WithCrLf(std::string_view lines)
+{
+    std::string text;
+    for (const char c : lines) {
+        text += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return text;
+}
+
+// Every spelling of every option: short, short with the value attached,
+// long, long with "=", and "--" at the end.
+TEST_F(CliTest, EverySpellingOfTheOptions)
+{
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    WriteFile(folder_ / "msg.txt", "Hello from Corvane, 20");
+    WriteFile(folder_ / "key.txt", "secret");
+    const std::vector<std::string> declarations[] = {
+        {"--declaration", "-m", "Hello from Corvane, 20", "-k", "key.txt"},
+        {"-mHello from Corvane, 20", "-kkey.txt", "--declaration"},
+        {"--declaration", "--message", "Hello from Corvane, 20", "--key-file", "key.txt", "--"},
+        {"--declaration", "--message=Hello from Corvane, 20", "--key-file=key.txt"},
+        {"--declaration", "-f", "msg.txt", "-k", "key.txt"},
+        {"--declaration", "-fmsg.txt", "-kkey.txt"},
+        {"--declaration", "--message-file", "msg.txt", "--key-file", "key.txt"},
+        {"--declaration", "--message-file=msg.txt", "--key-file=key.txt"},
+        {"--declaration", "--message-file=-", "--key-file=key.txt"},
+    };
+    for (const auto& arguments : declarations) {
+        const TRun run = Run(arguments, "Hello from Corvane, 20");
+        EXPECT_EQ(run.status, 0) << testing::PrintToString(arguments) << run.err;
+        EXPECT_EQ(run.out, HelloDeclaration) << testing::PrintToString(arguments);
+    }
+
+    const std::vector<std::string> sources[] = {
+        {"-o", "Demo", "-t", "my.dat", "-m", "Hello from Corvane, 20", "-k", "key.txt"},
+        {"-oDemo", "-tmy.dat", "-mHello from Corvane, 20", "-kkey.txt"},
+        {"--output", "Demo", "--template", "my.dat", "--message", "Hello from Corvane, 20", "-k", "key.txt"},
+        {"--output=Demo", "--template=my.dat", "--message=Hello from Corvane, 20", "-k", "key.txt", "--"},
+    };
+    for (const auto& arguments : sources) {
+        fs::remove(folder_ / "Demo.pas");
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.status, 0) << testing::PrintToString(arguments) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(ReadFile(folder_ / "Demo.pas"),
+                  "program Demo;\r\n" + WithCrLf(HelloDeclaration))
+            << testing::PrintToString(arguments);
+    }
+}
+
+TEST_F(CliTest, HelpAndVersion)
+{
+    std::vector<std::vector<std::string>> helps = {{"--help"}, {"-h"}, {"--declaration", "--help", "--nonsense"}};
+#ifdef _WIN32
+    helps.push_back({"/?"}); // as the system's own tools take it
+#endif
+    for (const auto& arguments : helps) {
+        const TRun help = Run(arguments);
+        EXPECT_EQ(help.status, 0) << testing::PrintToString(arguments);
+        EXPECT_TRUE(help.out.starts_with("Usage: corvane-cli --declaration (-m TEXT | -f FILE) [-k FILE]\n"))
+            << help.out;
+        EXPECT_NE(help.out.find("\n  -h, --help "), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
 
     const TRun version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "corvane-cli " CORVANE_VERSION "\n");
     EXPECT_EQ(version.err, "");
+}
+
+// CORVANE_AES=portable must reach the cipher: both engines give the same
+// bytes, so corvane-cli reports the one that ran when CORVANE_AES_REPORT
+// is set.
+TEST_F(CliTest, TheEngineAskedForIsTheOneThatRuns)
+{
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    const std::string fastest = corvane::AESEngineSupported(corvane::TAESEngine::AESNI) ? "AES-NI" : "portable";
+    struct {
+        std::optional<std::string> choice;
+        std::string engine;
+    } const cases[] = {{std::nullopt, fastest}, {"portable", "portable"}, {"", fastest}, {"fast", fastest}};
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--declaration", "-m", "Hello from Corvane, 20"},
+              std::vector<std::string>{"-o", "Demo", "-t", "my.dat", "-m", "Hello from Corvane, 20"}}) {
+            TRun run = corvane::test::RunProgram(
+                CliPath(), arguments, folder_, "",
+                {{"CORVANE_KEY", "secret"}, {"CORVANE_AES", c.choice}, {"CORVANE_AES_REPORT", "1"}});
+            run.err = corvane::test::LinesWithLf(run.err);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "corvane-cli: AES engine: " + c.engine + "\n")
+                << "CORVANE_AES=" << c.choice.value_or("(unset)") << " " << arguments[0];
+        }
+    }
+}
+
+// The file is written as asked, exit 0, but what a Pascal compiler would
+// refuse, or a message missing from the output, is said on standard error.
+TEST_F(CliTest, WarnsOfOutputsThatWillNotCompile)
+{
+    const std::string named = "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n";
+    struct {
+        std::string templateText;
+        std::string output;
+        std::string written; // the file corvane-cli writes
+        std::string warning; // after "corvane-cli: warning: "; empty for none
+    } const cases[] = {
+        {named, "Demo_2", "Demo_2.pas", ""},
+        {named, "_x", "_x.pas", ""},
+        {named, "my-tool.txt", "my-tool.pas", "the name \"my-tool\" is not a Pascal identifier, so my-tool.pas will not compile"},
+        {named, "1st", "1st.pas", "the name \"1st\" is not a Pascal identifier, so 1st.pas will not compile"},
+        {named, "my tool", "my tool.pas", "the name \"my tool\" is not a Pascal identifier, so my tool.pas will not compile"},
+        {named, ".hidden", ".pas", "the name \"\" is not a Pascal identifier, so .pas will not compile"},
+        {named, "begin", "begin.pas", "the name \"begin\" is a reserved word in Pascal, so begin.pas will not compile"},
+        {named, "Unit.txt", "Unit.pas", "the name \"Unit\" is a reserved word in Pascal, so Unit.pas will not compile"},
+        // A template that does not use the name takes any.
+        {"const $MENSAJECIFRADO$\n", "my-tool", "my-tool.pas", ""},
+        {"program $NOMBREPROGRAMA$;\n", "Demo", "Demo.pas",
+         "the template has no $MENSAJECIFRADO$, so the message is not in Demo.pas"},
+        {"", "Demo", "Demo.pas", "the template is empty, so Demo.pas is empty"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(folder_ / "my.dat", c.templateText);
+        const TRun run = Run({"-o", c.output, "-t", "my.dat", "-m", "a"}, "", "secret");
+        EXPECT_EQ(run.status, 0) << c.output << run.err;
+        EXPECT_EQ(run.err, c.warning.empty() ? "" : "corvane-cli: warning: " + c.warning + "\n") << c.output;
+        EXPECT_TRUE(fs::exists(folder_ / c.written)) << c.written;
+        fs::remove(folder_ / c.written);
+    }
 }
 
 // No prompt and no program that reads a key line could ever be given such
@@ -330,16 +478,82 @@ TEST_F(CodePageCliTest, NonAsciiOutputName)
 }
 
 #ifndef _WIN32
+// Message files that are not what stat says: /proc and /sys files, which
+// report a size of 0 or a page, standard input as a file, and pipes.
+TEST_F(CliTest, MessageFilesOfEveryKind)
+{
+    std::ifstream in("/proc/version", std::ios::binary);
+    const std::string version((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string expected = *corvane::BuildCiphertextDeclaration(version, "secret") + "\r";
+    std::replace(expected.begin(), expected.end(), '\r', '\n');
+    const TRun proc = Run({"--declaration", "-f", "/proc/version"}, "", "secret");
+    EXPECT_EQ(proc.status, 0) << proc.err;
+    EXPECT_EQ(proc.out, expected);
+
+    const std::string sys = "/sys/devices/system/cpu/online";
+    if (fs::exists(sys)) {
+        const TRun run = Run({"--declaration", "-f", sys}, "", "secret");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with("T: array[0..0] of TAESState = (\n")) << run.out;
+    }
+
+    const TRun stdinFile = Run({"--declaration", "-f", "/dev/stdin"}, "Hello from Corvane, 20\n", "secret");
+    EXPECT_EQ(stdinFile.status, 0) << stdinFile.err;
+    EXPECT_EQ(stdinFile.out, HelloDeclaration);
+
+    // -f <(...) and -f /dev/stdin on a pipe, as a shell gives them.
+    for (const std::string script : {"exec \"$0\" --declaration -f <(printf 'Hello from Corvane, 20')",
+                                     "printf 'Hello from Corvane, 20' | \"$0\" --declaration -f /dev/stdin"}) {
+        const TRun piped = corvane::test::RunProgram("/bin/bash", {"-c", script, CliPath()}, folder_, "",
+                                                     {{"CORVANE_KEY", "secret"}});
+        EXPECT_EQ(piped.status, 0) << script << piped.err;
+        EXPECT_EQ(piped.out, HelloDeclaration) << script;
+    }
+}
+
+// Help and version are output like any other: lost, they fail.
+TEST_F(CliTest, HelpAndVersionToAFullOrClosedOutputFail)
+{
+    for (const char* option : {"--help", "--version"}) {
+        for (const bool closed : {false, true}) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            if (closed) {
+                posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+            } else {
+                posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+            }
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder_ / "err").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            std::vector<std::string> arguments = {CliPath(), option};
+            const std::vector<char*> argv = Pointers(arguments);
+            pid_t pid = 0;
+            ASSERT_EQ(::posix_spawn(&pid, CliPath().c_str(), &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option << (closed ? " closed" : " full");
+            EXPECT_EQ(ReadFile(folder_ / "err"),
+                      "corvane-cli: Cannot write to standard output. " +
+                          corvane::platform::SystemErrorText(closed ? EBADF : ENOSPC) + ".\n")
+                << option;
+        }
+    }
+}
+
 // ---- On a terminal ----
 
 // corvane-cli started in a session of its own on a pseudo-terminal, which
 // is its controlling terminal, standard input and standard error, with
 // standard output on a pipe and no CORVANE_KEY. The test keeps the
 // terminal's other end to type on and read from, and a handle to the
-// terminal itself to look at its modes.
+// terminal itself to look at its modes. Given input, standard input is a
+// pipe that holds it instead. The signals in ignored start ignored, as
+// nohup and "trap '' HUP" leave them.
 class TTerminalRun {
 public:
-    TTerminalRun(const fs::path& folder, std::vector<std::string> arguments)
+    TTerminalRun(const fs::path& folder, std::vector<std::string> arguments,
+                 const std::optional<std::string>& input = std::nullopt, std::vector<int> ignored = {})
     {
         const std::string cli = CliPath();
         arguments.insert(arguments.begin(), cli);
@@ -347,7 +561,9 @@ public:
         std::vector<std::string> environment = ChildEnvironment(std::nullopt);
         const std::vector<char*> envp = Pointers(environment);
         int output[2];
-        if (::openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0 || ::pipe(output) != 0) {
+        int inputPipe[2] = {-1, -1};
+        if (::openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0 || ::pipe(output) != 0 ||
+            (input && ::pipe(inputPipe) != 0)) {
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
             return;
         }
@@ -356,13 +572,20 @@ public:
         if (pid_ == 0) {
             ::setsid();
             ::ioctl(terminal_, TIOCSCTTY, 0);
-            ::dup2(terminal_, STDIN_FILENO);
+            ::dup2(input ? inputPipe[0] : terminal_, STDIN_FILENO);
+            for (const int signal : ignored) {
+                ::signal(signal, SIG_IGN);
+            }
             ::dup2(output[1], STDOUT_FILENO);
             ::dup2(terminal_, STDERR_FILENO);
             ::close(master_);
             ::close(terminal_);
             ::close(output[0]);
             ::close(output[1]);
+            if (input) {
+                ::close(inputPipe[0]);
+                ::close(inputPipe[1]);
+            }
             if (::chdir(folder.c_str()) == 0) {
                 ::execve(cli.c_str(), argv.data(), envp.data());
             }
@@ -370,6 +593,11 @@ public:
         }
         ::close(output[1]);
         output_ = output[0];
+        if (input) {
+            ::close(inputPipe[0]);
+            EXPECT_EQ(::write(inputPipe[1], input->data(), input->size()), static_cast<ssize_t>(input->size()));
+            ::close(inputPipe[1]);
+        }
     }
     TTerminalRun(const TTerminalRun&) = delete;
     TTerminalRun& operator=(const TTerminalRun&) = delete;
@@ -488,6 +716,31 @@ TEST_F(CliTest, KeyPromptOnATerminalHidesTheTypedKey)
     // The prompt and the line break the program puts after the hidden key.
     EXPECT_EQ(run.Shown(), "Key: \r\n");
     EXPECT_EQ(run.LocalModes(), modesBefore);
+}
+
+// The message on standard input, from a pipe: the key still comes from the
+// terminal the user sits at.
+TEST_F(CliTest, KeyPromptOnTheTerminalWhileStandardInputIsTheMessage)
+{
+    TTerminalRun run(folder_, {"--declaration", "-f", "-"}, "Hello from Corvane, 20\n");
+    ASSERT_TRUE(run.WaitUntilShown("Key: ")) << run.Shown();
+    run.Type("secret\n");
+    const std::optional<int> status = run.Ended();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(status);
+    EXPECT_EQ(run.Output(), HelloDeclaration);
+    EXPECT_EQ(run.Shown(), "Key: \r\n");
+}
+
+// Started with hang-up ignored (nohup), the run outlives a hang-up.
+TEST_F(CliTest, IgnoredHangUpStaysIgnored)
+{
+    TTerminalRun run(folder_, {"--declaration", "-m", "Hello from Corvane, 20"}, std::nullopt, {SIGHUP});
+    ASSERT_TRUE(run.WaitUntilShown("Key: ")) << run.Shown();
+    run.Signal(SIGHUP);
+    run.Type("secret\n");
+    const std::optional<int> status = run.Ended();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(status);
+    EXPECT_EQ(run.Output(), HelloDeclaration);
 }
 
 struct TPromptEnd {

@@ -133,6 +133,32 @@ INSTANTIATE_TEST_SUITE_P(
                     TCrossCheckCase{"three_digit_block_then_more", "Wide block #8774 and more", "secret"}),
     [](const testing::TestParamInfo<TCrossCheckCase>& row) { return row.param.name; });
 
+// The message is encrypted in chunks of 64 KiB; the CBC chain must run on
+// across them. Sizes around every boundary up to the third, both engines.
+TEST(ChunkedEncryptionTest, MatchesOpenSslAcrossChunkBoundaries)
+{
+    constexpr std::size_t Chunk = 65536;
+    for (const TAESEngine engine : {TAESEngine::Portable, TAESEngine::AESNI}) {
+        if (!AESEngineSupported(engine)) {
+            continue;
+        }
+        for (std::size_t k = 1; k <= 3; ++k) {
+            for (const int delta : {-17, -16, -1, 0, 1, 15, 16, 17}) {
+                const std::string message = Repeated(k * Chunk + static_cast<std::size_t>(delta));
+                std::string actual;
+                TStringSink sink(actual);
+                TMemoryMessage reader(message);
+                WriteCiphertextDeclaration(reader, "key", "\r", sink, engine);
+                const std::string expected = ReferenceDeclaration(message, "key");
+                ASSERT_EQ(actual.size(), expected.size()) << message.size() << " bytes";
+                EXPECT_TRUE(actual == expected)
+                    << message.size() << " bytes, engine " << static_cast<int>(engine) << ": first difference at byte "
+                    << std::mismatch(actual.begin(), actual.end(), expected.begin()).first - actual.begin();
+            }
+        }
+    }
+}
+
 TEST(BuildCiphertextDeclarationTest, LayoutHoldsForManyBlocks)
 {
     const auto text = BuildCiphertextDeclaration(Repeated(16 * 10 + 3), "k");

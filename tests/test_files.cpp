@@ -387,5 +387,40 @@ INSTANTIATE_TEST_SUITE_P(
         TPermissionCase{"new_file_in_others_folder", TOwner::Root, 0755, std::nullopt, "Permission denied", false}),
     [](const testing::TestParamInfo<TPermissionCase>& row) { return row.param.name; });
 
+// ---- A new file's permissions ----
+
+// A new output gets 0666 less the umask, as any file the user creates; an
+// existing one keeps its own mode whatever the umask.
+class NewFileModeTest : public test::TScratchFolderTest {};
+
+TEST_F(NewFileModeTest, FollowsTheUmask)
+{
+    struct {
+        mode_t umask;
+        std::optional<mode_t> existing;
+        mode_t expected;
+    } const cases[] = {
+        {077, std::nullopt, 0600}, {022, std::nullopt, 0644}, {002, std::nullopt, 0664},
+        {0, std::nullopt, 0666},   {077, 0644, 0644},
+    };
+    for (const auto& c : cases) {
+        const fs::path output = folder_ / "Demo.pas";
+        fs::remove(output);
+        if (c.existing) {
+            test::WriteFile(output, "the previous program");
+            ASSERT_EQ(::chmod(output.c_str(), *c.existing), 0);
+        }
+        // In a child: the umask is the whole process's.
+        const test::TChildRun run = RunInChild(TRunAs::Root, [&] {
+            ::umask(c.umask);
+            ReplaceFileContent(output.string(), "new program");
+        });
+        ASSERT_TRUE(run.ran) << run.failure;
+        EXPECT_EQ(run.failure, "");
+        EXPECT_EQ(LinkStatus(output).st_mode & 07777, c.expected)
+            << "umask " << std::oct << c.umask << ": mode " << (LinkStatus(output).st_mode & 07777);
+    }
+}
+
 } // namespace
 } // namespace corvane

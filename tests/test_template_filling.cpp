@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -199,6 +202,29 @@ TEST_F(MessageFileTest, TrimmedBoundsFoundFromBothEnds)
             << "content of " << content.size() << " bytes";
     }
 }
+
+#ifdef __linux__
+// Files whose size is not their content: /proc says 0, /sys a page. They
+// are read to their end as they are.
+TEST(SystemFileMessageTest, ReadToTheEndWhateverTheSizeSays)
+{
+    int checked = 0;
+    for (const char* path : {"/proc/version", "/proc/self/cmdline", "/sys/kernel/mm/transparent_hugepage/enabled",
+                             "/sys/devices/system/cpu/online"}) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            continue;
+        }
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::unique_ptr<TMessageReader> message = OpenMessage(path);
+        std::string bytes(static_cast<std::size_t>(message->Size()), '\0');
+        message->ReadAt(0, bytes);
+        EXPECT_EQ(bytes, std::string(TrimControlBytes(content))) << path;
+        ++checked;
+    }
+    EXPECT_GE(checked, 1);
+}
+#endif
 
 TEST_F(MessageFileTest, MissingFileNamesThePath)
 {

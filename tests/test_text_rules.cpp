@@ -232,6 +232,27 @@ TEST(CodePagePathRulesTest, PlainCallsUseThisSystemsRules)
     }
 }
 
+TEST(PascalNameTest, IdentifiersReservedWordsAndTheRest)
+{
+    struct {
+        std::string_view name;
+        TPascalName kind;
+    } const cases[] = {
+        {"Demo", TPascalName::Identifier},          {"_", TPascalName::Identifier},
+        {"a1_b2", TPascalName::Identifier},         {"Beginning", TPascalName::Identifier},
+        {"\xE8\xA1\xA8", TPascalName::Identifier}, {"\x95\x5C", TPascalName::Identifier}, // one character
+        {"", TPascalName::NotAnIdentifier},         {"1st", TPascalName::NotAnIdentifier},
+        {"my-tool", TPascalName::NotAnIdentifier},  {"my tool", TPascalName::NotAnIdentifier},
+        {"a.b", TPascalName::NotAnIdentifier},      {"1\xE8\xA1\xA8", TPascalName::NotAnIdentifier},
+        {"begin", TPascalName::ReservedWord},       {"END", TPascalName::ReservedWord},
+        {"Program", TPascalName::ReservedWord},     {"unit", TPascalName::ReservedWord},
+        {"String", TPascalName::ReservedWord},      {"xor", TPascalName::ReservedWord},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<int>(ClassifyPascalName(c.name)), static_cast<int>(c.kind)) << c.name;
+    }
+}
+
 TEST(TrimControlBytesTest, DropsBytesUpTo0x20AtBothEndsOnly)
 {
     EXPECT_EQ(TrimControlBytes(" \t\0\x1f" "a b\x7f\x80\xff" "\r\n \x20"s), "a b\x7f\x80\xff");

@@ -20,7 +20,7 @@ corvane_install_packages() {
 }
 
 CORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-                        libgtest-dev libgmock-dev libbenchmark-dev libssl-dev fp-compiler fonts-dejavu-core tmux locales)
+                        libgtest-dev libgmock-dev libbenchmark-dev libssl-dev fp-compiler fonts-dejavu-core tmux locales strace)
 
 # Building the Debian package and checking it (test.sh).
 CORVANE_PACKAGING_PACKAGES=(dpkg-dev file lintian appstream man-db gzip)

@@ -3,6 +3,8 @@
 
 #include "TextRules.h"
 
+#include <getopt.h>
+
 #include <string_view>
 
 namespace corvane {
@@ -15,16 +17,21 @@ const char* const CliUsage =
     "Encrypts a message with AES-256-CBC under the SHA-256 digest of a key and\n"
     "writes it as a Pascal typed constant.\n"
     "\n"
-    "  --declaration  print the declaration on standard output\n"
-    "  -o OUTPUT      fill the template and write OUTPUT with its extension\n"
-    "                 changed to .pas; its base name becomes the program or\n"
-    "                 unit name\n"
-    "  -t TEMPLATE    the template (default: corvane.dat beside corvane-cli)\n"
-    "  --unit         write a unit with DecryptMessage(Key) instead of a program\n"
-    "                 (the template corvane-unit.dat beside corvane-cli)\n"
-    "  -m TEXT        the message is TEXT (visible to other local users)\n"
-    "  -f FILE        the message is the content of FILE; - is standard input\n"
-    "  -k FILE        the key is the content of FILE; - is standard input\n"
+    "      --declaration        print the declaration on standard output\n"
+    "  -o, --output=OUTPUT      fill the template and write OUTPUT with its\n"
+    "                           extension changed to .pas; its base name becomes\n"
+    "                           the program or unit name\n"
+    "  -t, --template=TEMPLATE  the template (default: corvane.dat beside\n"
+    "                           corvane-cli)\n"
+    "      --unit               write a unit with DecryptMessage(Key) instead of\n"
+    "                           a program (the template corvane-unit.dat beside\n"
+    "                           corvane-cli)\n"
+    "  -m, --message=TEXT       the message is TEXT (visible to other local users)\n"
+    "  -f, --message-file=FILE  the message is the content of FILE; - is standard\n"
+    "                           input\n"
+    "  -k, --key-file=FILE      the key is the content of FILE; - is standard input\n"
+    "  -h, --help               print this help and exit\n"
+    "      --version            print the version and exit\n"
     "\n"
     "Without -k the key comes from the environment variable CORVANE_KEY, or is\n"
     "asked for on the terminal. Leading and trailing blanks and control\n"
@@ -32,56 +39,153 @@ const char* const CliUsage =
 
 namespace {
 
-void SetOnce(std::optional<std::string>& option, std::string_view name, std::string_view value)
+// The values getopt_long gives the options without a short name.
+enum : int { OptDeclaration = 256, OptUnit, OptVersion };
+
+// getopt_long hands back 1 for an argument that is no option: the options
+// are taken in order, so one given after a stray argument is still seen.
+constexpr int NotAnOption = 1;
+
+const option LongOptions[] = {
+    {"declaration", no_argument, nullptr, OptDeclaration},
+    {"output", required_argument, nullptr, 'o'},
+    {"template", required_argument, nullptr, 't'},
+    {"unit", no_argument, nullptr, OptUnit},
+    {"message", required_argument, nullptr, 'm'},
+    {"message-file", required_argument, nullptr, 'f'},
+    {"key-file", required_argument, nullptr, 'k'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+// "-": arguments in order; ":": no messages of getopt's own, ':' for a
+// missing value.
+constexpr const char* ShortOptions = "-:o:t:m:f:k:h";
+
+// The option as a user names it in a message.
+std::string OptionName(int value)
+{
+    for (const option& entry : LongOptions) {
+        if (entry.name != nullptr && entry.val == value) {
+            return value < 256 ? "-" + std::string(1, static_cast<char>(value)) + " (--" + entry.name + ")"
+                               : "--" + std::string(entry.name);
+        }
+    }
+    return "-" + std::string(1, static_cast<char>(value));
+}
+
+// An argument that is not a known option, without what follows "=": a
+// mistyped key option must not show the key.
+std::string WithoutValue(std::string_view argument)
+{
+    return std::string(argument.substr(0, argument.find('=')));
+}
+
+void SetOnce(std::optional<std::string>& option, int value, const char* text)
 {
     if (option) {
-        throw TUsageError(std::string(name) + " given twice");
+        throw TUsageError(OptionName(value) + " given twice");
     }
-    option = std::string(value);
+    option = std::string(text);
 }
 
 } // namespace
 
-TCliOptions ParseCliOptions(std::span<const char* const> arguments)
+TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
 {
+    // getopt_long wants a writable argv of its own.
+    std::vector<std::string> copies;
+    copies.reserve(arguments.size() + 1);
+    copies.emplace_back("corvane-cli");
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+
     TCliOptions options;
     bool declaration = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            return TCliOptions{};
+    opterr = 0;
+    optind = 0; // starts afresh
+    for (;;) {
+        const int previous = optind == 0 ? 1 : optind;
+        int index = -1;
+        const int found = getopt_long(argc, argv.data(), ShortOptions, LongOptions, &index);
+        if (found == -1) {
+            break;
         }
-        if (argument == "--version") {
+        // getopt_long would take "--key" for "--key-file": a user who meant
+        // the key itself must not have its text read as a file name and
+        // shown in the error.
+        if (const std::string_view given = argv[previous];
+            index >= 0 && given.starts_with("--") && WithoutValue(given.substr(2)) != LongOptions[index].name) {
+            throw TUsageError("unknown option: " + WithoutValue(given));
+        }
+        switch (found) {
+        case 'h':
+            return TCliOptions{};
+        case OptVersion: {
             TCliOptions version;
             version.mode = TCliOptions::TMode::Version;
             return version;
         }
-        if (argument == "--unit") {
-            options.unit = true;
-            continue;
-        }
-        if (argument == "--declaration") {
+        case OptDeclaration:
             declaration = true;
-            continue;
+            break;
+        case OptUnit:
+            options.unit = true;
+            break;
+        case 'm':
+            SetOnce(options.messageText, found, optarg);
+            break;
+        case 'f':
+            SetOnce(options.messageFile, found, optarg);
+            break;
+        case 'k':
+            SetOnce(options.keyFile, found, optarg);
+            break;
+        case 'o':
+            SetOnce(options.output, found, optarg);
+            break;
+        case 't':
+            SetOnce(options.templateFile, found, optarg);
+            break;
+        case NotAnOption:
+#ifdef _WIN32
+            // As the system's own tools take it.
+            if (std::string_view(optarg) == "/?") {
+                return TCliOptions{};
+            }
+#endif
+            throw TUsageError("unexpected argument: " + std::string(optarg));
+        default: {
+            // ':' for a missing value, '?' for an unknown option or an
+            // abbreviation of more than one long option.
+            const std::string_view given = argv[previous];
+            if (given.starts_with("--") && given.find('=') != std::string_view::npos && optopt != 0) {
+                throw TUsageError(WithoutValue(given) + " takes no value");
+            }
+            if (found == ':') {
+                throw TUsageError((given.starts_with("--") ? WithoutValue(given) : OptionName(optopt)) +
+                                  " needs a value");
+            }
+            if (optopt != 0 && !given.starts_with("--")) {
+                throw TUsageError("unknown option: -" + std::string(1, static_cast<char>(optopt)));
+            }
+            throw TUsageError("unknown option: " + WithoutValue(given));
         }
-        std::optional<std::string>* target = nullptr;
-        if (argument == "-m") {
-            target = &options.messageText;
-        } else if (argument == "-f") {
-            target = &options.messageFile;
-        } else if (argument == "-k") {
-            target = &options.keyFile;
-        } else if (argument == "-o") {
-            target = &options.output;
-        } else if (argument == "-t") {
-            target = &options.templateFile;
-        } else {
-            throw TUsageError("unknown argument: " + std::string(argument));
         }
-        if (i + 1 == arguments.size()) {
-            throw TUsageError(std::string(argument) + " needs a value");
+    }
+    // Whatever follows "--" is no option either.
+    if (optind < argc) {
+#ifdef _WIN32
+        if (std::string_view(argv[optind]) == "/?") {
+            return TCliOptions{};
         }
-        SetOnce(*target, argument, arguments[++i]);
+#endif
+        throw TUsageError("unexpected argument: " + std::string(argv[optind]));
     }
 
     if (declaration == options.output.has_value()) {
@@ -94,9 +198,12 @@ TCliOptions ParseCliOptions(std::span<const char* const> arguments)
     if (options.unit && options.templateFile) {
         throw TUsageError("-t and --unit exclude each other");
     }
-    // A folder alone would give a file named ".pas" inside it.
-    if (options.output && ExtractFileName(*options.output).empty()) {
-        throw TUsageError("-o needs a file name, not a folder");
+    // A folder would give a file named ".pas" (or "..pas") in it.
+    if (options.output) {
+        const std::string_view name = ExtractFileName(*options.output);
+        if (name.empty() || name == "." || name == "..") {
+            throw TUsageError("-o needs a file name, not a folder");
+        }
     }
     if (options.messageText.has_value() == options.messageFile.has_value()) {
         throw TUsageError(options.messageText ? "-m and -f exclude each other" : "give the message with -m or -f");

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The command line of corvane-cli.
+// The command line of corvane-cli: GNU-style options, parsed by getopt_long.
 #pragma once
 
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
 extern const char* const CliUsage;
 
-// A command line that does not fit the usage; what() says what is wrong.
+// A command line that does not fit the usage; what() says what is wrong, in
+// one line.
 class TUsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -21,14 +22,15 @@ struct TCliOptions {
     enum class TMode { Help, Version, Declaration, Source };
     TMode mode = TMode::Help;
     bool unit = false;                       // --unit: the unit template
-    std::optional<std::string> messageText;  // -m
-    std::optional<std::string> messageFile;  // -f, "-" for standard input
-    std::optional<std::string> keyFile;      // -k, "-" for standard input
-    std::optional<std::string> output;       // -o
-    std::optional<std::string> templateFile; // -t
+    std::optional<std::string> messageText;  // -m, --message
+    std::optional<std::string> messageFile;  // -f, --message-file; "-" for standard input
+    std::optional<std::string> keyFile;      // -k, --key-file; "-" for standard input
+    std::optional<std::string> output;       // -o, --output
+    std::optional<std::string> templateFile; // -t, --template
 };
 
-// Takes the arguments after the program name; throws TUsageError.
-TCliOptions ParseCliOptions(std::span<const char* const> arguments);
+// Takes the arguments after the program name, as UTF-8 or the system's
+// encoding, whichever the caller has; throws TUsageError.
+TCliOptions ParseCliOptions(const std::vector<std::string>& arguments);
 
 } // namespace corvane

@@ -12,10 +12,14 @@
 #include "ExecutablePath.h"
 #include "Files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,10 +46,10 @@ std::string ReadKey(const TCliOptions& options)
     if (const char* key = std::getenv("CORVANE_KEY")) {
         return key;
     }
-    if (platform::StandardInputIsTerminal()) {
-        if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ")) {
-            return std::move(*key);
-        }
+    // The terminal itself, as password prompts ask: standard input may
+    // hold the message or come from a pipe while the user sits at one.
+    if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ")) {
+        return std::move(*key);
     }
     throw TUsageError("no key: give -k FILE, set CORVANE_KEY or run on a terminal");
 }
@@ -72,14 +76,55 @@ std::string TextLines(std::string_view text)
     return lines;
 }
 
+void WriteWarning(const std::string& text)
+{
+    std::cerr << "corvane-cli: warning: " << text << platform::TextLineEnd;
+}
+
+// The output is written as asked, but a Pascal compiler would refuse it or
+// it lacks the message: said on standard error, the run still succeeds.
+void WarnOfUselessOutput(const TTemplate& source, const std::string& output)
+{
+    const std::string file = ChangeFileExt(output, ".pas");
+    if (source.Empty()) {
+        WriteWarning("the template is empty, so " + file + " is empty");
+        return;
+    }
+    if (!source.HasDeclarationPlaceholder()) {
+        WriteWarning("the template has no $MENSAJECIFRADO$, so the message is not in " + file);
+    }
+    if (source.HasNamePlaceholder()) {
+        const std::string name = ChangeFileExt(ExtractFileName(output), "");
+        switch (ClassifyPascalName(name)) {
+        case TPascalName::Identifier:
+            break;
+        case TPascalName::NotAnIdentifier:
+            WriteWarning("the name \"" + name + "\" is not a Pascal identifier, so " + file + " will not compile");
+            break;
+        case TPascalName::ReservedWord:
+            WriteWarning("the name \"" + name + "\" is a reserved word in Pascal, so " + file +
+                         " will not compile");
+            break;
+        }
+    }
+}
+
+// Help and version, which a full or closed output must fail as any other.
+void PrintText(std::string_view text)
+{
+    TStandardOutputSink out;
+    out.Append(text);
+    out.Flush();
+}
+
 int Run(const TCliOptions& options)
 {
     if (options.mode == TCliOptions::TMode::Help) {
-        std::cout << TextLines(CliUsage);
+        PrintText(TextLines(CliUsage));
         return 0;
     }
     if (options.mode == TCliOptions::TMode::Version) {
-        std::cout << "corvane-cli " CORVANE_VERSION << platform::TextLineEnd;
+        PrintText("corvane-cli " CORVANE_VERSION + std::string(platform::TextLineEnd));
         return 0;
     }
     std::unique_ptr<TMessageReader> message;
@@ -105,19 +150,27 @@ int Run(const TCliOptions& options)
     // The message is encrypted as it is written, once per placeholder,
     // never held whole.
     const TAESEngine engine = DefaultAESEngine();
+    std::optional<TAESEngine> ran;
     if (options.mode == TCliOptions::TMode::Declaration) {
         TStandardOutputSink out;
-        WriteCiphertextDeclaration(*message, key, platform::TextLineEnd, out, engine);
+        ran = WriteCiphertextDeclaration(*message, key, platform::TextLineEnd, out, engine);
         out.Append(platform::TextLineEnd);
         out.Flush();
     } else {
         const char* const shipped = options.unit ? "corvane-unit.dat" : "corvane.dat";
-        const std::string templatePath = options.templateFile ? *options.templateFile : DefaultTemplatePath(shipped);
+        const TTemplate source =
+            TTemplate::Read(options.templateFile ? *options.templateFile : DefaultTemplatePath(shipped));
         WriteGeneratedSource(
             [&](TTextSink& sink, std::string_view lineBreak) {
-                WriteCiphertextDeclaration(*message, key, lineBreak, sink, engine);
+                ran = WriteCiphertextDeclaration(*message, key, lineBreak, sink, engine);
             },
-            templatePath, [&] { return options.output; });
+            source, [&] { return options.output; });
+        WarnOfUselessOutput(source, *options.output);
+    }
+    // For the tests, and whoever wants to see CORVANE_AES obeyed.
+    if (ran && std::getenv("CORVANE_AES_REPORT") != nullptr) {
+        std::cerr << "corvane-cli: AES engine: " << (*ran == TAESEngine::AESNI ? "AES-NI" : "portable")
+                  << platform::TextLineEnd;
     }
     return 0;
 }
@@ -129,10 +182,9 @@ int main(int argc, char** argv)
     platform::UseBinaryStandardStreams();
     platform::InstallInterruptCleanup();
     try {
-        const auto* first = const_cast<const char* const*>(argv);
-        return Run(ParseCliOptions({first + 1, first + argc}));
+        return Run(ParseCliOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc)));
     } catch (const TUsageError& error) {
-        std::cerr << "corvane-cli: " << error.what() << TextLines("\n" + std::string(CliUsage));
+        std::cerr << "corvane-cli: " << error.what() << TextLines("\nTry 'corvane-cli --help'.\n");
         return ExitUsage;
     } catch (const TCliFailure& failure) {
         std::cerr << "corvane-cli: " << failure.message << platform::TextLineEnd;

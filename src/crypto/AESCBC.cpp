@@ -55,19 +55,20 @@ TAESEngine DefaultAESEngine() noexcept
     return ChooseAESEngine(std::getenv("CORVANE_AES"), AESEngineSupported(TAESEngine::AESNI));
 }
 
-void AESEncryptCBC(TAESEngine engine, const TAESExpandedKey& expandedKey, TAESState& chain,
+TAESEngine AESEncryptCBC(TAESEngine engine, const TAESExpandedKey& expandedKey, TAESState& chain,
                    std::span<std::uint8_t> blocks) noexcept
 {
     const std::size_t blockCount = blocks.size() / BlockSize;
 #if CORVANE_AES_X86
     if (engine == TAESEngine::AESNI && AESNIPresent()) {
         AESEncryptCBCAESNI(expandedKey, chain, blocks.data(), blockCount);
-        return;
+        return TAESEngine::AESNI;
     }
 #else
     (void)engine;
 #endif
     AESEncryptCBCPortable(expandedKey, chain, blocks.data(), blockCount);
+    return TAESEngine::Portable;
 }
 
 } // namespace corvane

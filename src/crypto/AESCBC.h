@@ -28,8 +28,8 @@ TAESEngine DefaultAESEngine() noexcept;
 // holds the initial vector (or the previous call's last ciphertext block) on
 // entry and this call's last ciphertext block on return, so a message may be
 // encrypted in pieces. Bytes past the last whole block are left as they are.
-// An engine that is not supported runs as Portable.
-void AESEncryptCBC(TAESEngine engine, const TAESExpandedKey& expandedKey, TAESState& chain,
+// An engine that is not supported runs as Portable. Gives the engine that ran.
+TAESEngine AESEncryptCBC(TAESEngine engine, const TAESExpandedKey& expandedKey, TAESState& chain,
                    std::span<std::uint8_t> blocks) noexcept;
 
 } // namespace corvane

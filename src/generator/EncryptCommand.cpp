@@ -98,7 +98,7 @@ void TMemoryMessage::ReadAt(std::uint64_t offset, std::span<char> buffer)
     std::memcpy(buffer.data(), FText.data() + offset, buffer.size());
 }
 
-void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
+TAESEngine WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
                                 TTextSink& sink, TAESEngine engine)
 {
     if (lineBreak.size() > MaxLineBreakSize) {
@@ -122,6 +122,7 @@ void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, s
     const auto blocks = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBlocks * BlockSize);
     const auto text = std::make_unique_for_overwrite<char[]>(bufferBlocks * MaxBlockLineSize + FormatSlack);
     TAESState chain{}; // the all-zero initial vector
+    TAESEngine ran = engine;
     std::uint64_t blocksWritten = 0;
     for (std::uint64_t offset = 0; offset < size; offset += bufferBlocks * BlockSize) {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(bufferBlocks * BlockSize, size - offset));
@@ -129,7 +130,7 @@ void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, s
         const std::size_t chunkBlocks = (count + BlockSize - 1) / BlockSize;
         std::memcpy(blocks.get(), plain.get(), count);
         std::fill(blocks.get() + count, blocks.get() + chunkBlocks * BlockSize, std::uint8_t{0}); // zero-filled last block
-        AESEncryptCBC(engine, expandedKey, chain, std::span(blocks.get(), chunkBlocks * BlockSize));
+        ran = AESEncryptCBC(engine, expandedKey, chain, std::span(blocks.get(), chunkBlocks * BlockSize));
 
         char* out = text.get();
         for (std::size_t b = 0; b < chunkBlocks; ++b) {
@@ -144,6 +145,7 @@ void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, s
         }
         sink.Append(std::string_view(text.get(), static_cast<std::size_t>(out - text.get())));
     }
+    return ran;
 }
 
 std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, std::string_view key)

@@ -40,9 +40,9 @@ private:
 //   T: array[0..B-1] of TAESState = (<br>((b0,b1,b2,b3),(...),(...),(...)),<br>...);
 // one line per block, the lines separated by lineBreak, no final line break.
 // The message is encrypted with AES-256-CBC, zero IV and zero-filled last
-// block, under the SHA-256 digest of the key. Throws what the reader or the
-// sink throw.
-void WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
+// block, under the SHA-256 digest of the key. Gives the engine that ran (a
+// supported one). Throws what the reader or the sink throw.
+TAESEngine WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
                                 TTextSink& sink, TAESEngine engine = DefaultAESEngine());
 
 // Trims both texts of bytes 0x00..0x20 at their ends; gives nothing when the

@@ -112,6 +112,22 @@ private:
     std::uint64_t FSize = 0;
 };
 
+// Whether the file holds exactly the bytes its size says: its last byte
+// can be read and nothing follows it. Files of /proc report 0 and those of
+// /sys a page, whatever they hold; they are read once, from the start.
+bool ContentMatchesSize(platform::TInputFile& file, std::uint64_t size)
+{
+    if (size == 0) {
+        return false;
+    }
+    try {
+        std::array<char, 1> byte;
+        return file.ReadAt(size - 1, byte) == 1 && file.ReadAt(size, byte) == 0;
+    } catch (const platform::TFileError&) {
+        return false; // no reading at an offset: read it in order
+    }
+}
+
 } // namespace
 
 std::string ReadFileBytes(const std::string& path)
@@ -151,7 +167,7 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path)
     } catch (const platform::TFileError& error) {
         throw TCorvaneError(OpenFailure(path, error.what()));
     }
-    if (!size) {
+    if (!size || !ContentMatchesSize(*file, *size)) {
         std::string bytes;
         try {
             ReadAll(*file, bytes);

@@ -22,9 +22,10 @@ std::string ReadStandardInput();
 
 // The message in a file ("-": standard input) without its leading and
 // trailing bytes 0x00..0x20; Size() is 0 when nothing else is left. A
-// regular file is not held in memory: its bounds are found from both ends
-// and its bytes read when wanted. Standard input and other streams are
-// read whole, once. Throws TCorvaneError as ReadFileBytes does.
+// regular file whose content matches its size is not held in memory: its
+// bounds are found from both ends and its bytes read when wanted. Standard
+// input, other streams and files that are not what their size says (those
+// of /proc and /sys) are read whole, once. Throws TCorvaneError as ReadFileBytes does.
 std::unique_ptr<TMessageReader> OpenMessage(const std::string& path);
 
 // Replaces the file's content with what write gives the sink, or creates

@@ -4,6 +4,8 @@
 #include "FileAccess.h"
 #include "TextRules.h"
 
+#include <algorithm>
+
 namespace corvane {
 namespace {
 
@@ -64,11 +66,20 @@ void TTemplate::WriteFilled(std::string_view baseName, const TDeclarationWriter&
     out.Finish();
 }
 
+bool TTemplate::HasNamePlaceholder() const noexcept
+{
+    return std::any_of(FPieces.begin(), FPieces.end(), [](const auto& pieces) { return pieces.size() > 1; });
+}
+
 void WriteGeneratedSource(const TDeclarationWriter& declaration, const std::string& templatePath,
                           const TAskSavePath& askSavePath)
 {
-    const TTemplate source = TTemplate::Read(templatePath);
+    WriteGeneratedSource(declaration, TTemplate::Read(templatePath), askSavePath);
+}
 
+void WriteGeneratedSource(const TDeclarationWriter& declaration, const TTemplate& source,
+                          const TAskSavePath& askSavePath)
+{
     const std::optional<std::string> chosenPath = askSavePath();
     if (!chosenPath || chosenPath->empty()) {
         return;

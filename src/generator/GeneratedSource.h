@@ -36,6 +36,11 @@ public:
     // give it, each replacement followed by a new split into CR LF lines.
     void WriteFilled(std::string_view baseName, const TDeclarationWriter& declaration, TTextSink& sink) const;
 
+    // What a filled copy will hold: nothing at all, the declaration, the name.
+    bool Empty() const noexcept { return FText.empty(); }
+    bool HasDeclarationPlaceholder() const noexcept { return FPieces.size() > 1; }
+    bool HasNamePlaceholder() const noexcept;
+
 private:
     std::string FText;
     // Per stretch between declaration placeholders, its pieces between name
@@ -51,6 +56,10 @@ private:
 // TCorvaneError with "Cannot open file ...", "Cannot create file ..." or
 // "Stream write error".
 void WriteGeneratedSource(const TDeclarationWriter& declaration, const std::string& templatePath,
+                          const TAskSavePath& askSavePath);
+
+// The same with the template already read.
+void WriteGeneratedSource(const TDeclarationWriter& declaration, const TTemplate& source,
                           const TAskSavePath& askSavePath);
 
 // The same for a declaration given whole, as BuildCiphertextDeclaration

@@ -171,4 +171,44 @@ std::string_view ExtractFileName(std::string_view path, const TPathRules& rules)
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
+TPascalName ClassifyPascalName(std::string_view name) noexcept
+{
+    const auto isLetter = [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+    };
+    if (name.empty() || !isLetter(static_cast<unsigned char>(name.front()))) {
+        return TPascalName::NotAnIdentifier;
+    }
+    // In a double-byte code page the second byte of a character may be any
+    // ASCII byte: a name outside ASCII is left to the compiler.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        return TPascalName::Identifier;
+    }
+    for (const char c : name) {
+        if (!isLetter(static_cast<unsigned char>(c)) && !(c >= '0' && c <= '9')) {
+            return TPascalName::NotAnIdentifier;
+        }
+    }
+    // Reserved in Turbo Pascal, Delphi or one of Free Pascal's modes; none
+    // can name a program or unit.
+    static constexpr std::string_view ReservedWords[] = {
+        "absolute", "and", "array", "as", "asm", "begin", "case", "class", "const", "constructor",
+        "destructor", "dispinterface", "div", "do", "downto", "else", "end", "except", "exports", "file",
+        "finalization", "finally", "for", "function", "goto", "if", "implementation", "in", "inherited",
+        "initialization", "inline", "interface", "is", "label", "library", "mod", "nil", "not", "object",
+        "of", "on", "operator", "or", "out", "packed", "procedure", "program", "property", "raise",
+        "record", "reintroduce", "repeat", "resourcestring", "self", "set", "shl", "shr", "string", "then",
+        "threadvar", "to", "try", "type", "unit", "until", "uses", "var", "while", "with", "xor",
+    };
+    for (const std::string_view word : ReservedWords) {
+        if (name.size() == word.size() &&
+            std::equal(name.begin(), name.end(), word.begin(), [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+            })) {
+            return TPascalName::ReservedWord;
+        }
+    }
+    return TPascalName::Identifier;
+}
+
 } // namespace corvane

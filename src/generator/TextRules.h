@@ -63,4 +63,12 @@ std::string ChangeFileExt(std::string_view path, std::string_view newExtension,
 // The part of the path after its last directory separator.
 std::string_view ExtractFileName(std::string_view path, const TPathRules& rules = NativePathRules()) noexcept;
 
+// Whether name can stand as a program or unit name in Pascal: a letter or
+// "_" first, then letters, digits and "_", and no reserved word (Free
+// Pascal's and Delphi's, any letter case). A name with bytes above 0x7F
+// (which Delphi takes and Free Pascal does not) passes unless its first
+// byte is no letter.
+enum class TPascalName { Identifier, NotAnIdentifier, ReservedWord };
+TPascalName ClassifyPascalName(std::string_view name) noexcept;
+
 } // namespace corvane

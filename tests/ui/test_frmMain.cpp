@@ -289,6 +289,14 @@ private slots:
             QTest::mouseClick(f.window->txtMensaje, Qt::LeftButton, Qt::NoModifier,
                               f.window->txtMensaje->rect().center());
         }) << false;
+        // A right click leaves the selection alone and opens the context
+        // menu, so a select-all on mouse focus would stay on screen.
+        QTest::newRow("right click") << "txtClave" << std::function<void(const TFixture&)>([](const TFixture& f) {
+            QTest::mouseClick(f.window->txtClave, Qt::RightButton, Qt::NoModifier, f.window->txtClave->rect().center());
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                menu->close();
+            }
+        }) << false;
         QTest::newRow("window activated again") << "txtClave" << std::function<void(const TFixture&)>(
             [](const TFixture& f) {
                 QTest::mouseClick(f.window->txtClave, Qt::LeftButton, Qt::NoModifier,
