@@ -101,6 +101,9 @@ copy_tree "$tree"
 # The upstream tarball: the tree without debian/, made reproducibly.
 tar -C "$first" --exclude="corvane-$upstream_version/debian" --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
     --owner=0 --group=0 --numeric-owner -cf - "corvane-$upstream_version" | xz -T1 -9 >"$first/corvane_$upstream_version.orig.tar.xz"
+# ccache, when the caller uses it, must not rewrite the source paths the
+# compiler sees (CCACHE_BASEDIR), or they would end up in the debugging data.
+unset CCACHE_BASEDIR
 if timed "first build (source and binary, tests at build time)" \
     build "$first/build.log" env -C "$tree" DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc; then
     pass "dpkg-buildpackage -us -uc"
@@ -149,14 +152,16 @@ done
 cli_deb=$(ls "$first"/corvane-cli_"$version"_*.deb)
 gui_deb=$(ls "$first"/corvane_"$version"_*.deb)
 
-# -- lintian: the source package and every binary package of the first build.
-if timed "lintian" lintian -EvIL +pedantic --show-overrides --fail-on error,warning,pedantic \
-    "$first"/corvane_"$version"_*.changes >"$out/lintian.log" 2>&1; then
-    pass "lintian -EvIL +pedantic: no errors, warnings or pedantic tags"
+# -- lintian: the source package and every binary package of the first
+# build. Overridden tags are shown (O:) but count as lintian counts them:
+# not at all. Experimental tags (X:) count whatever their severity.
+if timed "lintian" lintian -EvIL +pedantic --show-overrides "$first"/corvane_"$version"_*.changes \
+    >"$out/lintian.log" 2>&1 && ! grep -qE '^[EWPX]: ' "$out/lintian.log"; then
+    pass "lintian -EvIL +pedantic: no errors, warnings, pedantic or experimental tags"
 else
-    fail "lintian -EvIL +pedantic reports errors, warnings or pedantic tags"
+    fail "lintian -EvIL +pedantic reports errors, warnings, pedantic or experimental tags"
 fi
-grep -E '^[EWIPXO]: ' "$out/lintian.log" | indent || true
+grep -E '^[A-Z]: ' "$out/lintian.log" | indent || true
 
 # -- The files of both packages.
 root=$out/root
@@ -344,11 +349,13 @@ fi
 
 # -- Installed on this machine, used, purged. Other worktrees' checks may do
 # the same: the apt lock file keeps them apart.
-packaged_paths() { # the paths of both packages that are theirs alone
+packaged_paths() { # the paths in both packages that exist on this machine
+    local path
     for deb in "$cli_deb" "$gui_deb"; do
-        dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||'
-    done | grep -vxE '/|/usr|/usr/(bin|libexec|share)|/usr/share/(man|man/man1|doc|applications|icons|icons/hicolor|icons/hicolor/scalable|icons/hicolor/scalable/apps|metainfo|bash-completion|bash-completion/completions)' |
-        sort -u
+        dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||; /^$/d'
+    done | sort -u | while IFS= read -r path; do
+        [[ -e $path || -L $path ]] && echo "$path"
+    done
 }
 installed_check() {
     local lock=/tmp/apt.lock
@@ -356,6 +363,8 @@ installed_check() {
     flock 9
     "${sudo[@]}" apt-get purge -y -q corvane corvane-cli >/dev/null 2>&1 || true
     trap '"${sudo[@]}" apt-get purge -y -q corvane corvane-cli >/dev/null 2>&1 || true' EXIT
+    local before
+    before=$(packaged_paths)
     if "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
         -o DPkg::Lock::Timeout=300 "$cli_deb" "$gui_deb" >"$out/install.log" 2>&1; then
         pass "apt-get install corvane-cli corvane"
@@ -400,7 +409,8 @@ installed_check() {
         fail "the installed corvane ended with status $status"
         indent <"$out/corvane.log"
     fi
-    if bash -c 'source /usr/share/bash-completion/bash_completion && _completion_loader corvane-cli &&
+    # (_completion_loader returns 124 once it has loaded a completion.)
+    if bash -c 'source /usr/share/bash-completion/bash_completion; _completion_loader corvane-cli
                 complete -p corvane-cli' >"$out/completion.log" 2>&1; then
         pass "bash-completion loads corvane-cli's completion: $(cat "$out/completion.log")"
     else
@@ -418,9 +428,7 @@ installed_check() {
     flock -u 9
     local left
     left=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' corvane corvane-cli 2>/dev/null | grep -v '^un ' || true)
-    while IFS= read -r path; do
-        [[ -e $path || -L $path ]] && left+=$'\n'"$path"
-    done < <(packaged_paths)
+    left+=$'\n'$(comm -13 <(echo "$before") <(packaged_paths))
     for path in /usr/libexec/corvane /usr/share/corvane /usr/share/doc/corvane /usr/share/doc/corvane-cli \
         /usr/share/lintian/overrides/corvane /usr/share/lintian/overrides/corvane-cli /var/lib/dpkg/info/corvane.list \
         /var/lib/dpkg/info/corvane-cli.list; do
@@ -428,7 +436,7 @@ installed_check() {
     done
     left=$(sed '/^$/d' <<<"$left" | sort -u)
     if [[ -z $left ]]; then
-        pass "purged: no package state and none of their $(packaged_paths | wc -l) paths left"
+        pass "purged: no package state left, and of the packages' paths only the $(grep -c . <<<"$before") folders that were there before"
     else
         fail "left behind after the purge:"
         indent <<<"$left"
