@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds Corvane and runs every test: an optimised build first, then the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# release build packaged and checked as a Debian package, then a Windows
+# Debian packages built twice by dpkg-buildpackage and checked, then a Windows
 # build under Wine (tools/test-windows.sh). The settings of the Linux builds
 # are the presets in CMakePresets.json.
 set -euo pipefail
@@ -23,12 +23,8 @@ cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
-echo "== Release build and Debian package (build-release/)"
-cmake --preset release
-cmake --build --preset release -j "$jobs"
-rm -f build-release/corvane_*.deb
-cpack --preset release
-tests/package_check.sh build-release/corvane_*.deb
+echo "== Debian packages, built and checked as a packager does (build-deb/)"
+tests/package_check.sh build-deb
 
 tools/test-windows.sh
 

@@ -1,21 +1,28 @@
 # SPDX-License-Identifier: MIT
-# Run at install time: links each program into the bin folder. The links are
-# relative, so the installed tree still works when moved (DESTDIR, packages).
-# Expects CORVANE_LINKED_PROGRAMS (names), CORVANE_LINK_DIR and
-# CORVANE_PROGRAM_DIR (folders, relative to the prefix or absolute).
-foreach(folder CORVANE_LINK_DIR CORVANE_PROGRAM_DIR)
-  if(IS_ABSOLUTE "${${folder}}")
-    set(${folder}_FULL "${${folder}}")
+# Run at install time: makes the symbolic links of the installed tree. The
+# links are relative, so the tree still works when moved (DESTDIR, packages).
+# Expects CORVANE_LINKS, a list of "link folder|target folder|name": the
+# link folder/name points to target folder/name. Folders are relative to the
+# prefix or absolute.
+function(corvane_full_path folder out)
+  if(IS_ABSOLUTE "${folder}")
+    set(${out} "${folder}" PARENT_SCOPE)
   else()
-    set(${folder}_FULL "${CMAKE_INSTALL_PREFIX}/${${folder}}")
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${folder}" PARENT_SCOPE)
   endif()
-endforeach()
-file(RELATIVE_PATH target_folder "${CORVANE_LINK_DIR_FULL}" "${CORVANE_PROGRAM_DIR_FULL}")
+endfunction()
 
-set(link_folder "$ENV{DESTDIR}${CORVANE_LINK_DIR_FULL}")
-file(MAKE_DIRECTORY "${link_folder}")
-foreach(program IN LISTS CORVANE_LINKED_PROGRAMS)
-  message(STATUS "Installing link: ${link_folder}/${program} -> ${target_folder}/${program}")
-  file(CREATE_LINK "${target_folder}/${program}" "${link_folder}/${program}" SYMBOLIC)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${link_folder}/${program}")
+foreach(entry IN LISTS CORVANE_LINKS)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 link_folder)
+  list(GET entry 1 target_folder)
+  list(GET entry 2 name)
+  corvane_full_path("${link_folder}" link_folder)
+  corvane_full_path("${target_folder}" target_folder)
+  file(RELATIVE_PATH target "${link_folder}" "${target_folder}/${name}")
+  set(link "$ENV{DESTDIR}${link_folder}/${name}")
+  file(MAKE_DIRECTORY "$ENV{DESTDIR}${link_folder}")
+  message(STATUS "Installing link: ${link} -> ${target}")
+  file(CREATE_LINK "${target}" "${link}" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${link}")
 endforeach()

@@ -1,34 +1,41 @@
 # SPDX-License-Identifier: MIT
-# Everything that "cmake --install" and the package put in place. The
-# programs find their template beside their own file, so programs and
-# templates share a private folder and bin/ holds links to the programs.
-# Windows has a layout of its own: one folder (windows-install.cmake).
+# Everything that "cmake --install" and the Debian packages put in place.
+# The programs find their template beside their own file (symbolic links
+# resolved). On Unix the programs live in a private folder under libexec/,
+# bin/ holds links to them, and the templates, which are architecture-
+# independent data, live under share/ with links to them beside the
+# programs. A program copied elsewhere, or run from its build folder, still
+# takes the template beside it. Windows has a layout of its own: one folder
+# (windows-install.cmake).
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows-install.cmake)
   return()
 endif()
 
-set(CORVANE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/corvane)
 set(CORVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane)
+set(corvane_templates corvane.dat corvane-unit.dat)
+list(TRANSFORM corvane_templates PREPEND ${PROJECT_SOURCE_DIR}/data/ OUTPUT_VARIABLE corvane_template_files)
 
 set(corvane_programs corvane-cli)
 if(CORVANE_BUILD_GUI)
   list(APPEND corvane_programs corvane)
 endif()
-install(TARGETS ${corvane_programs} RUNTIME DESTINATION ${CORVANE_INSTALL_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.dat ${PROJECT_SOURCE_DIR}/data/corvane-unit.dat
-        DESTINATION ${CORVANE_INSTALL_DIR})
 
-if(NOT UNIX)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CORVANE_DOC_DIR})
-  return()
-endif()
+set(CORVANE_INSTALL_DIR ${CMAKE_INSTALL_LIBEXECDIR}/corvane)
+set(CORVANE_TEMPLATE_DIR ${CMAKE_INSTALL_DATADIR}/corvane)
+install(TARGETS ${corvane_programs} RUNTIME DESTINATION ${CORVANE_INSTALL_DIR})
+install(FILES ${corvane_template_files} DESTINATION ${CORVANE_TEMPLATE_DIR})
 
 # The links are made at install time, so that "cmake --install --prefix" and
-# DESTDIR are honoured.
-install(CODE "set(CORVANE_LINKED_PROGRAMS [[${corvane_programs}]])
-set(CORVANE_LINK_DIR [[${CMAKE_INSTALL_BINDIR}]])
-set(CORVANE_PROGRAM_DIR [[${CORVANE_INSTALL_DIR}]])")
+# DESTDIR are honoured: each entry is "link folder|target folder|name".
+set(corvane_links)
+foreach(program IN LISTS corvane_programs)
+  list(APPEND corvane_links "${CMAKE_INSTALL_BINDIR}|${CORVANE_INSTALL_DIR}|${program}")
+endforeach()
+foreach(template IN LISTS corvane_templates)
+  list(APPEND corvane_links "${CORVANE_INSTALL_DIR}|${CORVANE_TEMPLATE_DIR}|${template}")
+endforeach()
+install(CODE "set(CORVANE_LINKS [[${corvane_links}]])")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install-links.cmake)
 
 # Manual pages and the changelog are installed compressed, with no name or
@@ -48,6 +55,8 @@ endfunction()
 
 corvane_gzipped(data/man/corvane-cli.1 man)
 install(FILES ${PROJECT_BINARY_DIR}/man/corvane-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/data/bash-completion/corvane-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 if(CORVANE_BUILD_GUI)
   corvane_gzipped(data/man/corvane.1 man)
   install(FILES ${PROJECT_BINARY_DIR}/man/corvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -63,7 +72,8 @@ get_property(gzipped GLOBAL PROPERTY CORVANE_GZIPPED)
 add_custom_target(corvane_gzipped_docs ALL DEPENDS ${gzipped})
 
 # The licence as a machine-readable copyright file (the format Debian reads),
-# made from LICENSE so that the terms are written down once.
+# made from LICENSE so that the terms are written down once. The Debian
+# packages carry debian/copyright instead.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.+)$")
   message(FATAL_ERROR "LICENSE: no \"Copyright (c) ...\" line followed by the terms")

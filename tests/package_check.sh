@@ -1,25 +1,43 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks a Debian package of Corvane as a user would get it: lintian finds no
-# errors, the files are where the desktop, man and AppStream look for them
-# with sane permissions, and the corvane-cli inside, unpacked into a scratch
-# folder, writes a program and a unit that Free Pascal compiles with warnings
-# as errors and that give the message back.
+# Builds the Debian packages as a packager does and checks them:
+# - dpkg-buildpackage in a copy of the tree: the source package and the
+#   binary packages, the tests running at build time;
+# - a second build of the binary packages from another copy, in another
+#   folder, under umask 002, without the tests (nocheck) and without ccache:
+#   its .deb files must equal the first build's byte for byte (diffoscope
+#   shows where they differ);
+# - lintian (-EvIL +pedantic) on the source and binary packages: no errors,
+#   warnings or pedantic tags;
+# - hardening-check on both programs;
+# - the files, their permissions, the AppStream metadata and the manual pages;
+# - corvane-cli installed alone onto a minimal Debian (apt-get's simulation
+#   against the status of a minbase system) brings no Qt;
+# - both packages installed on this machine: round trips through Free Pascal
+#   with the installed programs, then purged, leaving nothing behind.
 #
-# Usage: package_check.sh PACKAGE.deb
+# Usage: package_check.sh OUTPUT_FOLDER   (emptied first; keeps the packages
+# and logs)
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
-    echo "usage: $0 PACKAGE.deb" >&2
+    echo "usage: $0 OUTPUT_FOLDER" >&2
     exit 2
 fi
-deb=$(realpath "$1")
-for tool in lintian dpkg-deb appstreamcli man fpc; do
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_tree=$(dirname "$tests")
+mkdir -p "$1"
+out=$(realpath "$1")
+for tool in dpkg-buildpackage dpkg-source dpkg-parsechangelog dpkg-deb lintian hardening-check diffoscope \
+    apt-get appstreamcli man fpc xz; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool not found in PATH" >&2; exit 1; }
 done
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "FAIL: installing the packages needs root or sudo" >&2; exit 1; }
+    sudo=(sudo)
+fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 failures=0
 fail() {
     echo "FAIL $*"
@@ -28,50 +46,182 @@ fail() {
 pass() {
     echo "ok   $*"
 }
+indent() {
+    sed 's/^/  | /'
+}
+timings=()
+timed() { # NAME COMMAND...: runs COMMAND, notes its time
+    local name=$1 start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    timings+=("$(printf '%4d s  %s' $((SECONDS - start)) "$name")")
+    return $status
+}
 
-# -- lintian: errors fail, warnings and notes are shown.
-if lintian --fail-on error --display-level '>=info' "$deb" >"$work/lintian.log" 2>&1; then
-    pass "lintian reports no errors"
+rm -rf "${out:?}"/*
+jobs=$(nproc)
+version=$(dpkg-parsechangelog -l "$source_tree/debian/changelog" -SVersion)
+upstream_version=${version%-*}
+# Both builds take their time stamps from the changelog.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source_tree/debian/changelog" -STimestamp)
+export SOURCE_DATE_EPOCH
+
+# A copy of the source tree as a checkout has it: the files git knows
+# (committed or not, ignored ones left out), or, outside git, everything
+# but build folders.
+copy_tree() { # DESTINATION
+    mkdir -p "$1"
+    if git -C "$source_tree" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        (cd "$source_tree" && git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' file; do
+                [[ -e $file || -L $file ]] && printf '%s\0' "$file"
+            done | tar --null -T - -cf -) | tar -xf - --no-same-permissions -C "$1"
+    else
+        tar -C "$source_tree" --exclude='./build*' --exclude='./obj-*' -cf - . |
+            tar -xf - --no-same-permissions -C "$1"
+    fi
+}
+
+build() { # LOG COMMAND...: a build, its log kept, its end shown on failure
+    local log=$1
+    shift
+    if "$@" >"$log" 2>&1; then
+        return 0
+    fi
+    echo "  build failed, the end of $log:"
+    tail -n 40 "$log" | indent
+    return 1
+}
+
+# -- First build: source and binary packages, tests at build time.
+echo "-- Building the source and binary packages, with the tests (dpkg-buildpackage -us -uc)"
+first=$out/first
+tree=$first/corvane-$upstream_version
+copy_tree "$tree"
+# The upstream tarball: the tree without debian/, made reproducibly.
+tar -C "$first" --exclude="corvane-$upstream_version/debian" --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
+    --owner=0 --group=0 --numeric-owner -cf - "corvane-$upstream_version" | xz -T1 -9 >"$first/corvane_$upstream_version.orig.tar.xz"
+# ccache, when the caller uses it, must not rewrite the source paths the
+# compiler sees (CCACHE_BASEDIR), or they would end up in the debugging data.
+unset CCACHE_BASEDIR
+if timed "first build (source and binary, tests at build time)" \
+    build "$first/build.log" env -C "$tree" DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc; then
+    pass "dpkg-buildpackage -us -uc"
 else
-    fail "lintian reports errors"
+    fail "dpkg-buildpackage -us -uc"
+    exit 1
 fi
-grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/  | /' || true
+if grep -q '100% tests passed' "$first/build.log"; then
+    pass "the tests ran at build time: $(grep -E '^[0-9]+% tests passed' "$first/build.log")"
+else
+    fail "no test results in the build log"
+fi
 
-# -- Contents and permissions.
-root=$work/root
-dpkg-deb -x "$deb" "$root"
-version=$(dpkg-deb -f "$deb" Version)
-
-# path | mode (octal) | symbolic link target, for links
-expected=(
-    "usr/lib/corvane/corvane|755|"
-    "usr/lib/corvane/corvane-cli|755|"
-    "usr/lib/corvane/corvane.dat|644|"
-    "usr/lib/corvane/corvane-unit.dat|644|"
-    "usr/bin/corvane||../lib/corvane/corvane"
-    "usr/bin/corvane-cli||../lib/corvane/corvane-cli"
-    "usr/share/applications/corvane.desktop|644|"
-    "usr/share/icons/hicolor/scalable/apps/corvane.svg|644|"
-    "usr/share/metainfo/org.example.corvane.metainfo.xml|644|"
-    "usr/share/man/man1/corvane.1.gz|644|"
-    "usr/share/man/man1/corvane-cli.1.gz|644|"
-    "usr/share/doc/corvane/copyright|644|"
-    "usr/share/doc/corvane/changelog.gz|644|"
+# -- Second build: binary packages only, elsewhere, umask 002, nocheck.
+echo "-- Building the binary packages again: another folder, umask 002, nocheck, no ccache (dpkg-buildpackage -us -uc -b)"
+second=$out/second-build-under-umask-002
+second_build() (
+    umask 002
+    copy_tree "$second/corvane-$upstream_version" && cd "$second/corvane-$upstream_version" &&
+        DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=nocheck CCACHE_DISABLE=1 \
+            dpkg-buildpackage -us -uc -b
 )
+if timed "second build (binary, nocheck, umask 002)" build "$second.log" second_build; then
+    pass "dpkg-buildpackage -us -uc -b (nocheck, umask 002)"
+else
+    fail "dpkg-buildpackage -us -uc -b (nocheck, umask 002)"
+    exit 1
+fi
+
+# -- Reproducibility.
+mapfile -t debs < <(cd "$first" && ls ./*.deb)
+mapfile -t second_debs < <(cd "$second" && ls ./*.deb)
+if [[ "${debs[*]}" != "${second_debs[*]}" ]]; then
+    fail "the builds made different packages: ${debs[*]} against ${second_debs[*]}"
+fi
+for deb in "${debs[@]}"; do
+    deb=${deb#./}
+    if cmp -s "$first/$deb" "$second/$deb"; then
+        pass "reproducible: $deb ($(sha256sum "$first/$deb" | cut -c1-16)...)"
+    else
+        fail "not reproducible: $deb"
+        diffoscope --no-progress "$first/$deb" "$second/$deb" 2>&1 | head -n 200 | indent || true
+    fi
+done
+
+cli_deb=$(ls "$first"/corvane-cli_"$version"_*.deb)
+gui_deb=$(ls "$first"/corvane_"$version"_*.deb)
+
+# -- lintian: the source package and every binary package of the first
+# build. Overridden tags are shown (O:) but count as lintian counts them:
+# not at all. Experimental tags (X:) count whatever their severity.
+if timed "lintian" lintian -EvIL +pedantic --show-overrides "$first"/corvane_"$version"_*.changes \
+    >"$out/lintian.log" 2>&1 && ! grep -qE '^[EWPX]: ' "$out/lintian.log"; then
+    pass "lintian -EvIL +pedantic: no errors, warnings, pedantic or experimental tags"
+else
+    fail "lintian -EvIL +pedantic reports errors, warnings, pedantic or experimental tags"
+fi
+grep -E '^[A-Z]: ' "$out/lintian.log" | indent || true
+
+# -- The files of both packages.
+root=$out/root
+for deb in "$cli_deb" "$gui_deb"; do
+    dpkg-deb -x "$deb" "$root"
+done
+
+# hardening-check: PIE, stack protector, fortified functions, RELRO and
+# BIND_NOW. Control-flow protection is not asked: Debian 12's C start-up
+# files carry no IBT/SHSTK property, so no program linked there has it.
+if hardening-check --nocfprotection "$root/usr/libexec/corvane/corvane-cli" "$root/usr/libexec/corvane/corvane" \
+    >"$out/hardening.log" 2>&1; then
+    pass "hardening-check on corvane-cli and corvane"
+else
+    fail "hardening-check on corvane-cli and corvane"
+fi
+indent <"$out/hardening.log"
+
+# package | path | mode (octal) | symbolic link target, for links
+expected=(
+    "corvane-cli|usr/libexec/corvane/corvane-cli|755|"
+    "corvane-cli|usr/bin/corvane-cli||../libexec/corvane/corvane-cli"
+    "corvane-cli|usr/share/corvane/corvane.dat|644|"
+    "corvane-cli|usr/share/corvane/corvane-unit.dat|644|"
+    "corvane-cli|usr/libexec/corvane/corvane.dat||../../share/corvane/corvane.dat"
+    "corvane-cli|usr/libexec/corvane/corvane-unit.dat||../../share/corvane/corvane-unit.dat"
+    "corvane-cli|usr/share/man/man1/corvane-cli.1.gz|644|"
+    "corvane-cli|usr/share/bash-completion/completions/corvane-cli|644|"
+    "corvane-cli|usr/share/doc/corvane-cli/copyright|644|"
+    "corvane-cli|usr/share/doc/corvane-cli/changelog.gz|644|"
+    "corvane-cli|usr/share/doc/corvane-cli/changelog.Debian.gz|644|"
+    "corvane|usr/libexec/corvane/corvane|755|"
+    "corvane|usr/bin/corvane||../libexec/corvane/corvane"
+    "corvane|usr/share/applications/corvane.desktop|644|"
+    "corvane|usr/share/icons/hicolor/scalable/apps/corvane.svg|644|"
+    "corvane|usr/share/metainfo/org.example.corvane.metainfo.xml|644|"
+    "corvane|usr/share/man/man1/corvane.1.gz|644|"
+    "corvane|usr/share/doc/corvane/copyright|644|"
+    "corvane|usr/share/doc/corvane/changelog.gz|644|"
+    "corvane|usr/share/doc/corvane/changelog.Debian.gz|644|"
+)
+declare -A contents
+contents[corvane-cli]=$(dpkg-deb -c "$cli_deb")
+contents[corvane]=$(dpkg-deb -c "$gui_deb")
 for entry in "${expected[@]}"; do
-    IFS='|' read -r path mode target <<<"$entry"
-    if [[ -n $target ]]; then
+    IFS='|' read -r package path mode target <<<"$entry"
+    if ! grep -qE " \./$path( -> |$)" <<<"${contents[$package]}"; then
+        fail "$path is not in $package"
+    elif [[ -n $target ]]; then
         if [[ -L $root/$path && $(readlink "$root/$path") == "$target" && -f $root/$path ]]; then
-            pass "$path -> $target"
+            pass "$package: $path -> $target"
         else
-            fail "$path is not a link to $target"
+            fail "$package: $path is not a link to $target"
         fi
     elif [[ ! -f $root/$path || -L $root/$path ]]; then
-        fail "$path is missing"
+        fail "$package: $path is no file"
     elif [[ $(stat -c %a "$root/$path") != "$mode" ]]; then
-        fail "$path has mode $(stat -c %a "$root/$path"), not $mode"
+        fail "$package: $path has mode $(stat -c %a "$root/$path"), not $mode"
     else
-        pass "$path ($mode)"
+        pass "$package: $path ($mode)"
     fi
 done
 odd=$(cd "$root" && find . \( -type d ! -perm 755 \) -o \( -type f ! -perm 644 ! -perm 755 \))
@@ -79,84 +229,222 @@ if [[ -z $odd ]]; then
     pass "every folder is 0755, every file 0644 or 0755"
 else
     fail "unusual permissions:"
-    (cd "$root" && ls -ld $odd) | sed 's/^/  | /'
+    (cd "$root" && ls -ld $odd) | indent
 fi
-if grep -q '^Copyright: 2026 The Corvane developers$' "$root/usr/share/doc/corvane/copyright" &&
-   grep -q '^License: Expat$' "$root/usr/share/doc/corvane/copyright"; then
-    pass "the copyright file names the holders and the licence"
+for deb in "$cli_deb" "$gui_deb"; do
+    if owners=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"') && [[ -z $owners ]]; then
+        pass "$(basename "$deb"): every file belongs to root/root"
+    else
+        fail "$(basename "$deb"): files of other owners"
+        indent <<<"$owners"
+    fi
+done
+if [[ $(dpkg-deb -f "$gui_deb" Depends) == *"corvane-cli (= $version)"* ]]; then
+    pass "corvane depends on corvane-cli (= $version)"
 else
-    fail "the copyright file lacks the holders or the licence"
+    fail "corvane does not depend on corvane-cli (= $version): $(dpkg-deb -f "$gui_deb" Depends)"
+fi
+if dpkg-deb -f "$cli_deb" Depends | grep -qi qt; then
+    fail "corvane-cli depends on Qt: $(dpkg-deb -f "$cli_deb" Depends)"
+else
+    pass "corvane-cli's dependencies name no Qt: $(dpkg-deb -f "$cli_deb" Depends)"
 fi
 
-# -- AppStream metadata together with the desktop entry and icon it refers to.
-if appstreamcli validate-tree --no-net --strict "$root" >"$work/appstream.log" 2>&1; then
+# AppStream metadata together with the desktop entry and icon it refers to.
+if appstreamcli validate-tree --no-net --strict "$root" >"$out/appstream.log" 2>&1; then
     pass "appstreamcli validate-tree"
 else
     fail "appstreamcli validate-tree"
-    sed 's/^/  | /' "$work/appstream.log"
+    indent <"$out/appstream.log"
 fi
-
-# -- Manual pages: groff warnings, as lintian would see them.
+# Manual pages: groff warnings, as lintian would see them.
 for page in corvane corvane-cli; do
     if LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
-           man --warnings -E UTF-8 -l -Tutf8 -Z "$root/usr/share/man/man1/$page.1.gz" 2>"$work/man.log" >/dev/null &&
-       [[ ! -s $work/man.log ]]; then
+        man --warnings -E UTF-8 -l -Tutf8 -Z "$root/usr/share/man/man1/$page.1.gz" 2>"$out/man.log" >/dev/null &&
+        [[ ! -s $out/man.log ]]; then
         pass "man page $page(1) formats without warnings"
     else
         fail "man page $page(1)"
-        sed 's/^/  | /' "$work/man.log"
+        indent <"$out/man.log"
     fi
 done
 
-# -- The packaged corvane-cli, through its link in bin/.
-cli=$root/usr/bin/corvane-cli
-if [[ $("$cli" --version) == "corvane-cli $version" ]]; then
-    pass "corvane-cli --version prints $version"
+# -- corvane-cli alone on a minimal Debian. apt-get simulates the install
+# offline: the packages it may choose from are those installed on this
+# machine (their records from dpkg's status), and the minimal system is what
+# apt-get itself picks for the required packages and apt, as debootstrap
+# --variant=minbase does.
+sim=$out/minimal-root
+mkdir -p "$sim/repo" "$sim/lists/partial" "$sim/cache/archives/partial"
+awk -v RS= '/\nStatus: install ok installed/ && !/^Package: corvane(-cli)?\n/ {print; print ""}' /var/lib/dpkg/status |
+    awk '
+    /^(Status|Config-Version):/ { next }
+    /^Conffiles:/ { in_conffiles = 1; next }
+    in_conffiles && /^ / { next }
+    { in_conffiles = 0 }
+    /^Package:/ { package = $2 }
+    /^$/ { print "Filename: pool/" package ".deb"; print "Size: 1" }
+    { print }' >"$sim/repo/Packages"
+echo "deb [trusted=yes] file:$sim/repo ./" >"$sim/sources.list"
+: >"$sim/status"
+: >"$sim/extended_states"
+cat >"$sim/apt.conf" <<EOF
+Dir::State::status "$sim/status";
+Dir::State::extended_states "$sim/extended_states";
+Dir::State::Lists "$sim/lists";
+Dir::Cache "$sim/cache";
+Dir::Etc::SourceList "$sim/sources.list";
+Dir::Etc::SourceParts "$sim/none";
+Dir::Etc::Preferences "$sim/none";
+Dir::Etc::PreferencesParts "$sim/none";
+Debug::NoLocking "true";
+APT::Install-Recommends "false";
+EOF
+mkdir -p "$sim/none"
+simulate() { # PACKAGE...: the names apt-get would install onto the status
+    APT_CONFIG=$sim/apt.conf apt-get install -s "$@" 2>"$sim/apt.err" | awk '/^Inst /{print $2}' | sort -u
+}
+installed_kib() { # NAME...: their total Installed-Size (KiB)
+    local names=" $* "
+    {
+        awk -v RS= -v names="$names" '{
+            split($0, lines, "\n"); name = substr(lines[1], 10)
+            if (index(names, " " name " ") && match($0, /\nInstalled-Size: [0-9]+/))
+                print substr($0, RSTART + 17, RLENGTH - 17)
+        }' "$sim/repo/Packages"
+        dpkg-deb -f "$cli_deb" Installed-Size
+        [[ $names == *" corvane "* ]] && dpkg-deb -f "$gui_deb" Installed-Size
+    } | awk '{ total += $1 } END { print total + 0 }'
+}
+if APT_CONFIG=$sim/apt.conf apt-get update -q >"$sim/update.log" 2>&1 &&
+    required=$(awk -v RS= '/\nPriority: required/ || /\nEssential: yes/ { split($0, lines, "\n"); print substr(lines[1], 10) }' \
+        "$sim/repo/Packages" | sort -u) &&
+    simulate $required apt >"$sim/minbase.list" && [[ -s $sim/minbase.list ]]; then
+    awk -v RS= 'NR == FNR { n = split($0, names, "\n"); for (i = 1; i <= n; i++) wanted[names[i]] = 1; next }
+        { split($0, lines, "\n"); if (substr(lines[1], 10) in wanted) { print; print "" } }' \
+        "$sim/minbase.list" <(awk -v RS= '/\nStatus: install ok installed/ {print; print ""}' /var/lib/dpkg/status) >"$sim/status"
+    cli_brings=$(simulate "$cli_deb")
+    gui_brings=$(simulate "$cli_deb" "$gui_deb")
+    cli_count=$(grep -c . <<<"$cli_brings" || true)
+    gui_count=$(grep -c . <<<"$gui_brings" || true)
+    echo "  minimal system: $(grep -c . "$sim/minbase.list") packages"
+    echo "  corvane-cli alone adds $cli_count package(s), $(installed_kib $cli_brings) KiB: $(echo $cli_brings)"
+    echo "  corvane (with corvane-cli) adds $gui_count packages, $(($(installed_kib $gui_brings) / 1024)) MiB," \
+        "$(grep -ci qt <<<"$gui_brings") of them Qt's"
+    if [[ $cli_count -eq 0 ]]; then
+        fail "apt-get would not install corvane-cli on the minimal system:"
+        indent <"$sim/apt.err"
+    elif grep -qi qt <<<"$cli_brings"; then
+        fail "corvane-cli brings Qt onto a minimal system: $(grep -i qt <<<"$cli_brings" | paste -sd' ')"
+    elif ! grep -q '^libqt6widgets6$' <<<"$gui_brings"; then
+        # Else the simulation could not have seen Qt at all.
+        fail "corvane would not bring Qt onto the minimal system either: the simulation is not sound"
+    else
+        pass "corvane-cli brings no Qt onto a minimal system; corvane does"
+    fi
 else
-    fail "corvane-cli --version printed \"$("$cli" --version)\", not \"corvane-cli $version\""
+    fail "apt-get could not simulate a minimal system"
+    cat "$sim/update.log" "$sim/apt.err" 2>/dev/null | indent
 fi
 
-run=$work/run
-mkdir -p "$run/src"
-printf 'The treasure is under the oak' >"$run/msg.txt"
-printf 'correct horse battery staple\n' >"$run/key.txt"
-printf 'wrong horse battery staple\n' >"$run/wrong-key.txt"
-printf 'The treasure is under the oak\n' >"$run/expected.txt"
-cat >"$run/UseSecret.pas" <<'PASCAL'
-program UseSecret;
-{$mode objfpc}{$H+}
-uses Secret;
-var
-  Key: AnsiString;
-begin
-  ReadLn(Key);
-  WriteLn(DecryptMessage(Key));
-end.
-PASCAL
-
-# name | corvane-cli arguments | the program to compile
-programs=(
-    "program from corvane.dat|-o Demo.txt|Demo.pas"
-    "unit from corvane-unit.dat|-o src/Secret --unit|UseSecret.pas"
-)
-for entry in "${programs[@]}"; do
-    IFS='|' read -r name arguments source <<<"$entry"
-    binary=${source%.pas}
-    # shellcheck disable=SC2086 # the arguments are split on purpose
-    if ! (cd "$run" && "$cli" $arguments -f msg.txt -k key.txt) >"$work/cli.log" 2>&1; then
-        fail "$name: corvane-cli failed"
-        sed 's/^/  | /' "$work/cli.log"
-    elif ! (cd "$run" && fpc -Sew -Fusrc "$source") >"$work/fpc.log" 2>&1; then
-        fail "$name: fpc -Sew failed"
-        sed 's/^/  | /' "$work/fpc.log"
-    elif ! (cd "$run" && "./$binary" <key.txt 2>/dev/null | cmp -s - expected.txt); then
-        fail "$name: the program does not print the message"
-    elif (cd "$run" && "./$binary" <wrong-key.txt 2>/dev/null | cmp -s - expected.txt); then
-        fail "$name: a wrong key prints the message too"
+# -- Installed on this machine, used, purged. Other worktrees' checks may do
+# the same: the apt lock file keeps them apart.
+packaged_paths() { # the paths in both packages that exist on this machine
+    local path
+    for deb in "$cli_deb" "$gui_deb"; do
+        dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||; /^$/d'
+    done | sort -u | while IFS= read -r path; do
+        [[ -e $path || -L $path ]] && echo "$path"
+    done
+}
+installed_check() {
+    local lock=/tmp/apt.lock
+    exec 9>>"$lock"
+    flock 9
+    "${sudo[@]}" apt-get purge -y -q corvane corvane-cli >/dev/null 2>&1 || true
+    trap '"${sudo[@]}" apt-get purge -y -q corvane corvane-cli >/dev/null 2>&1 || true' EXIT
+    local before
+    before=$(packaged_paths)
+    if "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        -o DPkg::Lock::Timeout=300 "$cli_deb" "$gui_deb" >"$out/install.log" 2>&1; then
+        pass "apt-get install corvane-cli corvane"
     else
-        pass "$name: compiled with fpc -Sew, prints the message for the key only"
+        fail "apt-get install corvane-cli corvane"
+        indent <"$out/install.log"
+        return
     fi
-done
+    if [[ $(/usr/bin/corvane-cli --version) == "corvane-cli $upstream_version" ]]; then
+        pass "the installed corvane-cli --version prints $upstream_version"
+    else
+        fail "the installed corvane-cli --version printed \"$(/usr/bin/corvane-cli --version 2>&1)\""
+    fi
+    # The template beside the installed program, through its links, is the
+    # one in /usr/share/corvane.
+    local run
+    run=$(mktemp -d)
+    echo 'correct horse battery staple' >"$run/key.txt"
+    if (cd "$run" && /usr/bin/corvane-cli -o Same -m 'The treasure is under the oak' -k key.txt &&
+        mkdir shared && cd shared && /usr/bin/corvane-cli -o Same -t /usr/share/corvane/corvane.dat \
+            -m 'The treasure is under the oak' -k ../key.txt) >"$out/cli.log" 2>&1 &&
+        cmp -s "$run/Same.pas" "$run/shared/Same.pas"; then
+        pass "/usr/bin/corvane-cli takes the template in /usr/share/corvane through the link beside it"
+    else
+        fail "/usr/bin/corvane-cli and its template"
+        indent <"$out/cli.log"
+    fi
+    rm -rf "$run"
+    if "$tests/fpc_round_trip.sh" /usr/bin/corvane-cli /usr/share/corvane/corvane.dat >"$out/fpc.log" 2>&1 &&
+        "$tests/fpc_unit_round_trip.sh" /usr/bin/corvane-cli >>"$out/fpc.log" 2>&1; then
+        pass "round trips through fpc with the installed corvane-cli: program and unit templates"
+    else
+        fail "round trips through fpc with the installed corvane-cli"
+        indent <"$out/fpc.log"
+    fi
+    # The window starts, finds its libraries and keeps running (offscreen).
+    local status=0
+    QT_QPA_PLATFORM=offscreen timeout 3 /usr/bin/corvane >"$out/corvane.log" 2>&1 || status=$?
+    if [[ $status -eq 124 ]]; then
+        pass "the installed corvane starts and runs"
+    else
+        fail "the installed corvane ended with status $status"
+        indent <"$out/corvane.log"
+    fi
+    # (_completion_loader returns 124 once it has loaded a completion.)
+    if bash -c 'source /usr/share/bash-completion/bash_completion; _completion_loader corvane-cli
+                complete -p corvane-cli' >"$out/completion.log" 2>&1; then
+        pass "bash-completion loads corvane-cli's completion: $(cat "$out/completion.log")"
+    else
+        fail "bash-completion does not load corvane-cli's completion"
+        indent <"$out/completion.log"
+    fi
 
+    if "${sudo[@]}" apt-get purge -y -q corvane corvane-cli >"$out/purge.log" 2>&1; then
+        pass "apt-get purge corvane corvane-cli"
+    else
+        fail "apt-get purge corvane corvane-cli"
+        indent <"$out/purge.log"
+    fi
+    trap - EXIT
+    flock -u 9
+    local left
+    left=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' corvane corvane-cli 2>/dev/null | grep -v '^un ' || true)
+    left+=$'\n'$(comm -13 <(echo "$before") <(packaged_paths))
+    for path in /usr/libexec/corvane /usr/share/corvane /usr/share/doc/corvane /usr/share/doc/corvane-cli \
+        /usr/share/lintian/overrides/corvane /usr/share/lintian/overrides/corvane-cli /var/lib/dpkg/info/corvane.list \
+        /var/lib/dpkg/info/corvane-cli.list; do
+        [[ -e $path || -L $path ]] && left+=$'\n'"$path"
+    done
+    left=$(sed '/^$/d' <<<"$left" | sort -u)
+    if [[ -z $left ]]; then
+        pass "purged: no package state left, and of the packages' paths only the $(grep -c . <<<"$before") folders that were there before"
+    else
+        fail "left behind after the purge:"
+        indent <<<"$left"
+    fi
+}
+timed "install, use, purge" installed_check
+
+echo "-- Times"
+printf '  %s\n' "${timings[@]}"
 [[ $failures -eq 0 ]] || { echo "$failures package check(s) failed" >&2; exit 1; }
-echo "Package $(basename "$deb") passed"
+echo "The Debian packages passed ($(basename "$cli_deb"), $(basename "$gui_deb"))"

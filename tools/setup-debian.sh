@@ -20,10 +20,13 @@ corvane_install_packages() {
 }
 
 CORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-                        libgtest-dev libgmock-dev libbenchmark-dev libssl-dev fp-compiler fonts-dejavu-core tmux locales strace)
+                        libgtest-dev libgmock-dev libbenchmark-dev libssl-dev fp-compiler fonts-dejavu-core tmux locales
+                        strace bash-completion)
 
-# Building the Debian package and checking it (test.sh).
-CORVANE_PACKAGING_PACKAGES=(dpkg-dev file lintian appstream man-db gzip)
+# Building the Debian packages and checking them (test.sh): dpkg-buildpackage
+# with debhelper, lintian, hardening-check (devscripts), diffoscope.
+CORVANE_PACKAGING_PACKAGES=(dpkg-dev debhelper devscripts file lintian diffoscope-minimal appstream man-db gzip
+                            xz-utils)
 
 # The Windows build (tools/test-windows.sh): MinGW-w64 with the posix thread
 # model, Wine to run what it builds (GnuTLS gives Wine's CNG its AES),
