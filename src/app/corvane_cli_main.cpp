@@ -11,11 +11,12 @@
 #include "Console.h"
 #include "ExecutablePath.h"
 #include "Files.h"
+#include "Text.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -34,17 +35,27 @@ std::string ReadInput(const std::string& file)
     return file == "-" ? ReadStandardInput() : ReadFileBytes(file);
 }
 
+// A text typed by the user in the encoding it is encrypted in; one that
+// encoding cannot hold is refused, never changed.
+std::string HeldText(const std::optional<std::string>& text, std::string_view what)
+{
+    if (!text) {
+        throw TCliFailure{platform::CannotHoldText(what)};
+    }
+    return *text;
+}
+
 std::string ReadKey(const TCliOptions& options)
 {
     if (options.keyFile) {
-        return ReadInput(*options.keyFile);
+        return HeldText(platform::KeyFromFileBytes(ReadInput(*options.keyFile)), "key");
     }
-    if (const char* key = std::getenv("CORVANE_KEY")) {
-        return key;
+    if (const std::optional<std::string> key = platform::EnvironmentVariable("CORVANE_KEY")) {
+        return HeldText(platform::TextFromUtf8(*key), "key");
     }
     if (platform::StandardInputIsTerminal()) {
         if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ")) {
-            return std::move(*key);
+            return HeldText(platform::TextFromUtf8(*key), "key");
         }
     }
     throw TUsageError("no key: give -k FILE, set CORVANE_KEY or run on a terminal");
@@ -83,8 +94,10 @@ int Run(const TCliOptions& options)
         return 0;
     }
     std::unique_ptr<TMessageReader> message;
+    std::string messageText;
     if (options.messageText) {
-        message = std::make_unique<TMemoryMessage>(TrimControlBytes(*options.messageText));
+        messageText = HeldText(platform::TextFromUtf8(*options.messageText), "message");
+        message = std::make_unique<TMemoryMessage>(TrimControlBytes(messageText));
     } else {
         message = OpenMessage(*options.messageFile);
     }
@@ -128,20 +141,26 @@ int main(int argc, char** argv)
 {
     platform::UseBinaryStandardStreams();
     platform::InstallInterruptCleanup();
+    const auto fail = [](std::string_view text) { platform::WriteStandardError(TextLines(text)); };
     try {
-        const auto* first = const_cast<const char* const*>(argv);
-        return Run(ParseCliOptions({first + 1, first + argc}));
+        // Arguments in UTF-8: paths as they are named, texts converted by Run.
+        const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments) {
+            pointers.push_back(argument.c_str());
+        }
+        return Run(ParseCliOptions(pointers));
     } catch (const TUsageError& error) {
-        std::cerr << "corvane-cli: " << error.what() << TextLines("\n" + std::string(CliUsage));
+        fail("corvane-cli: " + std::string(error.what()) + "\n" + CliUsage);
         return ExitUsage;
     } catch (const TCliFailure& failure) {
-        std::cerr << "corvane-cli: " << failure.message << platform::TextLineEnd;
+        fail("corvane-cli: " + failure.message + "\n");
     } catch (const TCorvaneError& error) {
-        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << platform::TextLineEnd;
+        fail("corvane-cli: " + ErrorBoxText(error.what()) + "\n");
     } catch (const platform::TFileError& error) {
-        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << platform::TextLineEnd;
+        fail("corvane-cli: " + ErrorBoxText(error.what()) + "\n");
     } catch (const std::bad_alloc&) {
-        std::cerr << "corvane-cli: out of memory" << platform::TextLineEnd;
+        fail("corvane-cli: out of memory\n");
     }
     return ExitFailure;
 }
