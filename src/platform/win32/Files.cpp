@@ -56,6 +56,31 @@ bool SetDeleteOnClose(HANDLE file, bool remove) noexcept
     return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+// A file still open elsewhere (shared for deletion, as the message file
+// that is also the output) cannot be replaced by a rename, but it can be
+// renamed itself: it is moved aside, the new file put in its place, and
+// the old one deleted, to go with its last handle. Where the second step
+// fails the old file is put back. GetLastError() tells why on failure.
+bool ReplaceOpenFile(const std::wstring& from, const std::wstring& target)
+{
+    if (::GetLastError() != ERROR_ACCESS_DENIED) {
+        return false;
+    }
+    const std::wstring aside = from + L"-old";
+    if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (!::MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        ::SetLastError(error);
+        return false;
+    }
+    ::DeleteFileW(aside.c_str());
+    return true;
+}
+
 // Attributes that describe the file rather than its content, which the
 // replacement takes over (read-only files are refused before).
 constexpr DWORD KeptAttributes =
@@ -320,7 +345,8 @@ void TFileReplacement::Commit()
         ThrowFileError(::GetLastError());
     }
     if (!::MoveFileExW(state.temporary.c_str(), state.target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) &&
+        !ReplaceOpenFile(state.temporary, state.target)) {
         const DWORD error = ::GetLastError();
         if (state.deleteOnClose) {
             SetDeleteOnClose(state.file, true);
