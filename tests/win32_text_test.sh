@@ -6,7 +6,8 @@
 # never replaced by a neighbour; files are found by their own names, in a
 # folder outside the code page and beyond 260 characters; a message file may
 # be the output itself; a hard kill and Ctrl-C while writing leave no
-# temporary file, and Ctrl-C ends with STATUS_CONTROL_C_EXIT.
+# temporary file, and Ctrl-C ends with STATUS_CONTROL_C_EXIT; an error on
+# the console shows its characters.
 #
 # Usage: win32_text_test.sh RUNTIME_DIR CODE_PAGE [EMULATOR...]
 set -euo pipefail
@@ -158,7 +159,8 @@ rm -f Same.pas
 
 # ---- The system's reason without a doubled full stop ----
 cli k --declaration -f missing.txt
-if [[ $err == *"。."* || $err == *".." ]]; then
+# Under code page 932 the system's reason ends in "。", 0x81 0x42 there.
+if LC_ALL=C grep -q $'\x81\x42\.\r\?$' "$io/err" || [[ $err == *".." ]]; then
     fail "the reason ends in two full stops: $err"
 elif [[ $err != 'corvane-cli: Cannot open file "missing.txt". '*. ]]; then
     fail "missing file: $err"
@@ -214,6 +216,19 @@ if command -v tmux >/dev/null; then
         else
             ok "Ctrl-C while writing: status 0xC000013A, no temporary file"
         fi
+    fi
+    tmux_ kill-server 2>/dev/null || true
+
+    # An error on the console shows its characters, whatever the console's
+    # code page: café and Ωmega as they are named.
+    case_number=2
+    command=$(printf '%q ' env CORVANE_KEY=k "${EMULATOR[@]}" "$RUNTIME/corvane-cli.exe" --declaration -f café-Ωmega.txt)
+    tmux_ new-session -d -x 150 -y 20 "cd $(printf '%q' "$work") && $command; echo \$? >console-status.txt; sleep 60"
+    for ((tries = 0; tries < 300; ++tries)); do [[ -s console-status.txt ]] && break; sleep 0.1; done
+    if tmux_ capture-pane -p | grep -qF 'Cannot open file "café-Ωmega.txt".'; then
+        ok "an error on the console shows its characters"
+    else
+        fail "console shows: $(tmux_ capture-pane -p | grep -F corvane-cli)"
     fi
     tmux_ kill-server 2>/dev/null || true
 fi
