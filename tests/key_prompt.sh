@@ -3,8 +3,8 @@
 # The key prompt on a real terminal, a tmux pane (on Windows the console that
 # Wine makes of it): "Key: " shows, the typed key does not, and the
 # declaration is the one for that key, also when standard input is a pipe
-# holding the message. Ctrl-C at the prompt ends the program before it
-# prints anything and leaves the terminal echoing again.
+# holding the message. Ctrl-C at the prompt ends the program with a non-zero
+# status before it prints anything and leaves the terminal echoing again.
 #
 # Usage: key_prompt.sh CORVANE_CLI [EMULATOR...]
 set -euo pipefail
@@ -108,6 +108,10 @@ else
         fail "Ctrl-C: corvane-cli did not end"
     elif [[ -s $work/out.txt ]]; then
         fail "Ctrl-C: printed a declaration with the key cut short"
+    elif [[ $(cat "$work/status.txt") == 0 ]]; then
+        # A build script must see the interruption: 130 after SIGINT on
+        # Linux, 58 (the low byte of 0xC000013A) under Wine.
+        fail "Ctrl-C: exit status 0"
     elif ! grep -Eq '(^| )echo( |$)' "$work/stty.txt"; then
         fail "Ctrl-C: the terminal was left without echo"
     else

@@ -360,6 +360,35 @@ TEST_F(CliTest, KeyOfMoreThanOneLineIsRefused)
     }
 }
 
+// A key file saved "with BOM" holds the key as typed: the mark is no part
+// of it (UTF-16 files too, on Windows, converted to the ANSI code page).
+TEST_F(CliTest, KeyFileWithByteOrderMarkGivesTheTypedKey)
+{
+    using namespace std::string_literals;
+    const std::string withMarks[] = {
+        "\xEF\xBB\xBFsecret\n",
+#ifdef _WIN32
+        "\xFF\xFEs\0e\0c\0r\0e\0t\0\r\0\n\0"s,
+        "\xFE\xFF\0s\0e\0c\0r\0e\0t"s,
+#endif
+    };
+    for (const std::string& content : withMarks) {
+        WriteFile(folder_ / "key.txt", content);
+        const TRun run = Run({"--declaration", "-m", "Hello from Corvane, 20", "-k", "key.txt"});
+        EXPECT_EQ(run.status, 0) << run.err << corvane::test::ToHex(content);
+        EXPECT_EQ(run.out, HelloDeclaration) << corvane::test::ToHex(content);
+    }
+#ifdef _WIN32
+    // ł is in none of the code pages the tests run under.
+    WriteFile(folder_ / "key.txt", "\xEF\xBB\xBFpa\xC5\x82");
+    const TRun refused = Run({"--declaration", "-m", "Hello", "-k", "key.txt"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "corvane-cli: The key holds characters that code page " + std::to_string(::GetACP()) + " cannot hold.\n");
+    EXPECT_EQ(refused.out, "");
+#endif
+}
+
 TEST_F(CliTest, UnreadableInputNamesThePathAndReason)
 {
     const TRun run = Run({"--declaration", "-f", "nowhere.txt"}, "", "secret");

@@ -207,20 +207,14 @@ TEST_P(PathRulesTest, BaseNameAndOutputPath)
 
 INSTANTIATE_TEST_SUITE_P(Rules, PathRulesTest, testing::ValuesIn(PathCases), PathCaseName);
 
-// The rules a plain call uses are this system's, under its code page: the
-// rows of Linux, or of Windows for the ANSI code page in use (run again by
-// ctest under code pages 932 and 1254).
+// The rules a plain call uses are this system's: the rows of Linux, or on
+// Windows, where paths are UTF-8 whatever the ANSI code page, those of the
+// single-byte rules (run again by ctest under code pages 932 and 1254).
 TEST(CodePagePathRulesTest, PlainCallsUseThisSystemsRules)
 {
     test::ExpectTheCodePageThisRunAsksFor();
 #ifdef _WIN32
-    CPINFO info{};
-    ASSERT_TRUE(::GetCPInfo(CP_ACP, &info));
-    const unsigned acp = ::GetACP();
-    if (info.MaxCharSize != 1 && acp != 932) {
-        GTEST_SKIP() << "no rows for double-byte code page " << acp;
-    }
-    const TPathSystem system = acp == 932 ? Windows932 : WindowsSingleByte;
+    const TPathSystem system = WindowsSingleByte;
 #else
     const TPathSystem system = Linux;
 #endif

@@ -5,9 +5,9 @@
 # arrows, Enter and Space on the button, Enter and Escape that do nothing,
 # the save dialog with a typed path and the file compared with
 # corvane-cli.exe's, a 40,000-character paste, the error box for a missing
-# template and for a folder nobody may write, Alt+F4 with exit code 0, the
-# layout scaled at 144 pixels per inch, and the names, roles and states a
-# screen reader reads.
+# template, a folder nobody may write and a pasted message outside the ANSI
+# code page, Alt+F4 with exit code 0, the layout scaled at 144 pixels per
+# inch, and the names, roles and states a screen reader reads.
 #
 #   tests/win32_window_test.sh BUILD_DIR WINDOW_PROBE_EXE
 #
@@ -275,6 +275,17 @@ key Return
 save_as "$scratch/out/Again"
 state_is focus=btnCifrar active=frmMain
 [ -s "$scratch/out/Again.pas" ] || fail "pressing the button again wrote nothing"
+
+step "a pasted message the code page cannot hold shows the error box; both texts stay, nothing is written"
+before=$(find "$scratch/out" | sort)
+probe clip-text Zażółć || fail "cannot fill the clipboard"
+for _ in $(seq 50); do [ "$(probe clip-length)" = 6 ] && break; sleep 0.1; done
+key shift+Tab ctrl+v
+state_is focus=txtMensaje txtMensaje.length=6
+key Tab Return
+error_box_starting "The message holds characters that code page "
+state_is focus=btnCifrar active=frmMain enabled=1 txtMensaje.length=6 txtClave.length=40000
+[ "$(find "$scratch/out" | sort)" = "$before" ] || fail "a refused message wrote a file"
 
 step "Alt+F4 closes the window with exit code 0"
 close_with_alt_f4

@@ -11,8 +11,8 @@
 #include "Console.h"
 #include "ExecutablePath.h"
 #include "Files.h"
+#include "Text.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -38,18 +38,28 @@ std::string ReadInput(const std::string& file)
     return file == "-" ? ReadStandardInput() : ReadFileBytes(file);
 }
 
+// A text typed by the user in the encoding it is encrypted in; one that
+// encoding cannot hold is refused, never changed.
+std::string HeldText(const std::optional<std::string>& text, std::string_view what)
+{
+    if (!text) {
+        throw TCliFailure{platform::CannotHoldText(what)};
+    }
+    return *text;
+}
+
 std::string ReadKey(const TCliOptions& options)
 {
     if (options.keyFile) {
-        return ReadInput(*options.keyFile);
+        return HeldText(platform::KeyFromFileBytes(ReadInput(*options.keyFile)), "key");
     }
-    if (const char* key = std::getenv("CORVANE_KEY")) {
-        return key;
+    if (const std::optional<std::string> key = platform::EnvironmentVariable("CORVANE_KEY")) {
+        return HeldText(platform::TextFromUtf8(*key), "key");
     }
     // The terminal itself, as password prompts ask: standard input may
     // hold the message or come from a pipe while the user sits at one.
     if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ")) {
-        return std::move(*key);
+        return HeldText(platform::TextFromUtf8(*key), "key");
     }
     throw TUsageError("no key: give -k FILE, set CORVANE_KEY or run on a terminal");
 }
@@ -78,7 +88,7 @@ std::string TextLines(std::string_view text)
 
 void WriteWarning(const std::string& text)
 {
-    std::cerr << "corvane-cli: warning: " << text << platform::TextLineEnd;
+    platform::WriteStandardError(TextLines("corvane-cli: warning: " + text + "\n"));
 }
 
 // The output is written as asked, but a Pascal compiler would refuse it or
@@ -128,8 +138,10 @@ int Run(const TCliOptions& options)
         return 0;
     }
     std::unique_ptr<TMessageReader> message;
+    std::string messageText;
     if (options.messageText) {
-        message = std::make_unique<TMemoryMessage>(TrimControlBytes(*options.messageText));
+        messageText = HeldText(platform::TextFromUtf8(*options.messageText), "message");
+        message = std::make_unique<TMemoryMessage>(TrimControlBytes(messageText));
     } else {
         message = OpenMessage(*options.messageFile);
     }
@@ -181,19 +193,21 @@ int main(int argc, char** argv)
 {
     platform::UseBinaryStandardStreams();
     platform::InstallInterruptCleanup();
+    const auto fail = [](std::string_view text) { platform::WriteStandardError(TextLines(text)); };
     try {
-        return Run(ParseCliOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc)));
+        // Arguments in UTF-8: paths as they are named, texts converted by Run.
+        return Run(ParseCliOptions(platform::CommandLineArguments(argc, argv)));
     } catch (const TUsageError& error) {
-        std::cerr << "corvane-cli: " << error.what() << TextLines("\nTry 'corvane-cli --help'.\n");
+        fail("corvane-cli: " + std::string(error.what()) + "\nTry 'corvane-cli --help'.\n");
         return ExitUsage;
     } catch (const TCliFailure& failure) {
-        std::cerr << "corvane-cli: " << failure.message << platform::TextLineEnd;
+        fail("corvane-cli: " + failure.message + "\n");
     } catch (const TCorvaneError& error) {
-        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << platform::TextLineEnd;
+        fail("corvane-cli: " + ErrorBoxText(error.what()) + "\n");
     } catch (const platform::TFileError& error) {
-        std::cerr << "corvane-cli: " << ErrorBoxText(error.what()) << platform::TextLineEnd;
+        fail("corvane-cli: " + ErrorBoxText(error.what()) + "\n");
     } catch (const std::bad_alloc&) {
-        std::cerr << "corvane-cli: out of memory" << platform::TextLineEnd;
+        fail("corvane-cli: out of memory\n");
     }
     return ExitFailure;
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "GeneratedSource.h"
 
+#include "CorvaneError.h"
 #include "FileAccess.h"
+#include "Text.h"
 #include "TextRules.h"
 
 #include <algorithm>
@@ -84,9 +86,16 @@ void WriteGeneratedSource(const TDeclarationWriter& declaration, const TTemplate
     if (!chosenPath || chosenPath->empty()) {
         return;
     }
-    const std::string baseName = ChangeFileExt(ExtractFileName(*chosenPath), "");
-    ReplaceFileContent(ChangeFileExt(*chosenPath, ".pas"),
-                       [&](TTextSink& sink) { source.WriteFilled(baseName, declaration, sink); });
+    const std::string outputPath = ChangeFileExt(*chosenPath, ".pas");
+    // The name goes into the program text in the encoding of the texts;
+    // a name that has no form there is refused, never spelt otherwise.
+    const std::optional<std::string> baseName =
+        platform::TextFromUtf8(ChangeFileExt(ExtractFileName(*chosenPath), ""));
+    if (!baseName) {
+        throw TCorvaneError("Cannot create file \"" + outputPath + "\". " +
+                            platform::CannotHoldText("file name"));
+    }
+    ReplaceFileContent(outputPath, [&](TTextSink& sink) { source.WriteFilled(*baseName, declaration, sink); });
 }
 
 void WriteGeneratedSource(std::string_view declaration, const std::string& templatePath,

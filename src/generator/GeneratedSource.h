@@ -50,7 +50,8 @@ private:
 
 // Reads the template, asks for a path, and writes the filled template to
 // the path with its extension changed to ".pas"; the file's base name is the
-// program name. The template is read before the question is asked; a
+// program name, and a name the texts' encoding cannot hold is refused with
+// "Cannot create file ..." before anything is written. The template is read before the question is asked; a
 // cancelled question writes nothing. The output is written in one pass and
 // replaces an existing file only once it is safely on disk. Throws
 // TCorvaneError with "Cannot open file ...", "Cannot create file ..." or

@@ -3,10 +3,6 @@
 
 #include <algorithm>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace corvane {
 namespace {
 
@@ -14,13 +10,6 @@ constexpr bool IsControlOrBlank(char c) noexcept
 {
     return static_cast<unsigned char>(c) <= 0x20;
 }
-
-#ifdef _WIN32
-bool IsAnsiLeadByte(unsigned char byte) noexcept
-{
-    return ::IsDBCSLeadByteEx(CP_ACP, byte) != 0;
-}
-#endif
 
 // The last separator and the last "." of a path, found walking from its
 // start so that the second byte of a two-byte character is never taken
@@ -145,7 +134,9 @@ std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::stri
 TPathRules NativePathRules() noexcept
 {
 #ifdef _WIN32
-    return {"\\:/", IsAnsiLeadByte};
+    // Paths are UTF-8 there, which repeats no ASCII byte inside a
+    // character: a double-byte code page's "\\" inside 表 never gets here.
+    return {"\\:/", nullptr};
 #else
     return {"/", nullptr};
 #endif

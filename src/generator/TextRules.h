@@ -51,8 +51,8 @@ struct TPathRules {
     bool (*isLeadByte)(unsigned char byte) noexcept = nullptr; // none: single bytes only
 };
 
-// This system's rules: "/" on Linux (UTF-8 repeats no ASCII byte inside a
-// character); "\\", ":" and "/" on Windows, with the ANSI code page's lead bytes.
+// This system's rules: "/" on Linux; "\\", ":" and "/" on Windows, where
+// paths are UTF-8 too. UTF-8 repeats no ASCII byte inside a character.
 TPathRules NativePathRules() noexcept;
 
 // The path with its last extension replaced by newExtension (which may be

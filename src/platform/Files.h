@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Files as the generator needs them: read in pieces, and replaced only once
 // the new content is safely on disk. Paths are 8-bit strings in the locale's
-// encoding (the ANSI code page on Windows). One POSIX, one Win32 version.
+// encoding (UTF-8 on Windows, where paths of any length work). One POSIX,
+// one Win32 version.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,9 @@ public:
     TWriteError() : std::runtime_error("Stream write error") {}
 };
 
-// The system's text for an error number (errno; GetLastError() on Windows),
-// without its trailing bytes 0x00..0x20 and full stops.
+// The system's text for an error number (errno; GetLastError() on Windows,
+// in UTF-8 there), without its trailing bytes 0x00..0x20 and full stops,
+// the ideographic "。" of Chinese and Japanese texts included.
 std::string SystemErrorText(int code);
 
 // Writes every byte to standard output, unconverted (never in the C

@@ -14,6 +14,7 @@
 //   WindowProbe startup COMMAND milliseconds until COMMAND's window is ready (or it ends)
 //   WindowProbe clip-length     the length of the text on the clipboard
 //   WindowProbe clip COUNT      COUNT characters "0".."9" cycling on the clipboard
+//   WindowProbe clip-text TEXT  the rest of the command line on the clipboard
 // Exits 1 when there is no window, 2 on a usage error.
 #include <windows.h>
 
@@ -262,12 +263,8 @@ int Dialog(HWND main)
     return 0;
 }
 
-int Clip(long count)
+int Clip(const std::wstring& text)
 {
-    std::wstring text(static_cast<std::size_t>(count), L'0');
-    for (long i = 0; i < count; ++i) {
-        text[static_cast<std::size_t>(i)] = static_cast<wchar_t>(L'0' + i % 10);
-    }
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
     std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
@@ -279,6 +276,15 @@ int Clip(long count)
     const bool set = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
     ::CloseClipboard();
     return set ? 0 : 1;
+}
+
+int Clip(long count)
+{
+    std::wstring text(static_cast<std::size_t>(count), L'0');
+    for (long i = 0; i < count; ++i) {
+        text[static_cast<std::size_t>(i)] = static_cast<wchar_t>(L'0' + i % 10);
+    }
+    return Clip(text);
 }
 
 // The length of the text on the clipboard, -1 when there is none.
@@ -407,6 +413,11 @@ int main(int argc, char* argv[])
     }
     if (command == "clip-length") {
         return ClipLength();
+    }
+    if (command == "clip-text") {
+        // The rest of the command line, any characters.
+        const wchar_t* rest = std::wcsstr(::GetCommandLineW(), L" clip-text ");
+        return rest != nullptr ? Clip(std::wstring(rest + 11)) : 2;
     }
     if (command == "clip" && argc == 3) {
         return Clip(std::strtol(argv[2], nullptr, 10));

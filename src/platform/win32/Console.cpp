@@ -40,9 +40,11 @@ BOOL WINAPI OnConsoleControl(DWORD) noexcept
         // Opened with FILE_SHARE_DELETE: it goes once the process has ended.
         ::DeleteFileW(TemporaryPath);
     }
-    // Not handled: the next handler, the system's, ends the process as the
-    // event would have.
-    return FALSE;
+    // Ends the process as Windows' own handler does, with the status that
+    // tells a build script it was interrupted (Wine's handler ends it with
+    // 0). Terminated, not exited: the main thread may be anywhere.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
 }
 
 } // namespace
@@ -57,7 +59,7 @@ void RegisterTemporaryFile(std::string_view path) noexcept
         return;
     }
     const int length =
-        ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), TemporaryPath, capacity);
+        ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), TemporaryPath, capacity);
     if (length <= 0) {
         return;
     }
@@ -127,11 +129,12 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
         }
     }
     if (output != INVALID_HANDLE_VALUE) {
-        WriteToConsole(output, win32::WideFromAnsi(prompt));
+        WriteToConsole(output, win32::WideFromUtf8(prompt));
     }
 
-    // Read as UTF-16 and handed on in the ANSI code page, as every other
-    // text: the console's own code page is usually the OEM one.
+    // Read as UTF-16 and handed on in UTF-8, for the caller to refuse what
+    // the ANSI code page cannot hold: the console's own code page is
+    // usually the OEM one.
     std::wstring line;
     wchar_t buffer[256];
     for (;;) {
@@ -149,7 +152,7 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
         const std::size_t end = piece.find_first_of(L"\r\n");
         line.append(piece.substr(0, end));
         if (got == 0 || end != std::wstring_view::npos) {
-            return win32::AnsiFromWide(line);
+            return win32::Utf8FromWide(line);
         }
     }
 }

@@ -19,7 +19,7 @@ std::string ExecutablePath()
         }
         if (length < capacity) {
             path.resize(length);
-            return win32::AnsiFromWide(path);
+            return win32::Utf8FromWide(path);
         }
         if (capacity >= 32768) {
             win32::ThrowFileError(ERROR_INSUFFICIENT_BUFFER);

@@ -13,46 +13,6 @@ namespace corvane::platform {
 
 namespace win32 {
 
-std::wstring WideFromAnsi(std::string_view text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int wideLength = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-    if (wideLength <= 0) {
-        ThrowFileError(::GetLastError());
-    }
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), wideLength);
-    return wide;
-}
-
-std::string AnsiFromWide(std::wstring_view text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    // UTF-8 as the ANSI code page has a form for everything and takes
-    // neither flag nor default character.
-    const bool utf8 = ::GetACP() == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL substituted = FALSE;
-    BOOL* const substitutedOut = utf8 ? nullptr : &substituted;
-    const int length = static_cast<int>(text.size());
-    const int ansiLength =
-        ::WideCharToMultiByte(CP_ACP, flags, text.data(), length, nullptr, 0, nullptr, substitutedOut);
-    if (ansiLength <= 0) {
-        ThrowFileError(::GetLastError());
-    }
-    if (substituted) {
-        ThrowFileError(ERROR_NO_UNICODE_TRANSLATION);
-    }
-    std::string ansi(static_cast<std::size_t>(ansiLength), '\0');
-    ::WideCharToMultiByte(CP_ACP, flags, text.data(), length, ansi.data(), ansiLength, nullptr, nullptr);
-    return ansi;
-}
-
 void ThrowFileError(unsigned long code)
 {
     throw TFileError(SystemErrorText(static_cast<int>(code)));
@@ -63,7 +23,7 @@ void ThrowFileError(unsigned long code)
 namespace {
 
 using win32::ThrowFileError;
-using win32::WideFromAnsi;
+using win32::SystemPath;
 
 // ReadFile and WriteFile take a DWORD count; larger buffers go in pieces.
 constexpr std::size_t MaxTransfer = 1U << 30;
@@ -87,6 +47,40 @@ std::wstring FolderPrefix(const std::wstring& path)
     return last == std::wstring::npos ? std::wstring() : path.substr(0, last + 1);
 }
 
+// Marks an open file to be removed when its last handle closes, or clears
+// the mark; false when the system does not take it.
+bool SetDeleteOnClose(HANDLE file, bool remove) noexcept
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// A file still open elsewhere (shared for deletion, as the message file
+// that is also the output) cannot be replaced by a rename, but it can be
+// renamed itself: it is moved aside, the new file put in its place, and
+// the old one deleted, to go with its last handle. Where the second step
+// fails the old file is put back. GetLastError() tells why on failure.
+bool ReplaceOpenFile(const std::wstring& from, const std::wstring& target)
+{
+    if (::GetLastError() != ERROR_ACCESS_DENIED) {
+        return false;
+    }
+    const std::wstring aside = from + L"-old";
+    if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (!::MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        ::SetLastError(error);
+        return false;
+    }
+    ::DeleteFileW(aside.c_str());
+    return true;
+}
+
 // Attributes that describe the file rather than its content, which the
 // replacement takes over (read-only files are refused before).
 constexpr DWORD KeptAttributes =
@@ -96,16 +90,18 @@ constexpr DWORD KeptAttributes =
 
 std::string SystemErrorText(int code)
 {
-    char* buffer = nullptr;
-    const DWORD length = ::FormatMessageA(
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    std::string text = length > 0 ? std::string(buffer, length) : "Unknown error " + std::to_string(code);
+        static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::wstring text = length > 0 ? std::wstring(buffer, length) : L"Unknown error " + std::to_wstring(code);
     ::LocalFree(buffer);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) {
+    // The ideographic full stop ends the system's sentences in Chinese and
+    // Japanese as "." does in English.
+    while (!text.empty() && (text.back() <= 0x20 || text.back() == L'.' || text.back() == L'\x3002')) {
         text.pop_back();
     }
-    return text;
+    return win32::Utf8FromWide(text);
 }
 
 void WriteStandardOutput(std::string_view bytes)
@@ -135,8 +131,10 @@ TInputFile::TInputFile(const std::string& path)
     : FHandle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)), FOwned(true)
 {
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened.
-    const HANDLE file = ::CreateFileW(WideFromAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // FILE_SHARE_DELETE lets the output replace the file being read, as a
+    // message file may be the output itself.
+    const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         ThrowFileError(::GetLastError());
     }
@@ -231,6 +229,7 @@ struct TFileReplacement::TState {
     std::wstring temporary; // empty when the target is rewritten in place
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD keptAttributes = 0;
+    bool deleteOnClose = false; // the temporary file goes with its handle
     bool committed = false;
 
     TState() = default;
@@ -251,7 +250,7 @@ struct TFileReplacement::TState {
 TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_unique<TState>())
 {
     TState& state = *FState;
-    state.target = WideFromAnsi(path);
+    state.target = SystemPath(path);
 
     const DWORD attributes = ::GetFileAttributesW(state.target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -277,11 +276,16 @@ TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_u
         for (int shift = 28; shift >= 0; shift -= 4) {
             temporary += L"0123456789abcdef"[(tag >> shift) & 0xF];
         }
-        state.file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        state.file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (state.file != INVALID_HANDLE_VALUE) {
             state.temporary = std::move(temporary);
-            detail::RegisterTemporaryFile(win32::AnsiFromWide(state.temporary));
+            detail::RegisterTemporaryFile(win32::Utf8FromWide(state.temporary));
+            // Marked for deletion while it is open: a process killed hard
+            // (TerminateProcess, taskkill /f) leaves nothing behind, as
+            // the system removes the file with the last handle. Commit
+            // clears the mark just before the rename.
+            state.deleteOnClose = SetDeleteOnClose(state.file, true);
             return;
         }
         error = ::GetLastError();
@@ -319,24 +323,41 @@ void TFileReplacement::Write(std::string_view bytes)
 void TFileReplacement::Commit()
 {
     TState& state = *FState;
-    const HANDLE file = std::exchange(state.file, INVALID_HANDLE_VALUE);
-    const bool flushed = ::FlushFileBuffers(file) != 0;
-    if (!::CloseHandle(file) || !flushed) {
+    if (!::FlushFileBuffers(state.file)) {
         throw TWriteError();
     }
     if (state.temporary.empty()) {
+        const HANDLE file = std::exchange(state.file, INVALID_HANDLE_VALUE);
+        if (!::CloseHandle(file)) {
+            throw TWriteError();
+        }
         state.committed = true;
         return;
     }
     if (state.keptAttributes != 0) {
-        ::SetFileAttributesW(state.temporary.c_str(), state.keptAttributes);
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = state.keptAttributes;
+        ::SetFileInformationByHandle(state.file, FileBasicInfo, &basic, sizeof basic);
+    }
+    // The file is renamed while still open (its own handle shares delete
+    // access), so that the deletion mark goes only at the last moment.
+    if (state.deleteOnClose && !SetDeleteOnClose(state.file, false)) {
+        ThrowFileError(::GetLastError());
     }
     if (!::MoveFileExW(state.temporary.c_str(), state.target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ThrowFileError(::GetLastError());
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) &&
+        !ReplaceOpenFile(state.temporary, state.target)) {
+        const DWORD error = ::GetLastError();
+        if (state.deleteOnClose) {
+            SetDeleteOnClose(state.file, true);
+        }
+        ThrowFileError(error);
     }
     state.committed = true;
     detail::UnregisterTemporaryFile();
+    if (!::CloseHandle(std::exchange(state.file, INVALID_HANDLE_VALUE))) {
+        throw TWriteError();
+    }
 }
 
 } // namespace corvane::platform

@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: MIT
-// Paths and texts are 8-bit strings in the ANSI code page; the system is
-// called through its UTF-16 ("W") functions. Shared by this folder only.
+// Paths are UTF-8 strings inside the program and UTF-16 at the system,
+// which is called through its "W" functions only; texts to encrypt are in
+// the ANSI code page. Shared by this folder only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace corvane::platform::win32 {
 
-// The text in UTF-16. Throws TFileError when it is no valid text in the ANSI
-// code page (a lead byte without its trail byte, say).
-std::wstring WideFromAnsi(std::string_view text);
+// The text in UTF-16. Throws TFileError when it is no valid UTF-8.
+std::wstring WideFromUtf8(std::string_view text);
 
-// The text in the ANSI code page. Throws TFileError when a character has no
-// form there: a best-fit substitute could name another file.
-std::string AnsiFromWide(std::wstring_view text);
+// The text in UTF-8 (a lone surrogate, which no valid text holds, as U+FFFD).
+std::string Utf8FromWide(std::wstring_view text);
+
+// The text in the ANSI code page; nothing when a character has no form
+// there: a best-fit neighbour would encrypt, or name, something else.
+std::optional<std::string> AnsiFromWide(std::wstring_view text);
+
+// The path in UTF-16 as the file functions take it: in the "\\?\" form
+// when the full path is too long for the classic limit.
+std::wstring SystemPath(std::string_view utf8Path);
 
 // Throws TFileError with the system's text for a GetLastError() code.
 [[noreturn]] void ThrowFileError(unsigned long code);

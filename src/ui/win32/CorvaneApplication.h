@@ -15,12 +15,11 @@ namespace corvane {
 
 class TfrmMain;
 
-// Paths in the ANSI code page, double-byte characters included, parted by
-// "\" and lower-cased as the system does.
-ui::TPathEncoding AnsiCodePagePaths();
+// Paths in UTF-8, parted by "\" and lower-cased as the system does.
+ui::TPathEncoding SystemPaths();
 
-// The title a program gets from its executable's path in the ANSI code
-// page ("C:\Tools\MyTool.exe" gives "Mytool").
+// The title a program gets from its executable's path in UTF-8
+// ("C:\Tools\MyTool.exe" gives "Mytool").
 std::string ApplicationTitleFor(std::string_view executablePath);
 
 class TCorvaneApplication {
@@ -39,7 +38,8 @@ public:
 
     // The error box: the message with the full-stop rule, captioned with the
     // application title, the stop icon and one OK button, modal and owned by
-    // the active window. Never throws: it is called from window procedures.
+    // the active window; message in UTF-8. Never throws: it is called from
+    // window procedures.
     static void ShowErrorBox(const char* message) noexcept;
 
     // The one instance while it lives, for ShowErrorBox.

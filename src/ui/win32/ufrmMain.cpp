@@ -2,11 +2,16 @@
 #include "ufrmMain.h"
 
 #include "CorvaneApplication.h"
+#include "CorvaneError.h"
 #include "EncryptCommand.h"
+#include "Text.h"
+#include "TextRules.h"
 #include "WindowRules.h"
 
 #include <commdlg.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -108,13 +113,23 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
-// The text of an edit box in the ANSI code page, whole: the length the
-// system gives is an upper bound there.
-std::string AnsiWindowText(HWND window)
+// UTF-16 text to UTF-8 and back, for the system's "W" functions.
+std::string Utf8(std::wstring_view text)
 {
-    std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-    return text;
+    const int length = static_cast<int>(text.size());
+    std::string utf8(static_cast<std::size_t>(
+                         std::max(::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr), 0)),
+                     '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                          nullptr);
+    return utf8;
+}
+
+// The text of an edit box, read as the characters it shows, in UTF-8; the
+// caller converts it to the ANSI code page or refuses it.
+std::string Utf8WindowText(HWND window)
+{
+    return Utf8(WindowText(window));
 }
 
 void Place(HWND control, const ui::TRect& rect)
@@ -225,9 +240,23 @@ void TfrmMain::Show()
 
 void TfrmMain::btnCifrarClick(HWND /*sender*/)
 {
-    const std::string message = AnsiWindowText(txtMensaje);
-    const std::string key = AnsiWindowText(txtClave);
-    const std::optional<std::string> declaration = BuildCiphertextDeclaration(message, key);
+    const std::string typedMessage = Utf8WindowText(txtMensaje);
+    const std::string typedKey = Utf8WindowText(txtClave);
+    // Either box empty: nothing happens, whatever the other one holds.
+    if (TrimControlBytes(typedMessage).empty() || TrimControlBytes(typedKey).empty()) {
+        return;
+    }
+    // Each text in the ANSI code page, or refused: a best-fit neighbour
+    // would encrypt another text than the one typed.
+    const std::optional<std::string> message = platform::TextFromUtf8(typedMessage);
+    if (!message) {
+        throw TCorvaneError(platform::CannotHoldText("message"));
+    }
+    const std::optional<std::string> key = platform::TextFromUtf8(typedKey);
+    if (!key) {
+        throw TCorvaneError(platform::CannotHoldText("key"));
+    }
+    const std::optional<std::string> declaration = BuildCiphertextDeclaration(*message, *key);
     if (!declaration) {
         return;
     }
@@ -358,18 +387,24 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 TAskSavePath SaveFileDialogQuestion()
 {
     return []() -> std::optional<std::string> {
-        char path[MAX_PATH] = {};
-        OPENFILENAMEA question{};
+        // Room for the longest path the system takes, so that a long one
+        // chosen in the dialog is never cut off.
+        std::wstring path(32768, L'\0');
+        OPENFILENAMEW question{};
         question.lStructSize = sizeof(question);
         question.hwndOwner = ::GetActiveWindow();
-        question.lpstrFile = path;
-        question.nMaxFile = MAX_PATH;
+        question.lpstrFile = path.data();
+        question.nMaxFile = static_cast<DWORD>(path.size());
         question.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
-        // Cancelled, or a name too long for the buffer: nothing is written.
-        if (!::GetSaveFileNameA(&question)) {
+        if (!::GetSaveFileNameW(&question)) {
+            // Cancelled: nothing is written. Anything else is said.
+            if (const DWORD error = ::CommDlgExtendedError(); error != 0) {
+                throw TCorvaneError("The save dialog failed (error " + std::to_string(error) + ")");
+            }
             return std::nullopt;
         }
-        return std::string(path);
+        path.resize(std::wcslen(path.c_str()));
+        return Utf8(path);
     };
 }
 

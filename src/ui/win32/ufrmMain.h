@@ -66,7 +66,7 @@ private:
 
 // The question the program asks: the system's save-file dialog with no
 // caption, filter, suffix, folder or name, which replaces an existing file
-// without asking. Gives the chosen path in the ANSI code page.
+// without asking. Gives the chosen path in UTF-8, of any length.
 TAskSavePath SaveFileDialogQuestion();
 
 } // namespace corvane

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// What the user typed, in the two forms the program keeps: texts to encrypt
+// in the system's 8-bit encoding (the ANSI code page on Windows), and paths
+// and messages for the user in UTF-8 (on Linux both are the locale's bytes).
+// A character the 8-bit encoding cannot hold is refused, never replaced.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::platform {
+
+// The program's arguments after its name, in UTF-8 (on Windows read from
+// the UTF-16 command line, not from argv's ANSI form).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// An environment variable in UTF-8; nothing when it is not set.
+std::optional<std::string> EnvironmentVariable(const char* name);
+
+// A text in UTF-8 in the 8-bit encoding texts are encrypted in; nothing when
+// a character has no form there (Windows' best-fit neighbours included) or
+// the text is no valid UTF-8. Unchanged on Linux.
+std::optional<std::string> TextFromUtf8(std::string_view utf8);
+
+// "The <what> holds characters that code page 1252 cannot hold.": the
+// reason a text is refused, naming the code page in use.
+std::string CannotHoldText(std::string_view what);
+
+// The content of a key file as the key text: a file starting with a
+// byte-order mark is decoded (UTF-8 on Linux; UTF-8 and UTF-16 on Windows,
+// then converted as TextFromUtf8 does), one without stays bytes. Nothing
+// when the key cannot be held.
+std::optional<std::string> KeyFromFileBytes(std::string_view bytes);
+
+// Writes an error message in UTF-8 to standard error: to a console as the
+// characters it holds, to a file or pipe as bytes of the 8-bit encoding
+// (a character it has no form for as "?").
+void WriteStandardError(std::string_view utf8);
+
+} // namespace corvane::platform

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "Text.h"
+
+#include "WriteAll.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace corvane::platform {
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::optional<std::string> EnvironmentVariable(const char* name)
+{
+    if (const char* value = std::getenv(name)) {
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TextFromUtf8(std::string_view utf8)
+{
+    return std::string(utf8);
+}
+
+std::string CannotHoldText(std::string_view what)
+{
+    return "The " + std::string(what) + " holds characters that the locale's encoding cannot hold.";
+}
+
+std::optional<std::string> KeyFromFileBytes(std::string_view bytes)
+{
+    // An editor's "UTF-8 with BOM" is still the text typed.
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
+    return std::string(bytes);
+}
+
+void WriteStandardError(std::string_view utf8)
+{
+    // Nothing to be done when standard error itself fails.
+    static_cast<void>(detail::WriteAll(STDERR_FILENO, utf8));
+}
+
+} // namespace corvane::platform
