@@ -141,10 +141,28 @@ for program in corvane.exe corvane-cli.exe; do
         grep -Eq '^LegalCopyright=Copyright \(c\) [0-9]{4} .+\. MIT License\.$' <<<"$resources" ||
         fail "$program: description or copyright:"$'\n'"$resources"
 done
-manifest=$(run "$version_probe" "$(windows_path "$unpacked/corvane-cli.exe")" | sed -n '/^manifest:$/,$p')
-grep -q '<requestedExecutionLevel level="asInvoker"' <<<"$manifest" &&
-    grep -q '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' \
-        <<<"$manifest" || fail "corvane-cli.exe's manifest:"$'\n'"$manifest"
+# Each setting read where Windows looks for it: an element under the wrong
+# parent is silently ignored.
+manifest_settings() {
+    python3 -c '
+import sys, xml.etree.ElementTree as tree
+v1, v3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
+root = tree.fromstring(sys.stdin.read().split("manifest:\n", 1)[1].strip().strip("\0"))
+level = root.find(f"{v3}trustInfo/{v3}security/{v3}requestedPrivileges/{v3}requestedExecutionLevel")
+print("level=" + (level.get("level") if level is not None else ""))
+for setting in root.iterfind(f"{v3}application/{v3}windowsSettings/*"):
+    print(setting.tag.rsplit("}", 1)[1] + "=" + (setting.text or "").strip())
+'
+}
+for program in corvane.exe corvane-cli.exe; do
+    settings=$(run "$version_probe" "$(windows_path "$unpacked/$program")" | manifest_settings) ||
+        fail "$program: its manifest does not parse"
+    for line in level=asInvoker longPathAware=true; do
+        grep -qxF "$line" <<<"$settings" || fail "$program's manifest: no \"$line\" in:"$'\n'"$settings"
+    done
+done
+grep -qxF dpiAware=true <<<"$(run "$version_probe" "$(windows_path "$unpacked/corvane.exe")" | manifest_settings)" ||
+    fail "corvane.exe's manifest does not declare itself aware of the display's resolution"
 
 setup_resources=$(run "$version_probe" "$(windows_path "$setup")") || fail "the installer has no version resource"
 # It asks for no elevation: a per-user install needs no administrator.
