@@ -146,9 +146,11 @@ std::string HiddenName(const std::string& folder)
 {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        // Still unique among the processes alive; linkat refuses a clash.
-        const auto seed = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr));
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        // Unique enough: linkat refuses a clash, and the next try differs.
+        static unsigned tries = 0;
+        const unsigned seed =
+            static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr)) ^ (++tries * 2654435761U);
         for (std::size_t i = 0; i < sizeof random; ++i) {
             random[i] = static_cast<unsigned char>(seed >> (i * 5));
         }
