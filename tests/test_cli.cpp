@@ -6,13 +6,15 @@
 #include "TestFiles.h"
 #include "TestHex.h"
 #include "TestProcess.h"
+#ifndef _WIN32
+#include "TestNoUnnamedFiles.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -21,6 +23,7 @@
 #ifndef _WIN32
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +31,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -825,13 +829,16 @@ INSTANTIATE_TEST_SUITE_P(Ends, PromptEndTest,
 
 // ---- Interrupted while writing ----
 
+enum class TWriteStage { TemporaryCreated, ContentWritten };
+
 // Runs corvane-cli traced, stopping it at every system call entry and exit,
-// and at the first stop at which reached() holds sends it the signal and
-// lets it go untraced. Gives the wait status, or nothing when the program
-// cannot be traced here.
-std::optional<int> RunAndSignalWhen(const fs::path& folder, std::vector<std::string> arguments,
-                                    const std::string& key, int signal, const std::function<bool()>& reached,
-                                    bool& signalled)
+// and once it has made the file the new output goes to (opened with O_CREAT
+// or O_TMPFILE), or written to it, sends it the signal and lets it go
+// untraced. With unnamedRefused it runs as on a file system without unnamed
+// files. Gives the wait status, or nothing when the program cannot be
+// traced here.
+std::optional<int> RunAndSignalAt(const fs::path& folder, std::vector<std::string> arguments, const std::string& key,
+                                  bool unnamedRefused, int signal, TWriteStage stage, bool& signalled)
 {
     const std::string cli = CliPath();
     arguments.insert(arguments.begin(), cli);
@@ -845,7 +852,8 @@ std::optional<int> RunAndSignalWhen(const fs::path& folder, std::vector<std::str
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
-        if (::chdir(folder.c_str()) != 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+        if (::chdir(folder.c_str()) != 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 ||
+            (unnamedRefused && !corvane::test::RefuseUnnamedFiles())) {
             ::_exit(CannotTrace);
         }
         ::execve(cli.c_str(), argv.data(), envp.data());
@@ -862,6 +870,9 @@ std::optional<int> RunAndSignalWhen(const fs::path& folder, std::vector<std::str
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     signalled = false;
     int passOn = 0;
+    std::uint64_t call = 0;     // the system call of the last entry stop
+    std::uint64_t callArguments[3] = {};
+    long long output = -1; // the new output's descriptor, once opened
     for (;;) {
         ::ptrace(PTRACE_SYSCALL, pid, nullptr, passOn);
         passOn = 0;
@@ -873,7 +884,28 @@ std::optional<int> RunAndSignalWhen(const fs::path& folder, std::vector<std::str
             passOn = WSTOPSIG(status);
             continue;
         }
-        if (reached()) {
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0) {
+            continue;
+        }
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            call = info.entry.nr;
+            std::copy_n(info.entry.args, 3, callArguments);
+            continue;
+        }
+        if (info.op != PTRACE_SYSCALL_INFO_EXIT || info.exit.is_error != 0) {
+            continue;
+        }
+        constexpr std::uint64_t Creating = O_CREAT | (O_TMPFILE & ~O_DIRECTORY);
+        bool reached = false;
+        if (call == SYS_openat && (callArguments[2] & Creating) != 0) {
+            output = info.exit.rval;
+            reached = stage == TWriteStage::TemporaryCreated;
+        } else if (call == SYS_write && output >= 0 && callArguments[0] == static_cast<std::uint64_t>(output) &&
+                   info.exit.rval > 0) {
+            reached = stage == TWriteStage::ContentWritten;
+        }
+        if (reached) {
             // Queued while the program is stopped; it arrives as soon as
             // the program runs on, before its next instruction.
             ::kill(pid, signal);
@@ -886,12 +918,12 @@ std::optional<int> RunAndSignalWhen(const fs::path& folder, std::vector<std::str
     return status;
 }
 
-enum class TWriteStage { TemporaryCreated, ContentWritten };
-
 struct TInterruptedWrite {
     const char* name;
     int signal;
     TWriteStage stage;
+    bool unnamedRefused;        // as a file system without O_TMPFILE
+    std::size_t messageBytes; // many times what one write takes, for a kill mid-way
 };
 
 void PrintTo(const TInterruptedWrite& row, std::ostream* out)
@@ -901,28 +933,21 @@ void PrintTo(const TInterruptedWrite& row, std::ostream* out)
 
 class InterruptedWriteTest : public CliTest, public testing::WithParamInterface<TInterruptedWrite> {};
 
+// Whatever the temporary file is, an interrupt leaves none of it behind;
+// nor does a kill -9 when it is unnamed.
 TEST_P(InterruptedWriteTest, LeavesNoTemporaryFileAndTheOldOutputWhole)
 {
     const TInterruptedWrite& c = GetParam();
     const fs::path out = folder_ / "out";
     fs::create_directory(out);
     WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\nend.\n");
+    WriteFile(folder_ / "msg.txt", std::string(c.messageBytes, 'M'));
     WriteFile(out / "Demo.pas", "the previous program");
 
-    // Checked at every system call boundary of the program.
-    const auto reached = [&] {
-        for (const auto& entry : fs::directory_iterator(out)) {
-            if (entry.path().filename().string().starts_with(".corvane-") &&
-                (c.stage == TWriteStage::TemporaryCreated || entry.file_size() > 0)) {
-                return true;
-            }
-        }
-        return false;
-    };
     bool signalled = false;
-    const std::optional<int> status = RunAndSignalWhen(
-        folder_, {"-o", "out/Demo", "-t", "my.dat", "-m", "Hello from Corvane, 20"}, "secret", c.signal, reached,
-        signalled);
+    const std::optional<int> status =
+        RunAndSignalAt(folder_, {"-o", "out/Demo", "-t", "my.dat", "-f", "msg.txt"}, "secret", c.unnamedRefused,
+                       c.signal, c.stage, signalled);
     if (!status) {
         GTEST_SKIP() << "corvane-cli cannot be traced here";
     }
@@ -932,19 +957,28 @@ TEST_P(InterruptedWriteTest, LeavesNoTemporaryFileAndTheOldOutputWhole)
     EXPECT_EQ(ReadFile(out / "Demo.pas"), "the previous program");
     std::vector<std::string> entries;
     for (const auto& entry : fs::directory_iterator(out)) {
-        entries.push_back(entry.path().filename().string());
+        entries.push_back(entry.path().filename().string() + " (" + std::to_string(entry.file_size()) + " bytes)");
     }
-    EXPECT_EQ(entries, std::vector<std::string>{"Demo.pas"});
+    EXPECT_EQ(entries, std::vector<std::string>{"Demo.pas (20 bytes)"});
 }
+
+constexpr std::size_t Small = 22;
+constexpr std::size_t Large = 4 << 20;
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, InterruptedWriteTest,
-    testing::Values(TInterruptedWrite{"sigint_as_created", SIGINT, TWriteStage::TemporaryCreated},
-                    TInterruptedWrite{"sigterm_as_created", SIGTERM, TWriteStage::TemporaryCreated},
-                    TInterruptedWrite{"sighup_as_created", SIGHUP, TWriteStage::TemporaryCreated},
-                    TInterruptedWrite{"sigint_once_written", SIGINT, TWriteStage::ContentWritten},
-                    TInterruptedWrite{"sigterm_once_written", SIGTERM, TWriteStage::ContentWritten},
-                    TInterruptedWrite{"sighup_once_written", SIGHUP, TWriteStage::ContentWritten}),
+    testing::Values(TInterruptedWrite{"sigint_as_created", SIGINT, TWriteStage::TemporaryCreated, false, Small},
+                    TInterruptedWrite{"sigterm_as_created", SIGTERM, TWriteStage::TemporaryCreated, false, Small},
+                    TInterruptedWrite{"sighup_as_created", SIGHUP, TWriteStage::TemporaryCreated, false, Small},
+                    TInterruptedWrite{"sigint_once_written", SIGINT, TWriteStage::ContentWritten, false, Small},
+                    TInterruptedWrite{"sigterm_once_written", SIGTERM, TWriteStage::ContentWritten, false, Small},
+                    TInterruptedWrite{"sighup_once_written", SIGHUP, TWriteStage::ContentWritten, false, Small},
+                    // The hard kill in the middle of a large output.
+                    TInterruptedWrite{"sigkill_midway", SIGKILL, TWriteStage::ContentWritten, false, Large},
+                    // The named temporary file, which the handler must remove.
+                    TInterruptedWrite{"named_sigint_as_created", SIGINT, TWriteStage::TemporaryCreated, true, Small},
+                    TInterruptedWrite{"named_sigterm_once_written", SIGTERM, TWriteStage::ContentWritten, true, Small},
+                    TInterruptedWrite{"named_sighup_midway", SIGHUP, TWriteStage::ContentWritten, true, Large}),
     [](const testing::TestParamInfo<TInterruptedWrite>& row) { return row.param.name; });
 
 #endif

@@ -6,13 +6,16 @@
 #include "GeneratedSource.h"
 #include "TestChildProcess.h"
 #include "TestFiles.h"
+#include "TestNoUnnamedFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -387,10 +390,89 @@ INSTANTIATE_TEST_SUITE_P(
         TPermissionCase{"new_file_in_others_folder", TOwner::Root, 0755, std::nullopt, "Permission denied", false}),
     [](const testing::TestParamInfo<TPermissionCase>& row) { return row.param.name; });
 
+// ---- The temporary file ----
+
+// Where the file system makes unnamed files (O_TMPFILE), the new content
+// has no name until the commit, so a process killed outright while writing
+// leaves nothing; elsewhere a hidden named file holds it. Either way the
+// output changes only at the commit, and a dropped write leaves nothing.
+struct TTemporaryCase {
+    const char* name;
+    bool unnamedRefused; // as a file system without O_TMPFILE does
+    std::vector<std::string> entriesWhileWriting; // ".corvane-" stands for the hidden name
+};
+
+void PrintTo(const TTemporaryCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The folder's entries, a hidden temporary file's random part dropped.
+std::string EntriesText(const fs::path& folder)
+{
+    std::string text;
+    for (std::string name : EntriesUnder(folder)) {
+        if (name.starts_with(".corvane-")) {
+            name = ".corvane-";
+        }
+        text += (text.empty() ? "" : " ") + name;
+    }
+    return text;
+}
+
+std::string EntriesText(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : " ") + name;
+    }
+    return text;
+}
+
+class TemporaryFileTest : public test::TScratchFolderTest, public testing::WithParamInterface<TTemporaryCase> {};
+
+TEST_P(TemporaryFileTest, OutputChangesOnlyAtTheCommit)
+{
+    const TTemporaryCase& c = GetParam();
+    const fs::path output = folder_ / "Demo.pas";
+    test::WriteFile(output, "the previous program");
+    // In a child: the refusal cannot be undone. It reports what it saw.
+    const test::TChildRun run = RunInChild(TRunAs::Root, [&] {
+        if (c.unnamedRefused && !test::RefuseUnnamedFiles()) {
+            throw std::runtime_error(std::string("cannot refuse unnamed files: ") + std::strerror(errno));
+        }
+        std::string seen;
+        ReplaceFileContent(output.string(), [&](TTextSink& sink) {
+            sink.Append("new program");
+            seen = EntriesText(folder_) + " | " + test::ReadFile(output);
+        });
+        seen += " || " + EntriesText(folder_) + " | " + test::ReadFile(output);
+        try {
+            ReplaceFileContent(output.string(), [](TTextSink& sink) {
+                sink.Append("never committed");
+                throw std::runtime_error("dropped");
+            });
+        } catch (const std::exception&) {
+        }
+        seen += " || " + EntriesText(folder_) + " | " + test::ReadFile(output);
+        throw std::runtime_error(seen);
+    });
+    ASSERT_TRUE(run.ran) << run.failure;
+    EXPECT_EQ(run.failure, EntriesText(c.entriesWhileWriting) + " | the previous program" +
+                               " || Demo.pas | new program || Demo.pas | new program");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TemporaryFileTest,
+    testing::Values(TTemporaryCase{"unnamed", false, {"Demo.pas"}},
+                    TTemporaryCase{"named_where_unnamed_unsupported", true, {".corvane-", "Demo.pas"}}),
+    [](const testing::TestParamInfo<TTemporaryCase>& row) { return row.param.name; });
+
 // ---- A new file's permissions ----
 
 // A new output gets 0666 less the umask, as any file the user creates; an
-// existing one keeps its own mode whatever the umask.
+// existing one keeps its own mode whatever the umask. Both for an unnamed
+// temporary file and for a named one.
 class NewFileModeTest : public test::TScratchFolderTest {};
 
 TEST_F(NewFileModeTest, FollowsTheUmask)
@@ -401,24 +483,31 @@ TEST_F(NewFileModeTest, FollowsTheUmask)
         mode_t expected;
     } const cases[] = {
         {077, std::nullopt, 0600}, {022, std::nullopt, 0644}, {002, std::nullopt, 0664},
-        {0, std::nullopt, 0666},   {077, 0644, 0644},
+        {0, std::nullopt, 0666},   {077, 0644, 0644},         {0, 0640, 0640},
     };
-    for (const auto& c : cases) {
-        const fs::path output = folder_ / "Demo.pas";
-        fs::remove(output);
-        if (c.existing) {
-            test::WriteFile(output, "the previous program");
-            ASSERT_EQ(::chmod(output.c_str(), *c.existing), 0);
+    for (const bool unnamedRefused : {false, true}) {
+        for (const auto& c : cases) {
+            const fs::path output = folder_ / "Demo.pas";
+            fs::remove(output);
+            if (c.existing) {
+                test::WriteFile(output, "the previous program");
+                ASSERT_EQ(::chmod(output.c_str(), *c.existing), 0);
+            }
+            // In a child: the umask is the whole process's, and the refusal
+            // of unnamed files cannot be undone.
+            const test::TChildRun run = RunInChild(TRunAs::Root, [&] {
+                if (unnamedRefused && !test::RefuseUnnamedFiles()) {
+                    throw std::runtime_error(std::string("cannot refuse unnamed files: ") + std::strerror(errno));
+                }
+                ::umask(c.umask);
+                ReplaceFileContent(output.string(), "new program");
+            });
+            ASSERT_TRUE(run.ran) << run.failure;
+            EXPECT_EQ(run.failure, "");
+            EXPECT_EQ(LinkStatus(output).st_mode & 07777, c.expected)
+                << (unnamedRefused ? "named" : "unnamed") << ", umask " << std::oct << c.umask << ": mode "
+                << (LinkStatus(output).st_mode & 07777);
         }
-        // In a child: the umask is the whole process's.
-        const test::TChildRun run = RunInChild(TRunAs::Root, [&] {
-            ::umask(c.umask);
-            ReplaceFileContent(output.string(), "new program");
-        });
-        ASSERT_TRUE(run.ran) << run.failure;
-        EXPECT_EQ(run.failure, "");
-        EXPECT_EQ(LinkStatus(output).st_mode & 07777, c.expected)
-            << "umask " << std::oct << c.umask << ": mode " << (LinkStatus(output).st_mode & 07777);
     }
 }
 

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -109,6 +111,56 @@ public:
 private:
     sigset_t FSaved;
 };
+
+// The errors with which a file system (or a kernel) that cannot make an
+// unnamed file refuses O_TMPFILE; an older kernel takes it for O_DIRECTORY.
+bool UnnamedFilesUnsupported(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// An unnamed file in folder, to be linked in at commit: a process killed
+// outright while writing it leaves nothing behind. -1 with errno set when
+// it cannot be made, also where /proc, through which it gets its name, is
+// missing.
+int OpenUnnamed(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    struct stat viaProc {};
+    if (::stat(self.c_str(), &viaProc) != 0) {
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return fd;
+}
+
+// A fresh hidden name in folder, from the system's random source. A short
+// fixed form: the target's own name may already take all the 255 bytes a
+// name can have.
+std::string HiddenName(const std::string& folder)
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        // Unique enough: linkat refuses a clash, and the next try differs.
+        static unsigned tries = 0;
+        const unsigned seed =
+            static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr)) ^ (++tries * 2654435761U);
+        for (std::size_t i = 0; i < sizeof random; ++i) {
+            random[i] = static_cast<unsigned char>(seed >> (i * 5));
+        }
+    }
+    std::string name = folder + "/.corvane-";
+    for (const unsigned char byte : random) {
+        name += Letters[byte % (sizeof Letters - 1)];
+    }
+    return name;
+}
 
 } // namespace
 
@@ -220,6 +272,7 @@ struct TFileReplacement::TState {
     std::string temporary; // empty when the target is rewritten in place
     std::string folder;
     int fd = -1;
+    bool unnamed = false; // O_TMPFILE: no name until Commit links one in
     bool committed = false;
 
     TState() = default;
@@ -281,22 +334,30 @@ TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_u
         return;
     }
 
-    // A short fixed name: the target's own name may already take all the
-    // 255 bytes a name can have.
-    std::string temporary = state.folder + "/.corvane-XXXXXX";
-    int error = 0;
-    {
-        const TInterruptsHeld held;
-        state.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        error = errno;
-        if (state.fd >= 0) {
-            detail::RegisterTemporaryFile(temporary);
+    state.fd = OpenUnnamed(state.folder);
+    if (state.fd >= 0) {
+        state.unnamed = true;
+    } else if (UnnamedFilesUnsupported(errno)) {
+        // A named temporary file: the same but for what a kill -9 leaves.
+        // A short fixed name: the target's own name may already take all
+        // the 255 bytes a name can have.
+        std::string temporary = state.folder + "/.corvane-XXXXXX";
+        int error = 0;
+        {
+            const TInterruptsHeld held;
+            state.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+            error = errno;
+            if (state.fd >= 0) {
+                detail::RegisterTemporaryFile(temporary);
+            }
         }
+        if (state.fd < 0) {
+            ThrowFileError(error);
+        }
+        state.temporary = std::move(temporary);
+    } else {
+        ThrowFileError(errno);
     }
-    if (state.fd < 0) {
-        ThrowFileError(error);
-    }
-    state.temporary = std::move(temporary);
     if (::fchmod(state.fd, mode) != 0) {
         ThrowFileError(errno);
     }
@@ -315,12 +376,45 @@ void TFileReplacement::Write(std::string_view bytes)
     }
 }
 
+// Gives the unnamed file a hidden name beside the target, to be renamed
+// over it at once: linkat cannot replace a file. Only in the instant
+// between the two can a kill -9 leave something behind.
+// The name is registered for the interrupt handler to remove.
+static std::string LinkUnnamed(int fd, const std::string& folder)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0;; ++attempt) {
+        std::string name = HiddenName(folder);
+        int error = 0;
+        {
+            const TInterruptsHeld held;
+            // Through /proc, as AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH.
+            bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!linked && errno == ENOENT) {
+                linked = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+            }
+            error = errno;
+            if (linked) {
+                detail::RegisterTemporaryFile(name);
+                return name;
+            }
+        }
+        if (error != EEXIST || attempt == 100) {
+            ThrowFileError(error);
+        }
+    }
+}
+
 void TFileReplacement::Commit()
 {
     TState& state = *FState;
-    const int fd = std::exchange(state.fd, -1);
-    const bool flushed = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !flushed) {
+    if (::fsync(state.fd) != 0) {
+        throw TWriteError();
+    }
+    if (state.unnamed) {
+        state.temporary = LinkUnnamed(state.fd, state.folder);
+    }
+    if (::close(std::exchange(state.fd, -1)) != 0) {
         throw TWriteError();
     }
     if (state.temporary.empty()) {
