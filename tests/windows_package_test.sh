@@ -35,6 +35,10 @@ export WINEARCH=win64 WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A command that fails outside a check names itself, rather than ending the
+# test without a word.
+set -E
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" exited with status $?" >&2' ERR
 step() { echo "-- [${SECONDS}s] $*"; }
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 # Runs a Windows program on $WINEPREFIX; its output without CR.
@@ -190,8 +194,10 @@ uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane'
 temp_dir=$(winepath -u "$(run cmd /c 'echo %TEMP%')")
 temp_dir=./${temp_dir#*/c:/}
 registry() {
-    run reg query "$1" /s | awk -v RS= -v ORS='\n\n' \
-        '!/^[^\n]*(\\Wine\\Temporary System Parameters|\\NetworkCards|\\RunServices)/'
+    local keys
+    keys=$(run reg query "$1" /s) || fail "reg query $1 /s failed"
+    awk -v RS= -v ORS='\n\n' \
+        '!/^[^\n]*(\\Wine\\Temporary System Parameters|\\NetworkCards|\\RunServices)/' <<<"$keys"
 }
 snapshot() {
     (cd "$drive_c" && find . -path "${temp_dir%/}" -prune -o -printf '%p %y %s\n' | LC_ALL=C sort)
