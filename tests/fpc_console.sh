@@ -32,11 +32,7 @@ EMULATOR=("${@:4}")
 command -v tmux >/dev/null || { echo "FAIL: tmux not found in PATH" >&2; exit 1; }
 
 work=$(mktemp -d)
-# A tmux server of this test's own for each case, without the user's
-# configuration; -u: the pane is UTF-8 whatever the locale.
-case_number=0
-tmux_() { tmux -u -S "$work/tmux$case_number.sock" -f /dev/null "$@"; }
-trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_pane.sh"
 
 # The program, from files in the code page that corvane-cli works in.
 code_page=${CORVANE_TEXT_CODE_PAGE:-UTF-8}
@@ -50,44 +46,17 @@ if ! (cd "$work" && "${EMULATOR[@]}" "$CLI" -o Demo -f msg.txt -k key.txt &&
 fi
 PROGRAM=$work/Demo$EXE
 
-# Starts the command (the program by default) in a new pane, then notes its
-# exit status and the terminal's settings. The pane's shell traps SIGINT so
-# that it outlives a Ctrl-C.
+# Starts the command (the program by default) in a new pane.
 start() { # [COMMAND...]
-    rm -f "$work/status.txt" "$work/stty.txt"
-    local command
     if [[ $# -eq 0 ]]; then set -- "$PROGRAM"; fi
-    command=$(printf '%q ' "${PROGRAM_EMULATOR[@]}" "$@")
-    tmux_ kill-server 2>/dev/null || true
-    case_number=$((case_number + 1))
-    tmux_ new-session -d -x 100 -y 20 \
-        "trap : INT; cd $(printf '%q' "$work") && $command; echo \$? >status.txt; stty -a >stty.txt; sleep 60"
+    pane_start "$(printf '%q ' "${PROGRAM_EMULATOR[@]}" "$@")"
 }
 
-# Waits up to 30 s for the condition.
-wait_for() {
-    local tries
-    for ((tries = 0; tries < 300; ++tries)); do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-screen() { tmux_ capture-pane -p 2>&1; }
-pane_settings() { stty -a -F "$(tmux_ display-message -p '#{pane_tty}')" 2>/dev/null; }
 # The prompt shows and the terminal no longer echoes: the program's own
 # doing on Linux; under Wine, its console turns the echo off, with the line
 # editing, a few seconds after it starts, and keys typed before are lost.
 ready() { screen | grep -q '^Key:' && pane_settings | grep -Eq '(^| )-echo( |$)'; }
 
-failures=0
-fail() {
-    echo "FAIL $1"
-    echo "  | screen:"
-    screen | sed '/^$/d; s/^/  | /'
-    failures=$((failures + 1))
-}
 
 start
 if ! wait_for ready; then

@@ -18,54 +18,24 @@ EMULATOR=("${@:2}")
 command -v tmux >/dev/null || { echo "FAIL: tmux not found in PATH" >&2; exit 1; }
 
 work=$(mktemp -d)
-# A tmux server of this test's own for each case, without the user's
-# configuration.
-case_number=0
-tmux_() { tmux -S "$work/tmux$case_number.sock" -f /dev/null "$@"; }
-trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_pane.sh"
 
 # The declaration of "Hello from Corvane, 20" under "secret" (see test_cli.cpp).
 expected='T: array[0..1] of TAESState = (
 ((170,204,118,127),(65,246,66,139),(15,55,72,251),(147,163,207,118)),
 ((157,132,109,175),(138,74,207,244),(251,42,183,124),(148,182,10,192)));'
 
-# Starts corvane-cli in a new pane with the declaration going to out.txt,
-# then notes its exit status and the terminal's settings. The pane's shell
-# traps SIGINT so that it outlives a Ctrl-C (an ignored one would be
-# inherited, and corvane-cli keeps ignored signals ignored). "start piped"
-# gives it the message on standard input, from a pipe.
+# Starts corvane-cli in a new pane with the declaration going to out.txt.
+# "start piped" gives it the message on standard input, from a pipe.
 start() {
-    rm -f "$work/out.txt" "$work/status.txt" "$work/stty.txt"
+    rm -f "$work/out.txt"
     local command
     if [[ ${1:-} == piped ]]; then
         command="printf 'Hello from Corvane, 20' | "$(printf '%q ' env -u CORVANE_KEY "${EMULATOR[@]}" "$CLI" --declaration -f -)
     else
         command=$(printf '%q ' env -u CORVANE_KEY "${EMULATOR[@]}" "$CLI" --declaration -m "Hello from Corvane, 20")
     fi
-    tmux_ kill-server 2>/dev/null || true
-    case_number=$((case_number + 1))
-    tmux_ new-session -d -x 100 -y 20 \
-        "trap : INT; cd $(printf '%q' "$work") && $command >out.txt; echo \$? >status.txt; stty -a >stty.txt; sleep 60"
-}
-
-# Waits up to 30 s for the condition.
-wait_for() {
-    local tries
-    for ((tries = 0; tries < 300; ++tries)); do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-screen() { tmux_ capture-pane -p 2>&1; }
-
-failures=0
-fail() {
-    echo "FAIL $1"
-    echo "  | screen:"
-    screen | sed '/^$/d; s/^/  | /'
-    failures=$((failures + 1))
+    pane_start "$command >out.txt"
 }
 
 for how in typed piped; do
