@@ -22,9 +22,6 @@ inline constexpr std::string_view TextLineEnd = "\n";
 // at byte 0x1A; elsewhere there is nothing to do.
 void UseBinaryStandardStreams();
 
-// Whether standard input is a terminal.
-bool StandardInputIsTerminal() noexcept;
-
 // Writes prompt to the terminal itself and reads one line from it with echo
 // off; the echo comes back however the program ends (see
 // InstallInterruptCleanup). The line break is not part of the result,

@@ -62,11 +62,6 @@ void UnregisterTemporaryFile() noexcept
 
 void UseBinaryStandardStreams() {}
 
-bool StandardInputIsTerminal() noexcept
-{
-    return ::isatty(STDIN_FILENO) == 1;
-}
-
 std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
 {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -74,12 +74,6 @@ void UnregisterTemporaryFile() noexcept
 
 } // namespace detail
 
-bool StandardInputIsTerminal() noexcept
-{
-    DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
-}
-
 void UseBinaryStandardStreams()
 {
     _setmode(_fileno(stdin), _O_BINARY);
