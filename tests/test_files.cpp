@@ -4,6 +4,7 @@
 #include "CorvaneError.h"
 #include "FileAccess.h"
 #include "GeneratedSource.h"
+#include "SourceGenerator.h"
 #include "TestChildProcess.h"
 #include "TestFiles.h"
 #include "TestNoUnnamedFiles.h"
@@ -281,7 +282,11 @@ TEST_P(LongNameTest, EveryNameTheFileSystemTakesWorks)
 
     std::string failure;
     try {
-        WriteGeneratedSource("T", templatePath, [&] { return std::optional((folder_ / (base + ".txt")).string()); });
+        TGenerationRequest request;
+        request.message = TUserText::Typed("Hola");
+        request.key = [] { return TUserText::Typed("clave"); };
+        request.output = TSourceFileOutput{templatePath, [&] { return std::optional((folder_ / (base + ".txt")).string()); }};
+        GenerateSource(request);
     } catch (const TCorvaneError& error) {
         failure = error.what();
     }

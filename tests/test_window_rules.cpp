@@ -11,16 +11,50 @@
 namespace corvane::ui {
 namespace {
 
-// The design table of the window, in client coordinates at text height 13.
-TEST(FormLayoutTest, DesignTextHeightGivesTheDesignTable)
+// Where the design puts things: each label over its box, starting where the
+// box starts; the two boxes on one line, the button centred on that line;
+// left to right the message, the key, the button; a label as large as its
+// text.
+TEST(FormLayoutTest, LabelsOverTheirBoxesAndTheButtonOnTheirLine)
 {
     const TFormLayout layout = LayOutForm(13, {40, 13}, {27, 13});
-    EXPECT_EQ(layout.client, (TSize{394, 75}));
-    EXPECT_EQ(layout.label1, (TRect{16, 13, 40, 13}));
-    EXPECT_EQ(layout.label2, (TRect{192, 13, 27, 13}));
-    EXPECT_EQ(layout.txtMensaje, (TRect{16, 32, 161, 21}));
-    EXPECT_EQ(layout.btnCifrar, (TRect{304, 30, 75, 25}));
-    EXPECT_EQ(layout.txtClave, (TRect{192, 32, 97, 21}));
+    EXPECT_EQ(layout.lblMensaje.left, layout.txtMensaje.left);
+    EXPECT_EQ(layout.lblClave.left, layout.txtClave.left);
+    EXPECT_LE(layout.lblMensaje.top + layout.lblMensaje.height, layout.txtMensaje.top);
+    EXPECT_LE(layout.lblClave.top + layout.lblClave.height, layout.txtClave.top);
+    EXPECT_EQ(layout.lblMensaje.top, layout.lblClave.top);
+    EXPECT_EQ((TSize{layout.lblMensaje.width, layout.lblMensaje.height}), (TSize{40, 13}));
+    EXPECT_EQ((TSize{layout.lblClave.width, layout.lblClave.height}), (TSize{27, 13}));
+
+    EXPECT_EQ(layout.txtMensaje.top, layout.txtClave.top);
+    EXPECT_EQ(layout.txtMensaje.height, layout.txtClave.height);
+    EXPECT_EQ(2 * layout.btnCifrar.top + layout.btnCifrar.height, 2 * layout.txtClave.top + layout.txtClave.height)
+        << "the button is not centred on the boxes' line";
+    EXPECT_LT(layout.txtMensaje.left + layout.txtMensaje.width, layout.txtClave.left);
+    EXPECT_LT(layout.txtClave.left + layout.txtClave.width, layout.btnCifrar.left);
+}
+
+// Another font scales the whole design by its text height over 13, the
+// labels' places included; a label stays as large as its text.
+TEST(FormLayoutTest, EveryTextHeightScalesTheDesign)
+{
+    const TFormLayout design = LayOutForm(13, {40, 13}, {27, 13});
+    for (const int textHeight : {8, 10, 16, 20, 26, 39, 64}) {
+        SCOPED_TRACE("text height " + std::to_string(textHeight));
+        const TSize lblMensajeText{Scaled(40, textHeight) + 3, textHeight};
+        const TSize lblClaveText{Scaled(27, textHeight) - 1, textHeight + 1};
+        const TFormLayout layout = LayOutForm(textHeight, lblMensajeText, lblClaveText);
+        EXPECT_EQ(layout.client, Scaled(design.client, textHeight));
+        EXPECT_EQ(layout.txtMensaje, Scaled(design.txtMensaje, textHeight));
+        EXPECT_EQ(layout.txtClave, Scaled(design.txtClave, textHeight));
+        EXPECT_EQ(layout.btnCifrar, Scaled(design.btnCifrar, textHeight));
+        const auto placed = [&](const TRect& designed, TSize text) {
+            const TPoint at = Scaled(TPoint{designed.left, designed.top}, textHeight);
+            return TRect{at.x, at.y, text.width, text.height};
+        };
+        EXPECT_EQ(layout.lblMensaje, placed(design.lblMensaje, lblMensajeText));
+        EXPECT_EQ(layout.lblClave, placed(design.lblClave, lblClaveText));
+    }
 }
 
 struct TScaleCase {
@@ -58,7 +92,7 @@ TEST(FormLayoutTest, EveryTextHeightKeepsControlsApartAndInside)
         // Labels about as wide as Tahoma draws them at this height.
         const TFormLayout layout =
             LayOutForm(textHeight, {Scaled(40, textHeight), textHeight}, {Scaled(27, textHeight), textHeight});
-        const std::vector<TRect> controls{layout.label1, layout.label2, layout.txtMensaje, layout.btnCifrar,
+        const std::vector<TRect> controls{layout.lblMensaje, layout.lblClave, layout.txtMensaje, layout.btnCifrar,
                                           layout.txtClave};
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const TRect& a = controls[i];
@@ -124,66 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {-88, -66}},
         TCentreCase{"PrimaryNotAtTheOrigin", {400, 104}, {1920, 0, 1280, 1024}, {0, 0, 3200, 1080}, {2360, 460}}),
     [](const testing::TestParamInfo<TCentreCase>& row) { return std::string(row.param.name); });
-
-std::string AsciiLower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
-}
-
-// A double-byte code page shaped like Shift-JIS (932): lead bytes 0x81..0x9F
-// and 0xE0..0xFC, whose trail byte may be 0x5C, the backslash's code.
-std::size_t DoubleByteLength(std::string_view text, std::size_t offset)
-{
-    const auto lead = static_cast<unsigned char>(text[offset]);
-    return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
-}
-
-std::size_t SingleByteLength(std::string_view, std::size_t)
-{
-    return 1;
-}
-
-const TPathEncoding KWindowsSingleByte{"\\", SingleByteLength, AsciiLower};
-const TPathEncoding KWindowsDoubleByte{"\\", DoubleByteLength, AsciiLower};
-const TPathEncoding KPosix{"/", SingleByteLength, AsciiLower};
-
-struct TTitleCase {
-    const char* name;
-    const TPathEncoding* encoding;
-    std::string path;
-    std::string title;
-};
-
-class ApplicationTitleTest : public testing::TestWithParam<TTitleCase> {};
-
-TEST_P(ApplicationTitleTest, NameUpToFirstDotWithTheTailLowered)
-{
-    EXPECT_EQ(ApplicationTitleFor(GetParam().path, *GetParam().encoding), GetParam().title)
-        << "path: " << GetParam().path;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ApplicationTitleTest,
-    testing::Values(
-        TTitleCase{"WindowsExecutable", &KWindowsSingleByte, "C:\\Program Files\\Corvane\\MyTool.exe", "Mytool"},
-        TTitleCase{"FirstCharacterKeepsItsCase", &KWindowsSingleByte, "C:\\x\\myTOOL.EXE", "mytool"},
-        TTitleCase{"CutAtTheFirstDot", &KWindowsSingleByte, "C:\\x\\My.Tool.exe", "My"},
-        TTitleCase{"DotInAFolderIsNotTheNames", &KWindowsSingleByte, "C:\\a.b\\CORVANE", "Corvane"},
-        TTitleCase{"SlashIsNoSeparatorOnWindows", &KWindowsSingleByte, "C:\\x\\A/B.exe", "A/b"},
-        TTitleCase{"BackslashIsNoSeparatorOnPosix", &KPosix, "/opt/A\\B", "A\\b"},
-        TTitleCase{"BareName", &KWindowsSingleByte, "Tool.exe", "Tool"},
-        TTitleCase{"NameStartingWithItsDot", &KWindowsSingleByte, "C:\\x\\.hidden", ""},
-        TTitleCase{"EndingInASeparator", &KWindowsSingleByte, "C:\\x\\", ""},
-        TTitleCase{"Empty", &KWindowsSingleByte, "", ""},
-        // 0x95 0x5C is one character, not a backslash after 0x95.
-        TTitleCase{"TrailByteLikeABackslash", &KWindowsDoubleByte, "C:\\\x95\x5CTOOL.exe", "\x95\x5Ctool"},
-        TTitleCase{"DoubleByteFirstCharacterKeptWhole", &KWindowsDoubleByte, "C:\\x\\\x83\x41" "AB.exe",
-                   "\x83\x41" "ab"},
-        TTitleCase{"LeadByteCutShortAtTheEnd", &KWindowsDoubleByte, "C:\\x\\A\x95", "A\x95"}),
-    [](const testing::TestParamInfo<TTitleCase>& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace corvane::ui

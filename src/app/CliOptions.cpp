@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CliOptions.h"
 
-#include "TextRules.h"
+#include "Paths.h"
 
 #include <getopt.h>
 
@@ -200,7 +200,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     }
     // A folder would give a file named ".pas" (or "..pas") in it.
     if (options.output) {
-        const std::string_view name = ExtractFileName(*options.output);
+        const std::string_view name = platform::ExtractFileName(*options.output);
         if (name.empty() || name == "." || name == "..") {
             throw TUsageError("-o needs a file name, not a folder");
         }

@@ -2,15 +2,18 @@
 // corvane-cli: the encrypt command for build scripts.
 #include "CliOptions.h"
 
+#include "EnginePolicy.h"
+
 #include "CorvaneError.h"
-#include "EncryptCommand.h"
 #include "FileAccess.h"
-#include "GeneratedSource.h"
+#include "SourceGenerator.h"
 #include "TextRules.h"
 
 #include "Console.h"
 #include "ExecutablePath.h"
 #include "Files.h"
+#include "Interrupts.h"
+#include "Paths.h"
 #include "Text.h"
 
 #include <cstdlib>
@@ -33,33 +36,20 @@ struct TCliFailure {
     std::string message;
 };
 
-std::string ReadInput(const std::string& file)
-{
-    return file == "-" ? ReadStandardInput() : ReadFileBytes(file);
-}
-
-// A text typed by the user in the encoding it is encrypted in; one that
-// encoding cannot hold is refused, never changed.
-std::string HeldText(const std::optional<std::string>& text, std::string_view what)
-{
-    if (!text) {
-        throw TCliFailure{platform::CannotHoldText(what)};
-    }
-    return *text;
-}
-
-std::string ReadKey(const TCliOptions& options)
+// The key as the user gives it, asked for once the message is known: a
+// file, the environment, or the terminal itself, as password prompts ask
+// (standard input may hold the message or come from a pipe while the user
+// sits at one).
+TUserText AskForKey(const TCliOptions& options)
 {
     if (options.keyFile) {
-        return HeldText(platform::KeyFromFileBytes(ReadInput(*options.keyFile)), "key");
+        return TUserText::File(*options.keyFile);
     }
-    if (const std::optional<std::string> key = platform::EnvironmentVariable("CORVANE_KEY")) {
-        return HeldText(platform::TextFromUtf8(*key), "key");
+    if (std::optional<std::string> key = platform::EnvironmentVariable("CORVANE_KEY")) {
+        return TUserText::Typed(std::move(*key));
     }
-    // The terminal itself, as password prompts ask: standard input may
-    // hold the message or come from a pipe while the user sits at one.
     if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ")) {
-        return HeldText(platform::TextFromUtf8(*key), "key");
+        return TUserText::Typed(std::move(*key));
     }
     throw TUsageError("no key: give -k FILE, set CORVANE_KEY or run on a terminal");
 }
@@ -68,8 +58,7 @@ std::string ReadKey(const TCliOptions& options)
 // too, or corvane-unit.dat.
 std::string DefaultTemplatePath(const char* name)
 {
-    const std::string self = platform::ExecutablePath();
-    return self.substr(0, self.size() - ExtractFileName(self).size()) + std::string(name);
+    return std::string(platform::ExtractFilePath(platform::ExecutablePath())) + name;
 }
 
 // Messages and help, written with LF, as this system's text lines.
@@ -93,18 +82,18 @@ void WriteWarning(const std::string& text)
 
 // The output is written as asked, but a Pascal compiler would refuse it or
 // it lacks the message: said on standard error, the run still succeeds.
-void WarnOfUselessOutput(const TTemplate& source, const std::string& output)
+void WarnOfUselessOutput(const TGenerationResult& result, const std::string& output)
 {
-    const std::string file = ChangeFileExt(output, ".pas");
-    if (source.Empty()) {
+    const std::string& file = result.outputPath;
+    if (result.templateEmpty) {
         WriteWarning("the template is empty, so " + file + " is empty");
         return;
     }
-    if (!source.HasDeclarationPlaceholder()) {
+    if (!result.templateHasDeclaration) {
         WriteWarning("the template has no $MENSAJECIFRADO$, so the message is not in " + file);
     }
-    if (source.HasNamePlaceholder()) {
-        const std::string name = ChangeFileExt(ExtractFileName(output), "");
+    if (result.templateHasName) {
+        const std::string name = platform::ChangeFileExt(platform::ExtractFileName(output), "");
         switch (ClassifyPascalName(name)) {
         case TPascalName::Identifier:
             break;
@@ -137,48 +126,40 @@ int Run(const TCliOptions& options)
         PrintText("corvane-cli " CORVANE_VERSION + std::string(platform::TextLineEnd));
         return 0;
     }
-    std::unique_ptr<TMessageReader> message;
-    std::string messageText;
-    if (options.messageText) {
-        messageText = HeldText(platform::TextFromUtf8(*options.messageText), "message");
-        message = std::make_unique<TMemoryMessage>(TrimControlBytes(messageText));
+    TGenerationRequest request;
+    request.message = options.messageText ? TUserText::Typed(*options.messageText) : TUserText::File(*options.messageFile);
+    request.key = [&] { return AskForKey(options); };
+    request.engine = AESEngineFromEnvironment();
+    TStandardOutputSink out;
+    if (options.mode == TCliOptions::TMode::Declaration) {
+        request.output = TDeclarationOutput{&out, std::string(platform::TextLineEnd)};
     } else {
-        message = OpenMessage(*options.messageFile);
-    }
-    if (message->Size() == 0) {
-        throw TCliFailure{"nothing to encrypt: the message is empty"};
-    }
-    const std::string keyText = ReadKey(options);
-    const std::string_view key = TrimControlBytes(keyText);
-    if (key.empty()) {
-        throw TCliFailure{"nothing to encrypt: the key is empty"};
-    }
-    // Every program that asks for a key reads one line: a key with a line
-    // break inside could never be typed back.
-    if (key.find_first_of("\r\n") != std::string_view::npos) {
-        throw TCliFailure{"the key has more than one line; give it as a single line"};
+        const char* const shipped = options.unit ? "corvane-unit.dat" : "corvane.dat";
+        request.output = TSourceFileOutput{options.templateFile ? *options.templateFile : DefaultTemplatePath(shipped),
+                                           [&] { return options.output; }};
     }
 
-    // The message is encrypted as it is written, once per placeholder,
-    // never held whole.
-    const TAESEngine engine = DefaultAESEngine();
-    std::optional<TAESEngine> ran;
+    const TGenerationResult result = GenerateSource(request);
+    switch (result.status) {
+    case TGenerationStatus::MessageEmpty:
+        throw TCliFailure{"nothing to encrypt: the message is empty"};
+    case TGenerationStatus::KeyEmpty:
+        throw TCliFailure{"nothing to encrypt: the key is empty"};
+    case TGenerationStatus::KeyHasLineBreak:
+        // Every program that asks for a key reads one line.
+        throw TCliFailure{"the key has more than one line; give it as a single line"};
+    case TGenerationStatus::Cancelled: // -o is never empty
+    case TGenerationStatus::Written:
+    case TGenerationStatus::Unchanged:
+        break;
+    }
     if (options.mode == TCliOptions::TMode::Declaration) {
-        TStandardOutputSink out;
-        ran = WriteCiphertextDeclaration(*message, key, platform::TextLineEnd, out, engine);
         out.Append(platform::TextLineEnd);
         out.Flush();
     } else {
-        const char* const shipped = options.unit ? "corvane-unit.dat" : "corvane.dat";
-        const TTemplate source =
-            TTemplate::Read(options.templateFile ? *options.templateFile : DefaultTemplatePath(shipped));
-        WriteGeneratedSource(
-            [&](TTextSink& sink, std::string_view lineBreak) {
-                ran = WriteCiphertextDeclaration(*message, key, lineBreak, sink, engine);
-            },
-            source, [&] { return options.output; });
-        WarnOfUselessOutput(source, *options.output);
+        WarnOfUselessOutput(result, *options.output);
     }
+    const std::optional<TAESEngine> ran = result.engineRan;
     // For the tests, and whoever wants to see CORVANE_AES obeyed.
     if (ran && std::getenv("CORVANE_AES_REPORT") != nullptr) {
         std::cerr << "corvane-cli: AES engine: " << (*ran == TAESEngine::AESNI ? "AES-NI" : "portable")

@@ -3,6 +3,7 @@
 // and --version are answered without a display; with no display at all it
 // says so and exits with 1.
 #include "CorvaneApplication.h"
+#include "EnginePolicy.h"
 #include "GeneratedSource.h"
 #include "ufrmMain.h"
 
@@ -76,7 +77,8 @@ int main(int argc, char* argv[])
     const QByteArray executable = QFile::encodeName(QCoreApplication::applicationFilePath());
     corvane::TfrmMain frmMain(
         corvane::TemplatePathFor(std::string_view(executable.constData(), static_cast<std::size_t>(executable.size()))),
-        corvane::SaveFileDialogQuestion());
+        corvane::SaveFileDialogQuestion(), corvane::TfrmMain::DesignFont(), nullptr,
+        corvane::AESEngineFromEnvironment());
     frmMain.show();
 
     return application.exec();

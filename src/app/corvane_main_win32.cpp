@@ -2,6 +2,7 @@
 // The window program on Windows: one native window, closed to end, always
 // with exit code 0.
 #include "CorvaneApplication.h"
+#include "EnginePolicy.h"
 #include "ExecutablePath.h"
 #include "GeneratedSource.h"
 #include "ufrmMain.h"
@@ -35,7 +36,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     }
 
     try {
-        corvane::TfrmMain frmMain(templatePath, corvane::SaveFileDialogQuestion());
+        corvane::TfrmMain frmMain(templatePath, corvane::SaveFileDialogQuestion(), corvane::AESEngineFromEnvironment());
         return application.Run(frmMain);
     } catch (const std::exception& error) {
         // The system refused the window itself: nothing to carry on with.

@@ -3,7 +3,6 @@
 
 #include "AESEngines.h"
 
-#include <cstdlib>
 #include <string_view>
 
 namespace corvane {
@@ -50,9 +49,9 @@ TAESEngine ChooseAESEngine(const char* overrideText, bool aesniSupported) noexce
     return aesniSupported ? TAESEngine::AESNI : TAESEngine::Portable;
 }
 
-TAESEngine DefaultAESEngine() noexcept
+TAESEngine BestAESEngine() noexcept
 {
-    return ChooseAESEngine(std::getenv("CORVANE_AES"), AESEngineSupported(TAESEngine::AESNI));
+    return AESEngineSupported(TAESEngine::AESNI) ? TAESEngine::AESNI : TAESEngine::Portable;
 }
 
 TAESEngine AESEncryptCBC(TAESEngine engine, const TAESExpandedKey& expandedKey, TAESState& chain,

@@ -17,12 +17,12 @@ enum class TAESEngine { Portable, AESNI };
 // Whether this build on this processor can run the engine; Portable always.
 bool AESEngineSupported(TAESEngine engine) noexcept;
 
-// The engine for a command: AESNI when supported, unless overrideText (the
-// value of CORVANE_AES, nullptr when unset) is "portable".
+// The engine for a command: AESNI when supported, unless overrideText (a
+// setting's value, nullptr when unset) is "portable".
 TAESEngine ChooseAESEngine(const char* overrideText, bool aesniSupported) noexcept;
 
-// ChooseAESEngine for this process and processor, read afresh on every call.
-TAESEngine DefaultAESEngine() noexcept;
+// The fastest engine this build runs on this processor.
+TAESEngine BestAESEngine() noexcept;
 
 // Encrypts the whole 16-byte blocks of `blocks` in place, in order. `chain`
 // holds the initial vector (or the previous call's last ciphertext block) on

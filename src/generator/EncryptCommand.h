@@ -43,7 +43,7 @@ private:
 // block, under the SHA-256 digest of the key. Gives the engine that ran (a
 // supported one). Throws what the reader or the sink throw.
 TAESEngine WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
-                                TTextSink& sink, TAESEngine engine = DefaultAESEngine());
+                                TTextSink& sink, TAESEngine engine = BestAESEngine());
 
 // Trims both texts of bytes 0x00..0x20 at their ends; gives nothing when the
 // trimmed message (tested first) or the trimmed key is empty. Otherwise the

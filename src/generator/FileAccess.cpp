@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
+#include <span>
 
 namespace corvane {
 namespace {
@@ -32,11 +35,6 @@ void ReadAll(platform::TInputFile& file, std::string& bytes)
     while (const std::size_t got = file.Read(buffer)) {
         bytes.append(buffer.data(), got);
     }
-}
-
-bool IsControlOrBlank(char c) noexcept
-{
-    return static_cast<unsigned char>(c) <= 0x20;
 }
 
 // A message held in memory, trimmed, for streams that cannot be read twice.
@@ -128,7 +126,68 @@ bool ContentMatchesSize(platform::TInputFile& file, std::uint64_t size)
     }
 }
 
+// Compares what it is given with a file, from its start; throws
+// TDifference at the first byte that differs or lies past the file's end.
+class TComparingSink final : public TTextSink {
+public:
+    struct TDifference {};
+
+    explicit TComparingSink(platform::TInputFile& file) noexcept : FFile(file) {}
+
+    void Append(std::string_view bytes) override
+    {
+        while (!bytes.empty()) {
+            const std::size_t count = std::min(bytes.size(), FBuffer.size());
+            if (!ReadExactly(std::span(FBuffer.data(), count)) ||
+                !std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count), FBuffer.begin())) {
+                throw TDifference{};
+            }
+            bytes.remove_prefix(count);
+        }
+    }
+
+    // Whether the file ends where the bytes given did.
+    bool AtEnd()
+    {
+        std::array<char, 1> byte;
+        return FFile.Read(byte) == 0;
+    }
+
+private:
+    bool ReadExactly(std::span<char> buffer)
+    {
+        for (std::size_t done = 0; done < buffer.size();) {
+            const std::size_t got = FFile.Read(buffer.subspan(done));
+            if (got == 0) {
+                return false;
+            }
+            done += got;
+        }
+        return true;
+    }
+
+    platform::TInputFile& FFile;
+    std::array<char, ReadPieceSize> FBuffer;
+};
+
 } // namespace
+
+bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSink&)>& write)
+{
+    try {
+        std::optional<platform::TInputFile> file = platform::TInputFile::OpenRegular(path);
+        if (!file) {
+            return false;
+        }
+        auto comparing = std::make_unique<TComparingSink>(*file);
+        write(*comparing);
+        return comparing->AtEnd();
+    } catch (const TComparingSink::TDifference&) {
+        return false;
+    } catch (const platform::TFileError&) {
+        return false; // unreadable: replacing it will say why, if it cannot
+    }
+}
 
 std::string ReadFileBytes(const std::string& path)
 {

@@ -28,6 +28,12 @@ std::string ReadStandardInput();
 // of /proc and /sys) are read whole, once. Throws TCorvaneError as ReadFileBytes does.
 std::unique_ptr<TMessageReader> OpenMessage(const std::string& path);
 
+// Whether path names a regular file that holds exactly the bytes write
+// gives the sink, compared as they come, without holding them; write is
+// cut short at the first difference. A file that cannot be read counts as
+// different. What write throws passes through.
+bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSink&)>& write);
+
 // Replaces the file's content with what write gives the sink, or creates
 // the file, as platform::TFileReplacement does: the old file stays whole
 // on failure unless only an in-place rewrite was possible. Throws

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "GeneratedSource.h"
 
-#include "CorvaneError.h"
 #include "FileAccess.h"
-#include "Text.h"
 #include "TextRules.h"
+
+#include "Paths.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ private:
 
 std::string TemplatePathFor(std::string_view executablePath)
 {
-    return ChangeFileExt(executablePath, ".dat");
+    return platform::ChangeFileExt(executablePath, ".dat");
 }
 
 TTemplate::TTemplate(std::string_view text) : FText(NormalizeLineEnds(text))
@@ -71,48 +71,6 @@ void TTemplate::WriteFilled(std::string_view baseName, const TDeclarationWriter&
 bool TTemplate::HasNamePlaceholder() const noexcept
 {
     return std::any_of(FPieces.begin(), FPieces.end(), [](const auto& pieces) { return pieces.size() > 1; });
-}
-
-void WriteGeneratedSource(const TDeclarationWriter& declaration, const std::string& templatePath,
-                          const TAskSavePath& askSavePath)
-{
-    WriteGeneratedSource(declaration, TTemplate::Read(templatePath), askSavePath);
-}
-
-void WriteGeneratedSource(const TDeclarationWriter& declaration, const TTemplate& source,
-                          const TAskSavePath& askSavePath)
-{
-    const std::optional<std::string> chosenPath = askSavePath();
-    if (!chosenPath || chosenPath->empty()) {
-        return;
-    }
-    const std::string outputPath = ChangeFileExt(*chosenPath, ".pas");
-    // The name goes into the program text in the encoding of the texts;
-    // a name that has no form there is refused, never spelt otherwise.
-    const std::optional<std::string> baseName =
-        platform::TextFromUtf8(ChangeFileExt(ExtractFileName(*chosenPath), ""));
-    if (!baseName) {
-        throw TCorvaneError("Cannot create file \"" + outputPath + "\". " +
-                            platform::CannotHoldText("file name"));
-    }
-    ReplaceFileContent(outputPath, [&](TTextSink& sink) { source.WriteFilled(*baseName, declaration, sink); });
-}
-
-void WriteGeneratedSource(std::string_view declaration, const std::string& templatePath,
-                          const TAskSavePath& askSavePath)
-{
-    WriteGeneratedSource(
-        [declaration](TTextSink& sink, std::string_view lineBreak) {
-            for (std::size_t from = 0; from <= declaration.size();) {
-                const std::size_t cr = std::min(declaration.find('\r', from), declaration.size());
-                sink.Append(declaration.substr(from, cr - from));
-                if (cr < declaration.size()) {
-                    sink.Append(lineBreak);
-                }
-                from = cr + 1;
-            }
-        },
-        templatePath, askSavePath);
 }
 
 } // namespace corvane

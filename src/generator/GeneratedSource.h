@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Filling the template with the declaration and writing the ".pas" file.
+// The template and its filling with the declaration and the program name.
 #pragma once
 
 #include "TextSink.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvane {
-
-// The save question: the path the user chose, or nothing when they cancelled.
-using TAskSavePath = std::function<std::optional<std::string>()>;
 
 // Writes the ciphertext declaration to a sink with the given line break;
 // called once for every declaration placeholder.
@@ -47,25 +43,5 @@ private:
     // placeholders; all of them views of FText.
     std::vector<std::vector<std::string_view>> FPieces;
 };
-
-// Reads the template, asks for a path, and writes the filled template to
-// the path with its extension changed to ".pas"; the file's base name is the
-// program name, and a name the texts' encoding cannot hold is refused with
-// "Cannot create file ..." before anything is written. The template is read before the question is asked; a
-// cancelled question writes nothing. The output is written in one pass and
-// replaces an existing file only once it is safely on disk. Throws
-// TCorvaneError with "Cannot open file ...", "Cannot create file ..." or
-// "Stream write error".
-void WriteGeneratedSource(const TDeclarationWriter& declaration, const std::string& templatePath,
-                          const TAskSavePath& askSavePath);
-
-// The same with the template already read.
-void WriteGeneratedSource(const TDeclarationWriter& declaration, const TTemplate& source,
-                          const TAskSavePath& askSavePath);
-
-// The same for a declaration given whole, as BuildCiphertextDeclaration
-// makes it: lines separated by bare CR, no LF, no NUL.
-void WriteGeneratedSource(std::string_view declaration, const std::string& templatePath,
-                          const TAskSavePath& askSavePath);
 
 } // namespace corvane

@@ -6,35 +6,6 @@
 namespace corvane {
 namespace {
 
-constexpr bool IsControlOrBlank(char c) noexcept
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-// The last separator and the last "." of a path, found walking from its
-// start so that the second byte of a two-byte character is never taken
-// for either.
-struct TPathMarks {
-    std::size_t separator = std::string_view::npos;
-    std::size_t dot = std::string_view::npos;
-};
-
-TPathMarks FindPathMarks(std::string_view path, const TPathRules& rules) noexcept
-{
-    TPathMarks marks;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const char c = path[i];
-        if (rules.isLeadByte != nullptr && rules.isLeadByte(static_cast<unsigned char>(c))) {
-            ++i;
-        } else if (rules.separators.find(c) != std::string_view::npos) {
-            marks.separator = i;
-        } else if (c == '.') {
-            marks.dot = i;
-        }
-    }
-    return marks;
-}
-
 // Only the ASCII letters change, so the copy keeps the text's length and a
 // match in the copy is a match at the same offset in the text.
 std::string UpperCaseAscii(std::string_view text)
@@ -129,37 +100,6 @@ std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::stri
     }
     pieces.push_back(text.substr(from));
     return pieces;
-}
-
-TPathRules NativePathRules() noexcept
-{
-#ifdef _WIN32
-    // Paths are UTF-8 there, which repeats no ASCII byte inside a
-    // character: a double-byte code page's "\\" inside 表 never gets here.
-    return {"\\:/", nullptr};
-#else
-    return {"/", nullptr};
-#endif
-}
-
-std::string ChangeFileExt(std::string_view path, std::string_view newExtension, const TPathRules& rules)
-{
-    const TPathMarks marks = FindPathMarks(path, rules);
-    if (marks.dot != std::string_view::npos &&
-        (marks.separator == std::string_view::npos || marks.dot > marks.separator)) {
-        path = path.substr(0, marks.dot);
-    }
-    std::string result;
-    result.reserve(path.size() + newExtension.size());
-    result += path;
-    result += newExtension;
-    return result;
-}
-
-std::string_view ExtractFileName(std::string_view path, const TPathRules& rules) noexcept
-{
-    const std::size_t separator = FindPathMarks(path, rules).separator;
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
 TPascalName ClassifyPascalName(std::string_view name) noexcept

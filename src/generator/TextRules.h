@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The byte-level text and path rules of the generator. Texts are 8-bit
+// The byte-level text rules of the generator. Texts are 8-bit
 // strings in the locale's encoding (UTF-8 on Linux); lengths count bytes.
 #pragma once
 
@@ -10,6 +10,12 @@
 #include <vector>
 
 namespace corvane {
+
+// The bytes trimmed from the ends of texts: 0x00..0x20.
+constexpr bool IsControlOrBlank(char c) noexcept
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 // Drops leading and trailing bytes 0x00..0x20; bytes above 0x7F stay.
 std::string_view TrimControlBytes(std::string_view text) noexcept;
@@ -42,26 +48,6 @@ private:
 // right with the ASCII letters compared without case; the matches
 // themselves are left out. n matches give n + 1 pieces.
 std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::string_view pattern);
-
-// How a path splits into parts: the bytes that separate them, and which
-// bytes start a two-byte character, whose second byte ("\\" in code page
-// 932, say) is no separator or "." of its own.
-struct TPathRules {
-    std::string_view separators;
-    bool (*isLeadByte)(unsigned char byte) noexcept = nullptr; // none: single bytes only
-};
-
-// This system's rules: "/" on Linux; "\\", ":" and "/" on Windows, where
-// paths are UTF-8 too. UTF-8 repeats no ASCII byte inside a character.
-TPathRules NativePathRules() noexcept;
-
-// The path with its last extension replaced by newExtension (which may be
-// empty). Only a "." after the last directory separator starts an extension.
-std::string ChangeFileExt(std::string_view path, std::string_view newExtension,
-                          const TPathRules& rules = NativePathRules());
-
-// The part of the path after its last directory separator.
-std::string_view ExtractFileName(std::string_view path, const TPathRules& rules = NativePathRules()) noexcept;
 
 // Whether name can stand as a program or unit name in Pascal: a letter or
 // "_" first, then letters, digits and "_", and no reserved word (Free

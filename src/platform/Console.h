@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The terminal (the console on Windows), and the clean-up that must happen
-// however the command-line program ends.
+// The terminal (the console on Windows) and the standard streams.
 #pragma once
 
 #include <optional>
@@ -23,18 +22,11 @@ inline constexpr std::string_view TextLineEnd = "\n";
 void UseBinaryStandardStreams();
 
 // Writes prompt to the terminal itself and reads one line from it with echo
-// off; the echo comes back however the program ends (see
-// InstallInterruptCleanup). The line break is not part of the result,
+// off; the echo comes back however the program ends (an interrupt
+// included, once InstallInterruptCleanup of Interrupts.h has run). The line break is not part of the result,
 // which is in UTF-8 on Windows (see TextFromUtf8).
 // Gives nothing when the process has no terminal. Throws TFileError when
 // reading fails.
 std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt);
-
-// From now on an interrupt (SIGINT, SIGTERM, SIGHUP; Ctrl-C, Ctrl-Break and
-// closing the console on Windows) first restores a terminal left without
-// echo and removes the temporary file of an unfinished TFileReplacement,
-// then ends the process as the interrupt would have (on Windows with
-// STATUS_CONTROL_C_EXIT, 0xC000013A).
-void InstallInterruptCleanup();
 
 } // namespace corvane::platform

@@ -42,6 +42,10 @@ class TInputFile {
 public:
     // Opens an existing file for reading; a folder is refused. Throws TFileError.
     explicit TInputFile(const std::string& path);
+    // The regular file at path (links followed), opened for reading;
+    // nothing when there is none or it cannot be opened. A FIFO or device
+    // there is never opened, so it cannot block.
+    static std::optional<TInputFile> OpenRegular(const std::string& path);
     // Standard input, left open when this object ends.
     static TInputFile StandardInput() noexcept;
 

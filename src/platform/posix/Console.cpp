@@ -2,13 +2,11 @@
 #include "Console.h"
 
 #include "Files.h"
-#include "InterruptCleanup.h"
+#include "Interrupts.h"
 #include "WriteAll.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,49 +14,19 @@
 namespace corvane::platform {
 namespace {
 
-// Read by the interrupt handler: only fixed storage and flags that are set
-// after what they guard has been written.
-char TemporaryPath[PATH_MAX + 1];
-volatile std::sig_atomic_t HasTemporaryPath = 0;
+// The terminal whose echo is off, for the interrupt handler to put back.
 termios SavedTerminal;
 volatile std::sig_atomic_t TerminalFd = -1;
 
-void OnInterrupt(int signal)
+void RestoreTerminalNow() noexcept
 {
-    if (TerminalFd >= 0) {
-        ::tcsetattr(TerminalFd, TCSANOW, &SavedTerminal);
-        [[maybe_unused]] const ssize_t ignored = ::write(TerminalFd, "\n", 1);
+    if (const int fd = TerminalFd; fd >= 0) {
+        ::tcsetattr(fd, TCSANOW, &SavedTerminal);
+        [[maybe_unused]] const ssize_t ignored = ::write(fd, "\n", 1);
     }
-    if (HasTemporaryPath != 0) {
-        ::unlink(TemporaryPath);
-    }
-    // Ends the process as the signal would have, once this handler returns
-    // and the signal is unblocked.
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
 }
 
 } // namespace
-
-namespace detail {
-
-void RegisterTemporaryFile(std::string_view path) noexcept
-{
-    HasTemporaryPath = 0;
-    if (path.size() >= sizeof TemporaryPath) {
-        return;
-    }
-    std::memcpy(TemporaryPath, path.data(), path.size());
-    TemporaryPath[path.size()] = '\0';
-    HasTemporaryPath = 1;
-}
-
-void UnregisterTemporaryFile() noexcept
-{
-    HasTemporaryPath = 0;
-}
-
-} // namespace detail
 
 void UseBinaryStandardStreams() {}
 
@@ -76,7 +44,10 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
         ~TTerminal()
         {
             if (echoHidden) {
+                // Put back before the handler forgets it: a signal in
+                // between restores it twice, never not at all.
                 ::tcsetattr(fd, TCSAFLUSH, &saved);
+                detail::UnregisterTerminalRestore();
                 TerminalFd = -1;
             }
             detail::WriteAll(fd, "\n");
@@ -89,8 +60,10 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
         silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
         SavedTerminal = terminal.saved;
         TerminalFd = tty;
+        detail::RegisterTerminalRestore(RestoreTerminalNow);
         terminal.echoHidden = ::tcsetattr(tty, TCSAFLUSH, &silent) == 0;
         if (!terminal.echoHidden) {
+            detail::UnregisterTerminalRestore();
             TerminalFd = -1;
         }
     }
@@ -112,24 +85,6 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
         if (got == 0 || end != std::string_view::npos) {
             return line;
         }
-    }
-}
-
-void InstallInterruptCleanup()
-{
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction previous {};
-        // A signal ignored by whoever started us (nohup) stays ignored.
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-            continue;
-        }
-        ::sigaction(signal, &action, nullptr);
     }
 }
 

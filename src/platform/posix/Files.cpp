@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Files.h"
 
-#include "InterruptCleanup.h"
+#include "Interrupts.h"
 #include "WriteAll.h"
 
 #include <cerrno>
@@ -197,6 +197,22 @@ TInputFile::TInputFile(const std::string& path) : FHandle(-1), FOwned(true)
     if (S_ISDIR(info.st_mode)) {
         ThrowFileError(EISDIR);
     }
+}
+
+std::optional<TInputFile> TInputFile::OpenRegular(const std::string& path)
+{
+    // O_NONBLOCK: a FIFO opens without waiting for a writer, and is then
+    // turned away.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    TInputFile file(fd, true);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        return std::nullopt;
+    }
+    return file;
 }
 
 TInputFile TInputFile::StandardInput() noexcept

@@ -2,7 +2,7 @@
 #include "Console.h"
 
 #include "Files.h"
-#include "InterruptCleanup.h"
+#include "Interrupts.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -15,12 +15,9 @@
 namespace corvane::platform {
 namespace {
 
-// Read by the control handler, which the system runs on a thread of its
-// own: only fixed storage and flags that are set after what they guard has
-// been written.
-wchar_t TemporaryPath[32768];
-std::atomic<bool> HasTemporaryPath{false};
-std::atomic<HANDLE> ConsoleInput{INVALID_HANDLE_VALUE}; // set while its echo is off
+// The console input whose echo is off, for the control handler (a thread of
+// its own) to put back: set after the mode it guards has been saved.
+std::atomic<HANDLE> ConsoleInput{INVALID_HANDLE_VALUE};
 std::atomic<HANDLE> ConsoleOutput{INVALID_HANDLE_VALUE};
 DWORD SavedInputMode = 0;
 
@@ -30,49 +27,15 @@ void WriteToConsole(HANDLE output, std::wstring_view text) noexcept
     ::WriteConsoleW(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-BOOL WINAPI OnConsoleControl(DWORD) noexcept
+void RestoreConsoleNow() noexcept
 {
     if (const HANDLE input = ConsoleInput.load(); input != INVALID_HANDLE_VALUE) {
         ::SetConsoleMode(input, SavedInputMode);
         WriteToConsole(ConsoleOutput.load(), L"\r\n");
     }
-    if (HasTemporaryPath.load()) {
-        // Opened with FILE_SHARE_DELETE: it goes once the process has ended.
-        ::DeleteFileW(TemporaryPath);
-    }
-    // Ends the process as Windows' own handler does, with the status that
-    // tells a build script it was interrupted (Wine's handler ends it with
-    // 0). Terminated, not exited: the main thread may be anywhere.
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-    return TRUE;
 }
 
 } // namespace
-
-namespace detail {
-
-void RegisterTemporaryFile(std::string_view path) noexcept
-{
-    HasTemporaryPath = false;
-    constexpr int capacity = static_cast<int>(sizeof TemporaryPath / sizeof TemporaryPath[0]) - 1;
-    if (path.size() >= static_cast<std::size_t>(capacity)) {
-        return;
-    }
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), TemporaryPath, capacity);
-    if (length <= 0) {
-        return;
-    }
-    TemporaryPath[length] = L'\0';
-    HasTemporaryPath = true;
-}
-
-void UnregisterTemporaryFile() noexcept
-{
-    HasTemporaryPath = false;
-}
-
-} // namespace detail
 
 void UseBinaryStandardStreams()
 {
@@ -101,6 +64,7 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
         {
             if (echoHidden) {
                 ::SetConsoleMode(input, saved);
+                detail::UnregisterTerminalRestore();
                 ConsoleInput = INVALID_HANDLE_VALUE;
             }
             if (output != INVALID_HANDLE_VALUE) {
@@ -115,10 +79,12 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
         SavedInputMode = console.saved;
         ConsoleOutput = output;
         ConsoleInput = input;
+        detail::RegisterTerminalRestore(RestoreConsoleNow);
         const DWORD silent = (console.saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT |
                              ENABLE_PROCESSED_INPUT;
         console.echoHidden = ::SetConsoleMode(input, silent) != 0;
         if (!console.echoHidden) {
+            detail::UnregisterTerminalRestore();
             ConsoleInput = INVALID_HANDLE_VALUE;
         }
     }
@@ -149,11 +115,6 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
             return win32::Utf8FromWide(line);
         }
     }
-}
-
-void InstallInterruptCleanup()
-{
-    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 } // namespace corvane::platform

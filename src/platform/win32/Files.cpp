@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Files.h"
 
-#include "InterruptCleanup.h"
+#include "Interrupts.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -139,6 +139,28 @@ TInputFile::TInputFile(const std::string& path)
         ThrowFileError(::GetLastError());
     }
     FHandle = reinterpret_cast<std::intptr_t>(file);
+}
+
+std::optional<TInputFile> TInputFile::OpenRegular(const std::string& path)
+{
+    std::wstring systemPath;
+    try {
+        systemPath = SystemPath(path);
+    } catch (const TFileError&) {
+        return std::nullopt;
+    }
+    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    TInputFile file(reinterpret_cast<std::intptr_t>(handle), true);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    return file;
 }
 
 TInputFile TInputFile::StandardInput() noexcept

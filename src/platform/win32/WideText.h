@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Paths are UTF-8 strings inside the program and UTF-16 at the system,
-// which is called through its "W" functions only; texts to encrypt are in
-// the ANSI code page. Shared by this folder only.
+// The one conversion between UTF-8 and UTF-16 for all Windows code, the
+// window's included. Paths and texts are UTF-8 strings inside the program
+// and UTF-16 at the system, which is called through its "W" functions only;
+// texts of the classic format are encrypted in the ANSI code page.
 #pragma once
 
 #include <optional>

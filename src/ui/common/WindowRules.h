@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The toolkit-free rules of the main window that every shell follows: the
-// layout at the design resolution and its scaling, the first placement on
-// the primary display, and the application title.
+// layout at the design resolution and its scaling, and the first placement
+// on the primary display.
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <string>
 #include <string_view>
 
 namespace corvane::ui {
@@ -38,13 +35,17 @@ inline constexpr int KDesignFontPixels = 11;
 inline constexpr int KDesignDpi = 96;
 
 inline constexpr TSize KClientSize{394, 75};
-inline constexpr TPoint KLabel1Pos{16, 13};
-inline constexpr TPoint KLabel2Pos{192, 13};
+inline constexpr TPoint KLblMensajePos{16, 13};
+inline constexpr TPoint KLblClavePos{192, 13};
 inline constexpr TRect KTxtMensajeRect{16, 32, 161, 21};
 inline constexpr TRect KBtnCifrarRect{304, 30, 75, 25};
 inline constexpr TRect KTxtClaveRect{192, 32, 97, 21};
 
 inline constexpr std::string_view KWindowCaption = "Corvane - https://corvane.example.org";
+
+// The error box's text for a key that holds a line break once trimmed: no
+// program's one-line key prompt could take it back.
+inline constexpr std::string_view KKeyHasLineBreakText = "The key has more than one line; give it as a single line";
 
 // The design font's height in pixels on a display of dpi pixels per inch,
 // rounded to the nearest pixel and never below one.
@@ -60,32 +61,17 @@ TRect Scaled(const TRect& rect, int textHeight);
 // text height; each label at its scaled place and as large as its text.
 struct TFormLayout {
     TSize client;
-    TRect label1;
-    TRect label2;
+    TRect lblMensaje;
+    TRect lblClave;
     TRect txtMensaje;
     TRect btnCifrar;
     TRect txtClave;
 };
-TFormLayout LayOutForm(int textHeight, TSize label1Text, TSize label2Text);
+TFormLayout LayOutForm(int textHeight, TSize lblMensajeText, TSize lblClaveText);
 
 // The top-left corner of a window of the given outer size (frame included)
 // centred on the display, but never above or left of the desktop (the union
 // of all displays), so that its title bar can always be reached.
 TPoint CentredFramePos(TSize outer, const TRect& display, const TRect& desktop);
-
-// How a system spells the characters of an 8-bit path: which bytes part
-// folders, how many bytes the character at an offset takes (more than one in
-// UTF-8 or a double-byte code page, where a later byte may look like "\" or
-// "."), and the lower case of a text.
-struct TPathEncoding {
-    std::string_view separators;
-    std::function<std::size_t(std::string_view text, std::size_t offset)> characterLength;
-    std::function<std::string(std::string_view text)> lowerCase;
-};
-
-// The title a program gets from its executable's path: the file name after
-// the last separator, up to its first ".", with every character after the
-// first in lower case ("C:\Tools\MyTool.exe" gives "Mytool").
-std::string ApplicationTitleFor(std::string_view executablePath, const TPathEncoding& encoding);
 
 } // namespace corvane::ui

@@ -2,41 +2,26 @@
 #include "CorvaneApplication.h"
 
 #include "CorvaneError.h"
-#include "WindowRules.h"
+#include "Paths.h"
 
 #include <QMessageBox>
 
 #include <cstddef>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
-namespace {
-
-// A character's length in bytes from its UTF-8 lead byte.
-std::size_t Utf8CharacterLength(std::string_view text, std::size_t offset)
-{
-    const auto lead = static_cast<unsigned char>(text[offset]);
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 QString ApplicationTitleFor(const QString& executablePath)
 {
-    // The shared rule on the path in UTF-8, which any QString has.
-    const ui::TPathEncoding utf8{"/", Utf8CharacterLength, [](std::string_view text) {
-                                     return FromUtf8(text).toLower().toStdString();
-                                 }};
     const QByteArray path = executablePath.toUtf8();
-    return FromUtf8(ui::ApplicationTitleFor(std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
-                                            utf8));
+    const std::string_view name =
+        platform::TitleBaseName(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
+    const QString title = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    // The first character whole, a surrogate pair included.
+    const qsizetype first = title.size() > 1 && title.front().isHighSurrogate() ? 2 : 1;
+    return title.left(first) + title.mid(first).toLower();
 }
 
 TCorvaneApplication::TCorvaneApplication(int& argc, char** argv)

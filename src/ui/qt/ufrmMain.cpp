@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ufrmMain.h"
 
-#include "EncryptCommand.h"
+#include "CorvaneError.h"
 #include "WindowRules.h"
 
 #include <QApplication>
@@ -75,11 +75,13 @@ void HideSelectionWhileInactive(QLineEdit* edit)
 
 } // namespace
 
-TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFont& font, QWidget* parent)
+TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFont& font, QWidget* parent,
+                   TAESEngine engine)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       FTemplatePath(std::move(templatePath)),
-      FAskSavePath(std::move(askSavePath))
+      FAskSavePath(std::move(askSavePath)),
+      FEngine(engine)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromUtf8(ui::KWindowCaption.data(), static_cast<qsizetype>(ui::KWindowCaption.size())));
@@ -87,10 +89,10 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFo
     setFont(font);
 
     // Created bottom to top of the stacking order, labels first.
-    Label1 = new QLabel(QStringLiteral("Mensaje"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(QStringLiteral("Clave"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    lblMensaje = new QLabel(QStringLiteral("Mensaje"), this);
+    lblMensaje->setObjectName(QStringLiteral("lblMensaje"));
+    lblClave = new QLabel(QStringLiteral("Clave"), this);
+    lblClave->setObjectName(QStringLiteral("lblClave"));
 
     txtMensaje = new QLineEdit(this);
     txtMensaje->setObjectName(QStringLiteral("txtMensaje"));
@@ -111,8 +113,8 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFo
     // the box's name from ("Mensaje", "Clave"; the key box also reports
     // itself as a password field and keeps its text to itself). The texts
     // hold no "&", so no access key comes with it.
-    Label1->setBuddy(txtMensaje);
-    Label2->setBuddy(txtClave);
+    lblMensaje->setBuddy(txtMensaje);
+    lblClave->setBuddy(txtClave);
 
     for (QLineEdit* edit : {txtMensaje, txtClave}) {
         // Qt's default of 32,767 characters would cut a pasted text short
@@ -148,9 +150,9 @@ QFont TfrmMain::DesignFont(qreal dpi)
 
 void TfrmMain::LayOut(int textHeight)
 {
-    const ui::TFormLayout layout = ui::LayOutForm(textHeight, AsSize(Label1->sizeHint()), AsSize(Label2->sizeHint()));
-    Label1->setGeometry(AsQRect(layout.label1));
-    Label2->setGeometry(AsQRect(layout.label2));
+    const ui::TFormLayout layout = ui::LayOutForm(textHeight, AsSize(lblMensaje->sizeHint()), AsSize(lblClave->sizeHint()));
+    lblMensaje->setGeometry(AsQRect(layout.lblMensaje));
+    lblClave->setGeometry(AsQRect(layout.lblClave));
     txtMensaje->setGeometry(AsQRect(layout.txtMensaje));
     btnCifrar->setGeometry(AsQRect(layout.btnCifrar));
     txtClave->setGeometry(AsQRect(layout.txtClave));
@@ -159,13 +161,16 @@ void TfrmMain::LayOut(int textHeight)
 
 void TfrmMain::btnCifrarClick()
 {
-    const QByteArray message = txtMensaje->text().toLocal8Bit();
-    const QByteArray key = txtClave->text().toLocal8Bit();
-    const std::optional<std::string> declaration = BuildCiphertextDeclaration(AsView(message), AsView(key));
-    if (!declaration) {
-        return;
+    TGenerationRequest request;
+    request.message = TUserText::Typed(txtMensaje->text().toStdString());
+    request.key = [this] { return TUserText::Typed(txtClave->text().toStdString()); };
+    request.output = TSourceFileOutput{FTemplatePath, FAskSavePath};
+    request.engine = FEngine;
+    // An empty box does nothing; a key no one-line prompt could take back
+    // is said.
+    if (GenerateSource(request).status == TGenerationStatus::KeyHasLineBreak) {
+        throw TCorvaneError(std::string(ui::KKeyHasLineBreakText));
     }
-    WriteGeneratedSource(*declaration, FTemplatePath, FAskSavePath);
 }
 
 void TfrmMain::SendCommandEvent()

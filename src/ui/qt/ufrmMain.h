@@ -3,7 +3,7 @@
 // that turns the two into a generated Pascal source file.
 #pragma once
 
-#include "GeneratedSource.h"
+#include "SourceGenerator.h"
 
 #include <QFont>
 #include <QPoint>
@@ -27,11 +27,11 @@ class TfrmMain : public QWidget {
     Q_OBJECT
 
 public:
-    // Every click reads templatePath anew and asks askSavePath where the
-    // result goes. The layout is designed for DesignFont(); any other font
-    // scales it by the font's text height.
+    // Every click reads templatePath anew, asks askSavePath where the
+    // result goes and encrypts with engine. The layout is designed for
+    // DesignFont(); any other font scales it by the font's text height.
     TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFont& font = DesignFont(),
-             QWidget* parent = nullptr);
+             QWidget* parent = nullptr, TAESEngine engine = BestAESEngine());
 
     // Tahoma 8 pt (11 pixels at 96 pixels per inch), or the platform's
     // sans-serif face where Tahoma is missing.
@@ -41,10 +41,10 @@ public:
 
     // Owned by the window, which is their Qt parent.
     QLineEdit* txtMensaje = nullptr;
-    QLabel* Label1 = nullptr;
+    QLabel* lblMensaje = nullptr;
     QPushButton* btnCifrar = nullptr;
     QLineEdit* txtClave = nullptr;
-    QLabel* Label2 = nullptr;
+    QLabel* lblClave = nullptr;
 
 public slots:
     // Lets every failure through to the application's event dispatch, which
@@ -69,6 +69,7 @@ private:
 
     std::string FTemplatePath;
     TAskSavePath FAskSavePath;
+    TAESEngine FEngine;
     bool FCentred = false;
     bool FCentringUntilFramed = false;
     QPoint FCentredClientPos;

@@ -4,8 +4,6 @@
 // event handler is shown.
 #pragma once
 
-#include "WindowRules.h"
-
 #include <windows.h>
 
 #include <string>
@@ -15,10 +13,8 @@ namespace corvane {
 
 class TfrmMain;
 
-// Paths in UTF-8, parted by "\" and lower-cased as the system does.
-ui::TPathEncoding SystemPaths();
-
-// The title a program gets from its executable's path in UTF-8
+// The title a program gets from its executable's path in UTF-8: the base
+// name with every character after the first lower-cased as the system does
 // ("C:\Tools\MyTool.exe" gives "Mytool").
 std::string ApplicationTitleFor(std::string_view executablePath);
 

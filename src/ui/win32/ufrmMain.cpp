@@ -3,9 +3,7 @@
 
 #include "CorvaneApplication.h"
 #include "CorvaneError.h"
-#include "EncryptCommand.h"
-#include "Text.h"
-#include "TextRules.h"
+#include "WideText.h"
 #include "WindowRules.h"
 
 #include <commdlg.h>
@@ -26,8 +24,8 @@ constexpr wchar_t KWindowClass[] = L"TfrmMain";
 
 // Not 1 or 2: the dialog manager sends IDOK for Enter and IDCANCEL for
 // Escape, which must not look like a control of this window.
-constexpr int KLabel1Id = 101;
-constexpr int KLabel2Id = 102;
+constexpr int KLblMensajeId = 101;
+constexpr int KLblClaveId = 102;
 constexpr int KTxtMensajeId = 103;
 constexpr int KBtnCifrarId = 104;
 constexpr int KTxtClaveId = 105;
@@ -40,15 +38,6 @@ constexpr DWORD KWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_
 [[noreturn]] void ThrowLastError(const char* what)
 {
     throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
-}
-
-std::wstring Widened(std::string_view text)
-{
-    std::wstring wide(text.size(), L'\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        wide[i] = static_cast<unsigned char>(text[i]);
-    }
-    return wide;
 }
 
 HINSTANCE ModuleInstance()
@@ -113,23 +102,10 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
-// UTF-16 text to UTF-8 and back, for the system's "W" functions.
-std::string Utf8(std::wstring_view text)
-{
-    const int length = static_cast<int>(text.size());
-    std::string utf8(static_cast<std::size_t>(
-                         std::max(::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr), 0)),
-                     '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), static_cast<int>(utf8.size()), nullptr,
-                          nullptr);
-    return utf8;
-}
-
-// The text of an edit box, read as the characters it shows, in UTF-8; the
-// caller converts it to the ANSI code page or refuses it.
+// The text of an edit box, read as the characters it shows, in UTF-8.
 std::string Utf8WindowText(HWND window)
 {
-    return Utf8(WindowText(window));
+    return platform::win32::Utf8FromWide(WindowText(window));
 }
 
 void Place(HWND control, const ui::TRect& rect)
@@ -139,13 +115,14 @@ void Place(HWND control, const ui::TRect& rect)
 
 } // namespace
 
-TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath)
+TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, TAESEngine engine)
     : FTemplatePath(std::move(templatePath)),
-      FAskSavePath(std::move(askSavePath))
+      FAskSavePath(std::move(askSavePath)),
+      FEngine(engine)
 {
     RegisterWindowClass(&TfrmMain::WindowProc);
     FFont = CreateDesignFont();
-    const std::wstring caption = Widened(ui::KWindowCaption);
+    const std::wstring caption = platform::win32::WideFromUtf8(ui::KWindowCaption);
     // The size comes with the layout, once the font is measured.
     FHandle = ::CreateWindowExW(KWindowExStyle, KWindowClass, caption.c_str(), KWindowStyle, 0, 0, 0, 0,
                                 nullptr, nullptr, ModuleInstance(), this);
@@ -190,10 +167,10 @@ void TfrmMain::CreateControls()
     // protected, from ES_PASSWORD). The labels take no focus, so the tab
     // order stays txtMensaje, btnCifrar, txtClave. Labels without access
     // keys: "&" is shown as it is.
-    Label1 = create(0, L"Static", L"Mensaje", SS_LEFT | SS_NOPREFIX, KLabel1Id);
+    lblMensaje = create(0, L"Static", L"Mensaje", SS_LEFT | SS_NOPREFIX, KLblMensajeId);
     txtMensaje = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, KTxtMensajeId);
     btnCifrar = create(0, L"Button", L"Cifrar", WS_TABSTOP | BS_PUSHBUTTON, KBtnCifrarId);
-    Label2 = create(0, L"Static", L"Clave", SS_LEFT | SS_NOPREFIX, KLabel2Id);
+    lblClave = create(0, L"Static", L"Clave", SS_LEFT | SS_NOPREFIX, KLblClaveId);
     txtClave = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_PASSWORD,
                       KTxtClaveId);
     for (HWND edit : {txtMensaje, txtClave}) {
@@ -207,9 +184,9 @@ void TfrmMain::LayOut()
 {
     const int textHeight = TextExtent(FFont, L"0").height;
     const ui::TFormLayout layout =
-        ui::LayOutForm(textHeight, TextExtent(FFont, WindowText(Label1)), TextExtent(FFont, WindowText(Label2)));
-    Place(Label1, layout.label1);
-    Place(Label2, layout.label2);
+        ui::LayOutForm(textHeight, TextExtent(FFont, WindowText(lblMensaje)), TextExtent(FFont, WindowText(lblClave)));
+    Place(lblMensaje, layout.lblMensaje);
+    Place(lblClave, layout.lblClave);
     Place(txtMensaje, layout.txtMensaje);
     Place(btnCifrar, layout.btnCifrar);
     Place(txtClave, layout.txtClave);
@@ -240,27 +217,16 @@ void TfrmMain::Show()
 
 void TfrmMain::btnCifrarClick(HWND /*sender*/)
 {
-    const std::string typedMessage = Utf8WindowText(txtMensaje);
-    const std::string typedKey = Utf8WindowText(txtClave);
-    // Either box empty: nothing happens, whatever the other one holds.
-    if (TrimControlBytes(typedMessage).empty() || TrimControlBytes(typedKey).empty()) {
-        return;
+    TGenerationRequest request;
+    request.message = TUserText::Typed(Utf8WindowText(txtMensaje));
+    request.key = [this] { return TUserText::Typed(Utf8WindowText(txtClave)); };
+    request.output = TSourceFileOutput{FTemplatePath, FAskSavePath};
+    request.engine = FEngine;
+    // An empty box does nothing; a key no one-line prompt could take back
+    // is said.
+    if (GenerateSource(request).status == TGenerationStatus::KeyHasLineBreak) {
+        throw TCorvaneError(std::string(ui::KKeyHasLineBreakText));
     }
-    // Each text in the ANSI code page, or refused: a best-fit neighbour
-    // would encrypt another text than the one typed.
-    const std::optional<std::string> message = platform::TextFromUtf8(typedMessage);
-    if (!message) {
-        throw TCorvaneError(platform::CannotHoldText("message"));
-    }
-    const std::optional<std::string> key = platform::TextFromUtf8(typedKey);
-    if (!key) {
-        throw TCorvaneError(platform::CannotHoldText("key"));
-    }
-    const std::optional<std::string> declaration = BuildCiphertextDeclaration(*message, *key);
-    if (!declaration) {
-        return;
-    }
-    WriteGeneratedSource(*declaration, FTemplatePath, FAskSavePath);
 }
 
 bool TfrmMain::IsOwnControl(HWND window) const noexcept
@@ -404,7 +370,7 @@ TAskSavePath SaveFileDialogQuestion()
             return std::nullopt;
         }
         path.resize(std::wcslen(path.c_str()));
-        return Utf8(path);
+        return platform::win32::Utf8FromWide(path);
     };
 }
 

@@ -3,7 +3,7 @@
 // and the button that turns the two into a generated Pascal source file.
 #pragma once
 
-#include "GeneratedSource.h"
+#include "SourceGenerator.h"
 
 #include <windows.h>
 
@@ -17,7 +17,7 @@ public:
     // to the display. Every click reads templatePath anew and asks
     // askSavePath where the result goes. Throws std::system_error when the
     // system refuses a window.
-    TfrmMain(std::string templatePath, TAskSavePath askSavePath);
+    TfrmMain(std::string templatePath, TAskSavePath askSavePath, TAESEngine engine = BestAESEngine());
     ~TfrmMain();
     TfrmMain(const TfrmMain&) = delete;
     TfrmMain& operator=(const TfrmMain&) = delete;
@@ -36,10 +36,10 @@ public:
     // this order, which is also the tab order of those that take the focus.
     // Each label comes right before its box, which accessibility tools name
     // after it.
-    HWND Label1 = nullptr;
+    HWND lblMensaje = nullptr;
     HWND txtMensaje = nullptr;
     HWND btnCifrar = nullptr;
-    HWND Label2 = nullptr;
+    HWND lblClave = nullptr;
     HWND txtClave = nullptr;
 
     // Lets every failure through to the window procedure, which shows it;
@@ -56,6 +56,7 @@ private:
 
     std::string FTemplatePath;
     TAskSavePath FAskSavePath;
+    TAESEngine FEngine;
     HWND FHandle = nullptr;
     HFONT FFont = nullptr;
     // The control that has the focus while the window is active, and gets

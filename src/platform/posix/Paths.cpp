@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#include "Paths.h"
+
+namespace corvane::platform {
+
+std::string_view PathSeparators() noexcept
+{
+    return "/";
+}
+
+} // namespace corvane::platform
