@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup-debian.sh
-corvane_install_packages "${CORVANE_BUILD_PACKAGES[@]}" "${CORVANE_PACKAGING_PACKAGES[@]}"
+corvane_install_packages "${CORVANE_BUILD_PACKAGES[@]}" "${CORVANE_TEST_PACKAGES[@]}" "${CORVANE_PACKAGING_PACKAGES[@]}"
 corvane_generate_locales ja_JP.UTF-8 tr_TR.UTF-8 # for the code-page tests
 
 jobs=$(nproc)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -31,30 +32,32 @@ inline std::string ReferenceNormalizeLineEnds(std::string_view text)
 }
 
 // Every non-overlapping match of pattern, ASCII letters compared without
-// case, replaced; the replacement is never searched.
+// case, replaced; the replacement is never searched. Matched by a regular
+// expression, not by a search loop like the product's, so that the two do
+// not share a mistake. The pattern is taken literally.
 inline std::string ReferenceReplaceAllIgnoringCase(std::string_view text, std::string_view pattern,
                                                    std::string_view replacement)
 {
-    const auto upper = [](std::string_view s) {
-        std::string u(s);
-        for (char& c : u) {
-            if (c >= 'a' && c <= 'z') {
-                c = static_cast<char>(c - 'a' + 'A');
-            }
+    std::string literal;
+    for (const char c : pattern) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
+            literal += '\\';
         }
-        return u;
-    };
-    const std::string upperText = upper(text);
-    const std::string upperPattern = upper(pattern);
+        literal += c;
+    }
+    // icase folds by the global locale, the classic one in the tests, which
+    // knows the ASCII letters only.
+    const std::regex expression(literal, std::regex::ECMAScript | std::regex::icase);
+    const std::string subject(text);
     std::string result;
     std::size_t from = 0;
-    for (std::size_t match = upperText.find(upperPattern); match != std::string::npos;
-         match = upperText.find(upperPattern, from)) {
-        result.append(text, from, match - from);
-        result += replacement;
-        from = match + pattern.size();
+    for (auto match = std::sregex_iterator(subject.begin(), subject.end(), expression); match != std::sregex_iterator();
+         ++match) {
+        result.append(subject, from, static_cast<std::size_t>(match->position()) - from);
+        result += replacement; // as it is: no "$&" or "$1" substituted
+        from = static_cast<std::size_t>(match->position() + match->length());
     }
-    result.append(text, from);
+    result.append(subject, from);
     return result;
 }
 

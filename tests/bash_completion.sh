@@ -14,8 +14,8 @@ fi
 completion=$(realpath "$1")
 framework=/usr/share/bash-completion/bash_completion
 if [[ ! -r $framework ]]; then
-    echo "FAIL: $framework not found (Debian package bash-completion)"
-    exit 1
+    echo "SKIP: $framework not found (Debian package bash-completion)"
+    exit 77
 fi
 export LC_ALL=C.UTF-8
 

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the fpc round-trip scripts: the files of one case, from a table
-# row's fields, which go through printf %b, so \t, \r, \n and \xHH work.
+# row's fields, which go through printf %b, so \t, \r, \n and \xHH work;
+# the one way a case's program is compiled, run and judged; and the report.
 
 # write_case_files DIR MESSAGE KEY [EXPECTED]: msg.txt, key.txt, a wrong key
 # (the key with an "X" before it) and expected.txt, the line the generated
@@ -37,4 +38,57 @@ FPC_PROGRAM_MODES=("${FPC_UNIT_MODES[@]}" iso extendedpascal)
 show_difference() { # EXPECTED_FILE PRINTED_FILE
     echo "expected:$(od -An -c "$1" | tr -s ' \n' ' ')"
     echo "printed: $(od -An -c "$2" | tr -s ' \n' ' ')"
+}
+
+# Without Free Pascal the round trips cannot run: skipped (77), not passed.
+command -v fpc >/dev/null || { echo "skip: fpc (Free Pascal) not found in PATH"; exit 77; }
+
+# A key of the given length in bytes, no blank at either end. SHA-256 pads a
+# key of 55 bytes (mod 64) into one block and one of 56 into two, so the
+# lengths around there try the templates' padding.
+key_of_length() { # LENGTH
+    local text
+    text=$(printf 'Key-0123456789-abcdefghijklmnopqrstuvwxyz-%.0s' {1..4})
+    printf '%s' "${text:0:$1}"
+}
+
+# compile_and_run FOLDER CASE_FOLDER NAME [FPC_OPTION...]: compiles
+# FOLDER/NAME.pas for the target with warnings, notes and hints as errors,
+# runs it with the case's key on standard input (its standard error in
+# FOLDER/run.log), compares what it prints with the case's expected.txt,
+# then runs it with the wrong key, which must not give the message. Sets
+# problem (empty when all held) and log (a file that shows why, or empty).
+compile_and_run() {
+    local folder=$1 case=$2 name=$3
+    shift 3
+    problem=
+    log=
+    if ! (cd "$folder" && fpc -Sewnh "${FPC_TARGET_FLAGS[@]}" "$@" -o"$name$EXE" "$name.pas") >"$folder/fpc.log" 2>&1; then
+        problem="fpc failed on $name.pas"
+        log=$folder/fpc.log
+    elif ! (cd "$folder" && "${PROGRAM_EMULATOR[@]}" "./$name$EXE" <"$case/key.txt" >out.txt 2>run.log); then
+        problem="$name exited with an error"
+        log=$folder/run.log
+    elif ! cmp -s "$folder/out.txt" "$case/expected.txt"; then
+        problem="$name printed something else than the message"
+        log=$folder/diff.log
+        show_difference "$case/expected.txt" "$folder/out.txt" >"$log"
+    else
+        (cd "$folder" && "${PROGRAM_EMULATOR[@]}" "./$name$EXE" <"$case/wrong-key.txt" >wrong-out.txt 2>/dev/null) || true
+        if cmp -s "$folder/wrong-out.txt" "$case/expected.txt"; then
+            problem="a wrong key gives the message too"
+        fi
+    fi
+}
+
+# report NAME: "ok" or "FAIL" with problem and its log; failures counts them.
+failures=0
+report() {
+    if [[ -z $problem ]]; then
+        echo "ok   $1"
+    else
+        echo "FAIL $1: $problem"
+        if [[ -n $log ]]; then sed 's/^/  | /' "$log"; fi
+        failures=$((failures + 1))
+    fi
 }

@@ -29,7 +29,7 @@ CLI=$(realpath "$1")
 KEY=$2
 MESSAGE=$3
 EMULATOR=("${@:4}")
-command -v tmux >/dev/null || { echo "FAIL: tmux not found in PATH" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "skip: tmux not found in PATH"; exit 77; }
 
 work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/tmux_pane.sh"
@@ -96,6 +96,34 @@ else
         fail "Ctrl-C: the terminal was left without echo"
     else
         echo "ok   Ctrl-C at the prompt"
+    fi
+fi
+
+# Started with SIGINT ignored (nohup, trap '' INT), the program keeps it
+# ignored while the echo is off: Ctrl-C at the prompt changes nothing, and
+# the key typed afterwards still gives the message. A handler of its own in
+# the ignore's place would end it with 130. (On Windows the console's Ctrl-C
+# is no signal.)
+if [[ -z $EXE ]]; then
+    pane_start "trap '' INT; $(printf '%q ' "${PROGRAM_EMULATOR[@]}" "$PROGRAM")"
+    if ! wait_for ready; then
+        fail "Ctrl-C under trap '' INT: no prompt with the echo off"
+    else
+        tmux_ send-keys C-c
+        sleep 0.5
+        tmux_ send-keys -l "$KEY"
+        tmux_ send-keys Enter
+        if ! wait_for '[[ -s $work/stty.txt ]]'; then
+            fail "Ctrl-C under trap '' INT: the program did not end"
+        elif [[ $(cat "$work/status.txt") != 0 ]]; then
+            fail "Ctrl-C under trap '' INT: exit status $(cat "$work/status.txt"), the ignored signal was not kept"
+        elif ! screen | grep -qxF "$MESSAGE"; then
+            fail "Ctrl-C under trap '' INT: the message is not on the screen"
+        elif ! grep -Eq '(^| )echo( |$)' "$work/stty.txt"; then
+            fail "Ctrl-C under trap '' INT: the terminal was left without echo"
+        else
+            echo "ok   Ctrl-C at the prompt under trap '' INT"
+        fi
     fi
 fi
 

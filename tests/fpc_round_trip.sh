@@ -24,7 +24,6 @@ REFERENCE=${3:-}
 EMULATOR=("${@:4}")
 [[ -x $CLI ]] || { echo "FAIL: $CLI is not an executable" >&2; exit 1; }
 [[ -r $TEMPLATE ]] || { echo "FAIL: cannot read the template $TEMPLATE" >&2; exit 1; }
-command -v fpc >/dev/null || { echo "FAIL: fpc (Free Pascal) not found in PATH" >&2; exit 1; }
 # The cases run in their own folders.
 CLI=$(realpath "$CLI")
 TEMPLATE=$(realpath "$TEMPLATE")
@@ -45,47 +44,25 @@ cases=(
     "bytes above 0x7F at the ends stay|\xff message \xa0|\xe9 key \xff|"
     # Encrypted in 64 KiB chunks: the CBC chain must run on across them.
     "70,001 bytes, past a chunk|${long_message:0:70001}|secret|"
+    # SHA-256's padding: 55 bytes (mod 64) still take their length in the
+    # block, 56 push it into the next.
+    "55-byte key|Hello, world|$(key_of_length 55)|"
+    "56-byte key|Hello, world|$(key_of_length 56)|"
+    "64-byte key|Hello, world|$(key_of_length 64)|"
+    "119-byte key|Hello, world|$(key_of_length 119)|"
 )
 
 # The case that is also run in every mode.
 mode_case=4
 IFS='|' read -r mode_case_name _ <<<"${cases[mode_case - 1]}"
 
-# Compiles FOLDER/Demo.pas with the options given and runs it with the case's
-# keys from CASE_FOLDER; sets problem and log when it fails.
-compile_and_run() { # FOLDER CASE_FOLDER [FPC_OPTION...]
-    local folder=$1 case=$2
-    shift 2
-    if ! (cd "$folder" && fpc -Sewnh "${FPC_TARGET_FLAGS[@]}" "$@" -oDemo$EXE Demo.pas) >"$folder/fpc.log" 2>&1; then
-        problem="fpc failed on the generated Demo.pas"
-        log=$folder/fpc.log
-    elif ! (cd "$folder" && "${PROGRAM_EMULATOR[@]}" ./Demo$EXE <"$case/key.txt" >out.txt 2>run.log); then
-        problem="Demo exited with an error"
-        log=$folder/run.log
-    elif ! cmp -s "$folder/out.txt" "$case/expected.txt"; then
-        problem="Demo printed something else than the message"
-        log=$folder/diff.log
-        show_difference "$case/expected.txt" "$folder/out.txt" >"$log"
-    elif ! grep -q '^Key: ' "$folder/run.log"; then
+# The generated program, compiled and run (compile_and_run), also writes its
+# prompt to standard error.
+check_program() { # FOLDER CASE_FOLDER [FPC_OPTION...]
+    compile_and_run "$1" "$2" Demo "${@:3}"
+    if [[ -z $problem ]] && ! grep -q '^Key: ' "$1/run.log"; then
         problem="the prompt did not go to standard error"
-        log=$folder/run.log
-    else
-        (cd "$folder" && "${PROGRAM_EMULATOR[@]}" ./Demo$EXE <"$case/wrong-key.txt" >wrong-out.txt 2>/dev/null) || true
-        if cmp -s "$folder/wrong-out.txt" "$case/expected.txt"; then
-            problem="a wrong key gives the message too"
-            log=
-        fi
-    fi
-}
-
-failures=0
-report() { # NAME
-    if [[ -z $problem ]]; then
-        echo "ok   $1"
-    else
-        echo "FAIL $1: $problem"
-        [[ -n $log ]] && sed 's/^/  | /' "$log"
-        failures=$((failures + 1))
+        log=$1/run.log
     fi
 }
 
@@ -112,7 +89,7 @@ for entry in "${cases[@]}"; do
         problem="the reference corvane-cli ($REFERENCE) wrote other bytes or failed"
         log=$dir/cli.log
     else
-        compile_and_run "$dir" "$dir"
+        check_program "$dir" "$dir"
     fi
     report "$name"
 done
@@ -123,8 +100,7 @@ dir=$work/case$mode_case
 for mode in "${FPC_PROGRAM_MODES[@]}"; do
     mkdir "$dir/$mode"
     cp "$dir/Demo.pas" "$dir/$mode/" 2>/dev/null || true # fpc reports a missing one
-    problem=
-    compile_and_run "$dir/$mode" "$dir" -M"$mode"
+    check_program "$dir/$mode" "$dir" -M"$mode"
     report "$mode_case_name (mode $mode)"
 done
 

@@ -20,7 +20,6 @@ fi
 CLI=$(realpath "$1")
 EMULATOR=("${@:2}")
 [[ -x $CLI ]] || { echo "FAIL: $CLI is not an executable" >&2; exit 1; }
-command -v fpc >/dev/null || { echo "FAIL: fpc (Free Pascal) not found in PATH" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,12 +53,18 @@ cases=(
     "UTF-8 message and key|Grüße, ñandú €|clave con ñandú y €|"
     "blanks around both are dropped|\n\t  Trimmed text \r\n\n| \tsecret key \r\n|Trimmed text"
     "longer than a ShortString|$(printf '%.0s0123456789' {1..30})|k|"
+    # SHA-256's padding: 55 bytes (mod 64) still take their length in the
+    # block, 56 push it into the next.
+    "55-byte key|Hello, world|$(key_of_length 55)|"
+    "56-byte key|Hello, world|$(key_of_length 56)|"
+    "64-byte key|Hello, world|$(key_of_length 64)|"
+    "119-byte key|Hello, world|$(key_of_length 119)|"
+    "120-byte key|Hello, world|$(key_of_length 120)|"
 )
 # The case that is also run in every mode: where String is a ShortString,
 # the message must still come back whole.
 mode_case=5
 
-failures=0
 index=0
 for entry in "${cases[@]}"; do
     IFS='|' read -r name message key expected <<<"$entry"
@@ -69,9 +74,9 @@ for entry in "${cases[@]}"; do
     write_case_files "$dir" "$message" "$key" "$expected"
 
     if ! (cd "$dir" && "${EMULATOR[@]}" "$CLI" -o src/Secret --unit -f msg.txt -k key.txt) >"$dir/cli.log" 2>&1; then
-        echo "FAIL $name: corvane-cli --unit failed"
-        sed 's/^/  | /' "$dir/cli.log"
-        failures=$((failures + 1))
+        problem="corvane-cli --unit failed"
+        log=$dir/cli.log
+        report "$name"
         continue
     fi
     modes=(delphi)
@@ -80,32 +85,8 @@ for entry in "${cases[@]}"; do
         out=$dir/$mode
         mkdir "$out"
         write_program "$mode" "$out/UseSecret.pas"
-        problem=
-        log=
-        if ! (cd "$out" && fpc -Sewnh "${FPC_TARGET_FLAGS[@]}" -M"$mode" -Fu../src -FU. -oUseSecret$EXE UseSecret.pas) \
-               >"$out/fpc.log" 2>&1; then
-            problem="fpc failed"
-            log=$out/fpc.log
-        elif ! (cd "$out" && "${PROGRAM_EMULATOR[@]}" ./UseSecret$EXE <../key.txt >out.txt 2>run.log); then
-            problem="the program exited with an error"
-            log=$out/run.log
-        elif ! cmp -s "$out/out.txt" "$dir/expected.txt"; then
-            problem="the program printed something else than the message"
-            log=$out/diff.log
-            show_difference "$dir/expected.txt" "$out/out.txt" >"$log"
-        else
-            (cd "$out" && "${PROGRAM_EMULATOR[@]}" ./UseSecret$EXE <../wrong-key.txt >wrong-out.txt 2>/dev/null) || true
-            if cmp -s "$out/wrong-out.txt" "$dir/expected.txt"; then
-                problem="a wrong key gives the message too"
-            fi
-        fi
-        if [[ -z $problem ]]; then
-            echo "ok   $name ($mode)"
-        else
-            echo "FAIL $name ($mode): $problem"
-            [[ -n $log ]] && sed 's/^/  | /' "$log"
-            failures=$((failures + 1))
-        fi
+        compile_and_run "$out" "$dir" UseSecret -M"$mode" -Fu../src -FU.
+        report "$name ($mode)"
     done
 done
 

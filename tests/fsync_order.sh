@@ -9,7 +9,7 @@
 # Usage: fsync_order.sh CORVANE_CLI
 set -euo pipefail
 CLI=$(realpath "$1")
-command -v strace >/dev/null || { echo "FAIL: strace not found" >&2; exit 1; }
+command -v strace >/dev/null || { echo "SKIP: strace not found"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

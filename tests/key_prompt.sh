@@ -5,6 +5,8 @@
 # declaration is the one for that key, also when standard input is a pipe
 # holding the message. Ctrl-C at the prompt ends the program with a non-zero
 # status before it prints anything and leaves the terminal echoing again.
+# CORVANE_PROMPT_CASES picks the cases (default: typed piped ctrl-c); a case
+# that cannot run here makes the test exit 77, skipped.
 #
 # Usage: key_prompt.sh CORVANE_CLI [EMULATOR...]
 set -euo pipefail
@@ -15,7 +17,9 @@ if [[ $# -lt 1 ]]; then
 fi
 CLI=$(realpath "$1")
 EMULATOR=("${@:2}")
-command -v tmux >/dev/null || { echo "FAIL: tmux not found in PATH" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "skip: tmux not found in PATH"; exit 77; }
+read -r -a cases <<<"${CORVANE_PROMPT_CASES:-typed piped ctrl-c}"
+skipped=0
 
 work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/tmux_pane.sh"
@@ -38,13 +42,15 @@ start() {
     pane_start "$command >out.txt"
 }
 
-for how in typed piped; do
+for how in "${cases[@]}"; do
+    [[ $how == typed || $how == piped ]] || continue
     name="typed key"
     [[ $how == piped ]] && name="typed key, the message on standard input from a pipe"
     # Wine binds its console to the terminal only when standard input is
     # the terminal; Windows' own CONIN$ is the console whatever it is.
     if [[ $how == piped && ${#EMULATOR[@]} -gt 0 ]]; then
         echo "skip $name: not under Wine"
+        skipped=$((skipped + 1))
         continue
     fi
     start "$how"
@@ -66,8 +72,10 @@ for how in typed piped; do
     fi
 done
 
-start
-if ! wait_for 'screen | grep -q "^Key:"'; then
+[[ " ${cases[*]} " == *" ctrl-c "* ]] && start
+if [[ " ${cases[*]} " != *" ctrl-c "* ]]; then
+    : # not asked for
+elif ! wait_for 'screen | grep -q "^Key:"'; then
     fail "Ctrl-C: no prompt"
 else
     tmux_ send-keys "sec"
@@ -89,4 +97,5 @@ else
     fi
 fi
 
-[[ $failures -eq 0 ]]
+[[ $failures -eq 0 ]] || exit 1
+[[ $skipped -eq 0 ]] || exit 77

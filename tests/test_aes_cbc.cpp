@@ -257,9 +257,20 @@ INSTANTIATE_TEST_SUITE_P(
                     TChoiceCase{"other_word_without_aesni", "aesni", false, TAESEngine::Portable}),
     [](const testing::TestParamInfo<TChoiceCase>& row) { return row.param.name; });
 
-TEST(AESEngineSupportedTest, PortableRunsEverywhere)
+// The engine asked for runs where this processor has it, the portable one
+// where it does not, and the call says which ran: asking for the portable
+// steps must rule the hardware out even where it is present.
+TEST(AESEncryptCBCEngineTest, RunsTheEngineAskedForOrElseThePortableOne)
 {
-    EXPECT_TRUE(AESEngineSupported(TAESEngine::Portable));
+    const TAESExpandedKey expandedKey =
+        ExpandedKey(test::FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"));
+    for (const TAESEngine engine : {TAESEngine::Portable, TAESEngine::AESNI}) {
+        TAESState chain{};
+        TBytes blocks(32);
+        const TAESEngine ran = AESEncryptCBC(engine, expandedKey, chain, blocks);
+        EXPECT_EQ(EngineName(ran), EngineName(AESEngineSupported(engine) ? engine : TAESEngine::Portable))
+            << "asked for " << EngineName(engine);
+    }
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -134,27 +137,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TCrossCheckCase>& row) { return row.param.name; });
 
 // The message is encrypted in chunks of 64 KiB; the CBC chain must run on
-// across them. Sizes around every boundary up to the third, both engines.
+// across them, and the declaration goes out as it is made, a piece at least
+// per chunk. Sizes around every boundary up to the third, both engines, the
+// line breaks of every system in turn.
 TEST(ChunkedEncryptionTest, MatchesOpenSslAcrossChunkBoundaries)
 {
     constexpr std::size_t Chunk = 65536;
+    const std::string lineBreaks[] = {"\r", "\n", "\r\n"};
+    std::vector<std::size_t> sizes = {1};
+    for (std::size_t k = 1; k <= 3; ++k) {
+        for (const int delta : {-17, -16, -1, 0, 1, 15, 16, 17}) {
+            sizes.push_back(k * Chunk + static_cast<std::size_t>(delta));
+        }
+    }
+    struct TCountingSink final : TTextSink {
+        std::string text;
+        std::size_t appends = 0;
+        void Append(std::string_view bytes) override
+        {
+            text += bytes;
+            ++appends;
+        }
+    };
     for (const TAESEngine engine : {TAESEngine::Portable, TAESEngine::AESNI}) {
         if (!AESEngineSupported(engine)) {
             continue;
         }
-        for (std::size_t k = 1; k <= 3; ++k) {
-            for (const int delta : {-17, -16, -1, 0, 1, 15, 16, 17}) {
-                const std::string message = Repeated(k * Chunk + static_cast<std::size_t>(delta));
-                std::string actual;
-                TStringSink sink(actual);
-                TMemoryMessage reader(message);
-                WriteCiphertextDeclaration(reader, "key", "\r", sink, engine);
-                const std::string expected = ReferenceDeclaration(message, "key");
-                ASSERT_EQ(actual.size(), expected.size()) << message.size() << " bytes";
-                EXPECT_TRUE(actual == expected)
-                    << message.size() << " bytes, engine " << static_cast<int>(engine) << ": first difference at byte "
-                    << std::mismatch(actual.begin(), actual.end(), expected.begin()).first - actual.begin();
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::string& lineBreak = lineBreaks[i % std::size(lineBreaks)];
+            const std::string message = Repeated(sizes[i]);
+            TCountingSink sink;
+            TMemoryMessage reader(message);
+            WriteCiphertextDeclaration(reader, "key", lineBreak, sink, engine);
+            std::string expected;
+            for (const char c : ReferenceDeclaration(message, "key")) {
+                expected += c == '\r' ? lineBreak : std::string(1, c);
             }
+            const std::string& actual = sink.text;
+            const std::string where = std::to_string(message.size()) + " bytes, engine " +
+                                      std::to_string(static_cast<int>(engine)) + ", line break " +
+                                      test::ToHex(lineBreak);
+            ASSERT_EQ(actual.size(), expected.size()) << where;
+            EXPECT_TRUE(actual == expected)
+                << where << ": first difference at byte "
+                << std::mismatch(actual.begin(), actual.end(), expected.begin()).first - actual.begin();
+            EXPECT_GE(sink.appends, 1 + message.size() / Chunk) << where << ": not written as it was made";
         }
     }
 }

@@ -336,6 +336,10 @@ TEST_P(PermissionTest, UnprivilegedUserGetsWhatThePermissionsAllow)
     if (!ReachableByOthers(folder_)) {
         GTEST_SKIP() << folder_ << " cannot be reached by an unprivileged user";
     }
+    // Handing the files to two owners takes root, as a package build is not.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give the files to another owner";
+    }
     const test::TUserIds user = test::UnprivilegedUser();
     const auto chownTo = [&](const fs::path& path, TOwner owner) {
         ASSERT_EQ(owner == TOwner::User ? ::chown(path.c_str(), user.uid, user.gid) : ::chown(path.c_str(), 0, 0), 0);

@@ -2,12 +2,12 @@
 // The file contract of the platform layer, which the POSIX and the Win32
 // versions must both keep.
 #include "Files.h"
+#include "TestFailure.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,16 +26,6 @@ std::string Pattern(std::size_t length)
         bytes += static_cast<char>((i * 7 + i / 256) & 0xFF);
     }
     return bytes;
-}
-
-std::string FileErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const TFileError& error) {
-        return error.what();
-    }
-    return "(no failure)";
 }
 
 class PlatformFilesTest : public test::TScratchFolderTest {};
@@ -71,10 +61,11 @@ TEST_F(PlatformFilesTest, ReadsInPiecesAndAtOffsetsWithoutMovingThePosition)
 TEST_F(PlatformFilesTest, MissingFilesAndFoldersAreRefused)
 {
     fs::create_directory(folder_ / "dir");
-    EXPECT_EQ(FileErrorOf([&] { TInputFile((folder_ / "absent").string()); }), test::FileNotFoundText());
-    EXPECT_EQ(FileErrorOf([&] { TInputFile((folder_ / "dir").string()); }), test::IsAFolderText());
-    EXPECT_EQ(FileErrorOf([&] { TFileReplacement((folder_ / "dir").string()); }), test::IsAFolderText());
-    EXPECT_EQ(FileErrorOf([&] { TFileReplacement((folder_ / "missing" / "out").string()); }),
+    const auto failure = test::FailureOf<TFileError>;
+    EXPECT_EQ(failure([&] { TInputFile((folder_ / "absent").string()); }), test::FileNotFoundText());
+    EXPECT_EQ(failure([&] { TInputFile((folder_ / "dir").string()); }), test::IsAFolderText());
+    EXPECT_EQ(failure([&] { TFileReplacement((folder_ / "dir").string()); }), test::IsAFolderText());
+    EXPECT_EQ(failure([&] { TFileReplacement((folder_ / "missing" / "out").string()); }),
               test::FolderNotFoundText());
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"dir"});
 }

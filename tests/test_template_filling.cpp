@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The output written in one pass: template filling, the declaration in
-// pieces and message files read where they lie, each against the plain
-// whole-text way of doing the same.
+// The output written in one pass: template filling and message files read
+// where they lie, each against the plain whole-text way of doing the same.
+// (The declaration written in pieces is checked against OpenSSL in
+// test_encrypt_command.cpp.)
 #include "CorvaneError.h"
 #include "EncryptCommand.h"
 #include "FileAccess.h"
@@ -107,65 +108,6 @@ TEST(TemplateFillingTest, StreamedEqualsWholeTextOnRandomTemplates)
         }
     }
 }
-
-// A message of many chunks written in pieces against the whole-text
-// declaration, with each engine and line break.
-struct TPiecesCase {
-    const char* name;
-    std::size_t messageSize;
-    TAESEngine engine;
-    std::string lineBreak;
-};
-
-class DeclarationInPiecesTest : public testing::TestWithParam<TPiecesCase> {};
-
-TEST_P(DeclarationInPiecesTest, EqualsTheWholeText)
-{
-    const TPiecesCase& c = GetParam();
-    if (!AESEngineSupported(c.engine)) {
-        GTEST_SKIP() << "this processor lacks the engine";
-    }
-    std::string message(c.messageSize, '\0');
-    std::mt19937 random(static_cast<unsigned>(c.messageSize));
-    for (char& byte : message) {
-        byte = static_cast<char>('!' + random() % 200);
-    }
-    std::string expected = *BuildCiphertextDeclaration(message, "clave");
-    std::string withBreaks;
-    for (const char byte : expected) {
-        withBreaks += byte == '\r' ? c.lineBreak : std::string(1, byte);
-    }
-
-    std::string actual;
-    std::size_t appends = 0;
-    struct TCountingSink final : TTextSink {
-        std::string& text;
-        std::size_t& count;
-        TCountingSink(std::string& t, std::size_t& n) : text(t), count(n) {}
-        void Append(std::string_view bytes) override
-        {
-            text += bytes;
-            ++count;
-        }
-    } sink(actual, appends);
-    TMemoryMessage reader(message);
-    WriteCiphertextDeclaration(reader, "clave", c.lineBreak, sink, c.engine);
-    EXPECT_EQ(actual.size(), withBreaks.size());
-    EXPECT_TRUE(actual == withBreaks) << "first difference at byte "
-                                      << std::mismatch(actual.begin(), actual.end(), withBreaks.begin()).first -
-                                             actual.begin();
-    EXPECT_GE(appends, 1 + c.messageSize / 65536);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Chunks, DeclarationInPiecesTest,
-    testing::Values(TPiecesCase{"one_byte", 1, TAESEngine::Portable, "\n"},
-                    TPiecesCase{"chunk_less_one", 65535, TAESEngine::Portable, "\r\n"},
-                    TPiecesCase{"one_chunk", 65536, TAESEngine::AESNI, "\n"},
-                    TPiecesCase{"chunk_and_a_byte", 65537, TAESEngine::AESNI, "\r\n"},
-                    TPiecesCase{"three_chunks_and_more", 3 * 65536 + 21, TAESEngine::AESNI, "\r"},
-                    TPiecesCase{"three_chunks_portable", 3 * 65536 + 21, TAESEngine::Portable, "\n"}),
-    [](const testing::TestParamInfo<TPiecesCase>& row) { return row.param.name; });
 
 class MessageFileTest : public test::TScratchFolderTest {
 protected:

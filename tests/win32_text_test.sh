@@ -27,8 +27,10 @@ trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work" "$io"' EXIT
 cd "$work"
 
 failures=0
+skipped=0
 ok() { echo "ok   $1"; }
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+skip() { echo "skip $1"; skipped=$((skipped + 1)); }
 
 # corvane-cli with the key (or none) and arguments; sets status, out, err.
 cli() {
@@ -160,7 +162,9 @@ rm -f Same.pas
 # ---- The system's reason without a doubled full stop ----
 cli k --declaration -f missing.txt
 # Under code page 932 the system's reason ends in "。", 0x81 0x42 there.
-if LC_ALL=C grep -q $'\x81\x42\.\r\?$' "$io/err" || [[ $err == *".." ]]; then
+# The pattern is an extended one, its CR optional: in $'...' a "\?" would
+# be a bare "?", which a basic pattern takes as itself.
+if LC_ALL=C grep -Eq $'\x81\x42[.]\r?$' "$io/err" || [[ $err == *".." ]]; then
     fail "the reason ends in two full stops: $err"
 elif [[ $err != 'corvane-cli: Cannot open file "missing.txt". '*. ]]; then
     fail "missing file: $err"
@@ -231,6 +235,10 @@ if command -v tmux >/dev/null; then
         fail "console shows: $(tmux_ capture-pane -p | grep -F corvane-cli)"
     fi
     tmux_ kill-server 2>/dev/null || true
+else
+    skip "Ctrl-C while writing and an error on the console: tmux not found"
 fi
 
-[[ $failures -eq 0 ]]
+# Skipped cases make the whole test show as skipped (77), failures first.
+[[ $failures -eq 0 ]] || exit 1
+[[ $skipped -eq 0 ]] || exit 77

@@ -28,6 +28,15 @@ CORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-pl
 CORVANE_PACKAGING_PACKAGES=(dpkg-dev debhelper devscripts file lintian diffoscope-minimal appstream man-db gzip
                             xz-utils)
 
+# The tests only (test.sh), not run.sh: lazbuild for the Lazarus example
+# (tests/lazarus_example.sh) and Lazarus's sources, without which lazbuild
+# does not run.
+# With fp-compiler already there, they add 25 MB to download, 173 MiB installed.
+# And for the window's placement under a window manager
+# (tests/ui/window_centring.sh): an X server without a screen, openbox,
+# xdotool, and xprop and xwininfo (x11-utils).
+CORVANE_TEST_PACKAGES=(lcl-utils-2.2 lazarus-src-2.2 xvfb openbox xdotool x11-utils)
+
 # The Windows build (tools/test-windows.sh): MinGW-w64 with the posix thread
 # model, Wine to run what it builds (GnuTLS gives Wine's CNG its AES),
 # GoogleTest's sources, and locales for the code-page tests; for the window

@@ -5,17 +5,21 @@
 
 #include <getopt.h>
 
+#include <cstdint>
 #include <string_view>
 
 namespace corvane {
 
 const char* const CliUsage =
-    "Usage: corvane-cli --declaration (-m TEXT | -f FILE) [-k FILE]\n"
-    "       corvane-cli -o OUTPUT [-t TEMPLATE | --unit] (-m TEXT | -f FILE) [-k FILE]\n"
+    "Usage: corvane-cli --declaration [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"
+    "       corvane-cli -o OUTPUT [-t TEMPLATE | --unit] [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"
+    "       corvane-cli --open FILE.pas [-k FILE]\n"
     "       corvane-cli --help | --version\n"
     "\n"
     "Encrypts a message with AES-256-CBC under the SHA-256 digest of a key and\n"
-    "writes it as a Pascal typed constant.\n"
+    "writes it as a Pascal typed constant. The sealed format (--sealed, or a\n"
+    "template holding $MENSAJESELLADO$) derives its keys with PBKDF2 and a\n"
+    "random salt, and adds a tag that tells a wrong key.\n"
     "\n"
     "      --declaration        print the declaration on standard output\n"
     "  -o, --output=OUTPUT      fill the template and write OUTPUT with its\n"
@@ -30,6 +34,16 @@ const char* const CliUsage =
     "  -f, --message-file=FILE  the message is the content of FILE; - is standard\n"
     "                           input\n"
     "  -k, --key-file=FILE      the key is the content of FILE; - is standard input\n"
+    "      --sealed             the sealed format (the template corvane-sealed.dat,\n"
+    "                           or corvane-sealed-unit.dat with --unit); any\n"
+    "                           character, in UTF-8\n"
+    "      --binary             seal the message file's bytes exactly as they are\n"
+    "      --iterations=N       PBKDF2 iterations of a sealed message, 1 to\n"
+    "                           4294967295 (default 600000)\n"
+    "      --open=FILE          print the message a generated file holds under the\n"
+    "                           key; a sealed file says \"Wrong key.\" and exits 1\n"
+    "                           for a wrong key, a classic one prints whatever the\n"
+    "                           key gives, as it has no check\n"
     "  -h, --help               print this help and exit\n"
     "      --version            print the version and exit\n"
     "\n"
@@ -40,7 +54,7 @@ const char* const CliUsage =
 namespace {
 
 // The values getopt_long gives the options without a short name.
-enum : int { OptDeclaration = 256, OptUnit, OptVersion };
+enum : int { OptDeclaration = 256, OptUnit, OptVersion, OptSealed, OptBinary, OptIterations, OptOpen };
 
 // getopt_long hands back 1 for an argument that is no option: the options
 // are taken in order, so one given after a stray argument is still seen.
@@ -56,6 +70,10 @@ const option LongOptions[] = {
     {"key-file", required_argument, nullptr, 'k'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OptVersion},
+    {"sealed", no_argument, nullptr, OptSealed},
+    {"binary", no_argument, nullptr, OptBinary},
+    {"iterations", required_argument, nullptr, OptIterations},
+    {"open", required_argument, nullptr, OptOpen},
     {nullptr, 0, nullptr, 0},
 };
 // "-": arguments in order; ":": no messages of getopt's own, ':' for a
@@ -87,6 +105,23 @@ void SetOnce(std::optional<std::string>& option, int value, const char* text)
         throw TUsageError(OptionName(value) + " given twice");
     }
     option = std::string(text);
+}
+
+// 1 to 4294967295 in decimal digits, nothing else.
+std::uint32_t IterationCount(std::string_view text)
+{
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 0xFFFFFFFFu) {
+            value = 0;
+            break;
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (text.empty() || value == 0 || value > 0xFFFFFFFFu) {
+        throw TUsageError("--iterations needs a whole number from 1 to 4294967295, not \"" + std::string(text) + "\"");
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 } // namespace
@@ -136,6 +171,21 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
             break;
         case OptUnit:
             options.unit = true;
+            break;
+        case OptSealed:
+            options.sealed = true;
+            break;
+        case OptBinary:
+            options.binary = true;
+            break;
+        case OptIterations:
+            if (options.iterations) {
+                throw TUsageError("--iterations given twice");
+            }
+            options.iterations = IterationCount(optarg);
+            break;
+        case OptOpen:
+            SetOnce(options.openFile, found, optarg);
             break;
         case 'm':
             SetOnce(options.messageText, found, optarg);
@@ -188,6 +238,14 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         throw TUsageError("unexpected argument: " + std::string(argv[optind]));
     }
 
+    if (options.openFile) {
+        if (declaration || options.output || options.templateFile || options.unit || options.messageText ||
+            options.messageFile || options.sealed || options.binary || options.iterations) {
+            throw TUsageError("--open takes only -k");
+        }
+        options.mode = TCliOptions::TMode::Open;
+        return options;
+    }
     if (declaration == options.output.has_value()) {
         throw TUsageError(declaration ? "--declaration and -o exclude each other"
                                       : "give --declaration or -o OUTPUT");
@@ -207,6 +265,12 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     }
     if (options.messageText.has_value() == options.messageFile.has_value()) {
         throw TUsageError(options.messageText ? "-m and -f exclude each other" : "give the message with -m or -f");
+    }
+    if (options.binary && !options.messageFile) {
+        throw TUsageError("--binary seals a file's bytes: give the message with -f");
+    }
+    if (declaration && (options.binary || options.iterations) && !options.sealed) {
+        throw TUsageError(std::string(options.binary ? "--binary" : "--iterations") + " goes with --sealed");
     }
     if (options.messageFile == "-" && options.keyFile == "-") {
         throw TUsageError("the message and the key cannot both come from standard input");

@@ -2,6 +2,7 @@
 // The command line of corvane-cli: GNU-style options, parsed by getopt_long.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,7 +20,7 @@ public:
 };
 
 struct TCliOptions {
-    enum class TMode { Help, Version, Declaration, Source };
+    enum class TMode { Help, Version, Declaration, Source, Open };
     TMode mode = TMode::Help;
     bool unit = false;                       // --unit: the unit template
     std::optional<std::string> messageText;  // -m, --message
@@ -27,6 +28,10 @@ struct TCliOptions {
     std::optional<std::string> keyFile;      // -k, --key-file; "-" for standard input
     std::optional<std::string> output;       // -o, --output
     std::optional<std::string> templateFile; // -t, --template
+    bool sealed = false;                     // --sealed: the sealed format
+    bool binary = false;                     // --binary: a sealed message file's bytes as they are
+    std::optional<std::uint32_t> iterations; // --iterations: PBKDF2 iterations
+    std::optional<std::string> openFile;     // --open: a generated file to read back
 };
 
 // Takes the arguments after the program name, as UTF-8 or the system's

@@ -130,11 +130,16 @@ int Run(const TCliOptions& options)
     request.message = options.messageText ? TUserText::Typed(*options.messageText) : TUserText::File(*options.messageFile);
     request.key = [&] { return AskForKey(options); };
     request.engine = AESEngineFromEnvironment();
+    request.sealed = options.sealed || options.binary || options.iterations.has_value();
+    request.binary = options.binary;
+    request.iterations = options.iterations.value_or(DefaultSealedIterations);
     TStandardOutputSink out;
     if (options.mode == TCliOptions::TMode::Declaration) {
         request.output = TDeclarationOutput{&out, std::string(platform::TextLineEnd)};
     } else {
-        const char* const shipped = options.unit ? "corvane-unit.dat" : "corvane.dat";
+        const char* const shipped = options.sealed ? (options.unit ? "corvane-sealed-unit.dat" : "corvane-sealed.dat")
+                                    : options.unit ? "corvane-unit.dat"
+                                                   : "corvane.dat";
         request.output = TSourceFileOutput{options.templateFile ? *options.templateFile : DefaultTemplatePath(shipped),
                                            [&] { return options.output; }};
     }
@@ -148,6 +153,9 @@ int Run(const TCliOptions& options)
     case TGenerationStatus::KeyHasLineBreak:
         // Every program that asks for a key reads one line.
         throw TCliFailure{"the key has more than one line; give it as a single line"};
+    case TGenerationStatus::NotSealed:
+        throw TUsageError(std::string(options.sealed ? "--sealed" : options.binary ? "--binary" : "--iterations") +
+                          " needs a template with $MENSAJESELLADO$");
     case TGenerationStatus::Cancelled: // -o is never empty
     case TGenerationStatus::Written:
     case TGenerationStatus::Unchanged:
@@ -158,6 +166,10 @@ int Run(const TCliOptions& options)
         out.Flush();
     } else {
         WarnOfUselessOutput(result, *options.output);
+    }
+    if (result.sealed && request.iterations < CheapSealedIterations) {
+        WriteWarning(std::to_string(request.iterations) + " iterations make a guessed key cheap to try; " +
+                     std::to_string(DefaultSealedIterations) + " is the default");
     }
     const std::optional<TAESEngine> ran = result.engineRan;
     // For the tests, and whoever wants to see CORVANE_AES obeyed.

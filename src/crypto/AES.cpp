@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "AES.h"
 
+#include "ByteOrder.h"
+
 #include <cstddef>
 #include <utility>
 
@@ -26,6 +28,19 @@ constexpr std::array<std::uint8_t, 256> SBox = {
     0xE1, 0xF8, 0x98, 0x11, 0x69, 0xD9, 0x8E, 0x94, 0x9B, 0x1E, 0x87, 0xE9, 0xCE, 0x55, 0x28, 0xDF,
     0x8C, 0xA1, 0x89, 0x0D, 0xBF, 0xE6, 0x42, 0x68, 0x41, 0x99, 0x2D, 0x0F, 0xB0, 0x54, 0xBB, 0x16,
 };
+
+// FIPS 197, 5.3.2, Figure 14: the inverse S-box, derived from the S-box
+// itself rather than typed out a second time.
+constexpr std::array<std::uint8_t, 256> InvSBoxOf(const std::array<std::uint8_t, 256>& sBox) noexcept
+{
+    std::array<std::uint8_t, 256> inverse{};
+    for (unsigned x = 0; x < 256; ++x) {
+        inverse[sBox[x]] = static_cast<std::uint8_t>(x);
+    }
+    return inverse;
+}
+
+constexpr std::array<std::uint8_t, 256> InvSBox = InvSBoxOf(SBox);
 
 // Powers of the generator 0xE5 in GF(2^8): Antilog[i] = 0xE5^i, so entries
 // 0 and 255 are both 1. Products go through logarithms (FIPS 197, 4.2).
@@ -126,6 +141,11 @@ constexpr std::array<std::uint8_t, 256> ProductTable(std::uint8_t factor) noexce
 
 constexpr std::array<std::uint8_t, 256> Times02 = ProductTable(0x02);
 constexpr std::array<std::uint8_t, 256> Times03 = ProductTable(0x03);
+// InvMixColumns (FIPS 197, 5.3.3) multiplies by {09}, {0b}, {0d} and {0e}.
+constexpr std::array<std::uint8_t, 256> Times09 = ProductTable(0x09);
+constexpr std::array<std::uint8_t, 256> Times0B = ProductTable(0x0B);
+constexpr std::array<std::uint8_t, 256> Times0D = ProductTable(0x0D);
+constexpr std::array<std::uint8_t, 256> Times0E = ProductTable(0x0E);
 
 // FIPS 197, 5.1.3: each column times {03}x^3 + {01}x^2 + {01}x + {02}.
 void MixColumns(TAESState& state) noexcept
@@ -137,6 +157,46 @@ void MixColumns(TAESState& state) noexcept
         column[1] = static_cast<std::uint8_t>(a0 ^ Times02[a1] ^ Times03[a2] ^ a3);
         column[2] = static_cast<std::uint8_t>(a0 ^ a1 ^ Times02[a2] ^ Times03[a3]);
         column[3] = static_cast<std::uint8_t>(Times03[a0] ^ a1 ^ a2 ^ Times02[a3]);
+    }
+}
+
+// FIPS 197, 5.3.1: row r moves r places away from column 0.
+void InvShiftRows(TAESState& s) noexcept
+{
+    std::uint8_t t = s[13];
+    s[13] = s[9];
+    s[9] = s[5];
+    s[5] = s[1];
+    s[1] = t;
+
+    std::swap(s[2], s[10]);
+    std::swap(s[6], s[14]);
+
+    t = s[3];
+    s[3] = s[7];
+    s[7] = s[11];
+    s[11] = s[15];
+    s[15] = t;
+}
+
+// FIPS 197, 5.3.2.
+void InvSubBytes(TAESState& state) noexcept
+{
+    for (auto& byte : state) {
+        byte = InvSBox[byte];
+    }
+}
+
+// FIPS 197, 5.3.3: each column times {0b}x^3 + {0d}x^2 + {09}x + {0e}.
+void InvMixColumns(TAESState& state) noexcept
+{
+    for (std::size_t c = 0; c < Nb; ++c) {
+        std::uint8_t* column = state.data() + 4 * c;
+        const std::uint8_t a0 = column[0], a1 = column[1], a2 = column[2], a3 = column[3];
+        column[0] = static_cast<std::uint8_t>(Times0E[a0] ^ Times0B[a1] ^ Times0D[a2] ^ Times09[a3]);
+        column[1] = static_cast<std::uint8_t>(Times09[a0] ^ Times0E[a1] ^ Times0B[a2] ^ Times0D[a3]);
+        column[2] = static_cast<std::uint8_t>(Times0D[a0] ^ Times09[a1] ^ Times0E[a2] ^ Times0B[a3]);
+        column[3] = static_cast<std::uint8_t>(Times0B[a0] ^ Times0D[a1] ^ Times09[a2] ^ Times0E[a3]);
     }
 }
 
@@ -214,6 +274,30 @@ void AESEncryptBlock(TAESState& block, const TAESExpandedKey& expandedKey) noexc
     SubBytes(block);
     ShiftRows(block);
     AddRoundKey(block, expandedKey, Nr);
+}
+
+void AESDecryptBlock(TAESState& block, const TAESExpandedKey& expandedKey) noexcept
+{
+    // FIPS 197, 5.3, Figure 12: the round keys in reverse order.
+    AddRoundKey(block, expandedKey, Nr);
+    for (std::size_t round = Nr - 1; round > 0; --round) {
+        InvShiftRows(block);
+        InvSubBytes(block);
+        AddRoundKey(block, expandedKey, round);
+        InvMixColumns(block);
+    }
+    InvShiftRows(block);
+    InvSubBytes(block);
+    AddRoundKey(block, expandedKey, 0);
+}
+
+TAESKey AESKeyFromBytes(std::span<const std::uint8_t, 32> bytes) noexcept
+{
+    TAESKey key;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        key[i] = LoadBigEndian32(bytes.data() + 4 * i);
+    }
+    return key;
 }
 
 void AESXorBlock(TAESState& block, const TAESState& other) noexcept

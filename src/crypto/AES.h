@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// AES-256 encryption of single blocks as FIPS 197 defines it (Nk = 8,
-// Nr = 14, Nb = 4). Encryption only: there is no inverse cipher.
+// AES-256 of single blocks as FIPS 197 defines it (Nk = 8, Nr = 14,
+// Nb = 4): the cipher and its inverse.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace corvane {
 
@@ -16,10 +17,15 @@ using TAESKey = std::array<std::uint32_t, 8>;
 // The key schedule w0..w59 (FIPS 197, 5.2); round r uses w[4r]..w[4r+3].
 using TAESExpandedKey = std::array<std::uint32_t, 60>;
 
+// The 32 key bytes as the key's words.
+TAESKey AESKeyFromBytes(std::span<const std::uint8_t, 32> bytes) noexcept;
 // Fills all 60 schedule words from the cipher key.
 void AESExpandKey(TAESExpandedKey& expandedKey, const TAESKey& key) noexcept;
 // Replaces the block by its AES-256 encryption under the expanded key.
 void AESEncryptBlock(TAESState& block, const TAESExpandedKey& expandedKey) noexcept;
+// Replaces the block by its AES-256 decryption (the inverse cipher of FIPS
+// 197, 5.3) under the same expanded key the encryption used.
+void AESDecryptBlock(TAESState& block, const TAESExpandedKey& expandedKey) noexcept;
 // block[i] ^= other[i] for every byte: the CBC chaining step.
 void AESXorBlock(TAESState& block, const TAESState& other) noexcept;
 // The product of a and b in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1 (FIPS 197, 4.2).

@@ -91,6 +91,25 @@ constexpr std::size_t LongestBlockTextSize()
 }
 static_assert(LongestBlockTextSize() == MaxBlockTextSize);
 
+// The lines of `count` blocks, the first of them block number `first` of
+// `total`: each followed by "," and the line break, the last one of all by
+// ");". Gives the end of the text.
+char* AppendBlockLines(char* out, const std::uint8_t* blocks, std::size_t count, std::uint64_t first,
+                       std::uint64_t total, std::string_view lineBreak) noexcept
+{
+    for (std::size_t b = 0; b < count; ++b) {
+        out = AppendBlockText(out, blocks + b * BlockSize);
+        if (first + b + 1 < total) {
+            *out++ = ',';
+            out = std::copy(lineBreak.begin(), lineBreak.end(), out);
+        } else {
+            *out++ = ')';
+            *out++ = ';';
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void TMemoryMessage::ReadAt(std::uint64_t offset, std::span<char> buffer)
@@ -132,20 +151,47 @@ TAESEngine WriteCiphertextDeclaration(TMessageReader& message, std::string_view 
         std::fill(blocks.get() + count, blocks.get() + chunkBlocks * BlockSize, std::uint8_t{0}); // zero-filled last block
         ran = AESEncryptCBC(engine, expandedKey, chain, std::span(blocks.get(), chunkBlocks * BlockSize));
 
-        char* out = text.get();
-        for (std::size_t b = 0; b < chunkBlocks; ++b) {
-            out = AppendBlockText(out, blocks.get() + b * BlockSize);
-            if (++blocksWritten < blockCount) {
-                *out++ = ',';
-                out = std::copy(lineBreak.begin(), lineBreak.end(), out);
-            } else {
-                *out++ = ')';
-                *out++ = ';';
-            }
-        }
-        sink.Append(std::string_view(text.get(), static_cast<std::size_t>(out - text.get())));
+        const char* end = AppendBlockLines(text.get(), blocks.get(), chunkBlocks, blocksWritten, blockCount, lineBreak);
+        blocksWritten += chunkBlocks;
+        sink.Append(std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
     }
     return ran;
+}
+
+void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink)
+{
+    if (lineBreak.size() > MaxLineBreakSize) {
+        throw std::invalid_argument("line break longer than two bytes");
+    }
+    const auto byteArray = [&](std::string_view name, std::span<const std::uint8_t> bytes) {
+        std::string line(name);
+        line += ": array[0.." + std::to_string(bytes.size() - 1) + "] of Byte = (";
+        for (const std::uint8_t byte : bytes) {
+            const TDecimalByte& number = DecimalBytes[byte];
+            line.append(number.text.data(), number.length);
+        }
+        line.back() = ')'; // in place of the last ","
+        line += ';';
+        line += lineBreak;
+        sink.Append(line);
+    };
+    byteArray("SealHeader", sealed.header);
+    byteArray("SealIV", sealed.iv);
+    byteArray("SealTag", sealed.tag);
+
+    const std::size_t blockCount = sealed.ciphertext.size() / BlockSize;
+    std::string header = "T: array[0.." + std::to_string(blockCount - 1) + "] of TAESState = (";
+    header += lineBreak;
+    sink.Append(header);
+    // A piece at a time, as the classic declaration is written.
+    const auto text = std::make_unique_for_overwrite<char[]>(std::min(blockCount, ChunkBlocks) * MaxBlockLineSize +
+                                                             FormatSlack);
+    for (std::size_t first = 0; first < blockCount; first += ChunkBlocks) {
+        const std::size_t count = std::min(ChunkBlocks, blockCount - first);
+        const char* end = AppendBlockLines(text.get(), sealed.ciphertext.data() + first * BlockSize, count, first,
+                                           blockCount, lineBreak);
+        sink.Append(std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
+    }
 }
 
 std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, std::string_view key)

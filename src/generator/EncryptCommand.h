@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AESCBC.h"
+#include "Sealed.h"
 #include "TextSink.h"
 
 #include <cstdint>
@@ -44,6 +45,14 @@ private:
 // supported one). Throws what the reader or the sink throw.
 TAESEngine WriteCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
                                 TTextSink& sink, TAESEngine engine = BestAESEngine());
+
+// Writes a sealed message as its four typed constants, each byte array on a
+// line of its own and T as WriteCiphertextDeclaration writes it, but
+// holding the sealed ciphertext:
+//   SealHeader: array[0..24] of Byte = (n,...);<br>SealIV: array[0..15] of
+//   Byte = (...);<br>SealTag: array[0..31] of Byte = (...);<br>T: ...;
+// The lines separated by lineBreak (at most two bytes), no final one.
+void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink);
 
 // Trims both texts of bytes 0x00..0x20 at their ends; gives nothing when the
 // trimmed message (tested first) or the trimmed key is empty. Otherwise the

@@ -11,7 +11,8 @@
 namespace corvane {
 namespace {
 
-constexpr std::string_view DeclarationPlaceholder = "$MENSAJECIFRADO$";
+constexpr std::string_view ClassicPlaceholder = "$MENSAJECIFRADO$";
+constexpr std::string_view SealedPlaceholder = "$MENSAJESELLADO$";
 constexpr std::string_view NamePlaceholder = "$NOMBREPROGRAMA$";
 
 // Hands the declaration's pieces on unlooked-at: they come with CR LF
@@ -37,7 +38,17 @@ TTemplate::TTemplate(std::string_view text) : FText(NormalizeLineEnds(text))
     // The declaration placeholders are replaced first: a name placeholder
     // that overlaps one is no longer there to be found. The declaration
     // holds no "$", so no name placeholder can reach into it.
-    for (const std::string_view stretch : SplitIgnoringCase(FText, DeclarationPlaceholder)) {
+    std::vector<std::string_view> stretches = SplitIgnoringCase(FText, ClassicPlaceholder);
+    const bool classic = stretches.size() > 1;
+    const bool sealed = SplitIgnoringCase(FText, SealedPlaceholder).size() > 1;
+    FFormat = classic && sealed ? TTemplateFormat::Both
+              : classic         ? TTemplateFormat::Classic
+              : sealed          ? TTemplateFormat::Sealed
+                                : TTemplateFormat::NoDeclaration;
+    if (FFormat == TTemplateFormat::Sealed) {
+        stretches = SplitIgnoringCase(FText, SealedPlaceholder);
+    }
+    for (const std::string_view stretch : stretches) {
         FPieces.push_back(SplitIgnoringCase(stretch, NamePlaceholder));
     }
 }

@@ -18,9 +18,15 @@ using TDeclarationWriter = std::function<void(TTextSink& sink, std::string_view 
 // Where a program finds its template: its own path with the extension ".dat".
 std::string TemplatePathFor(std::string_view executablePath);
 
+// Which declaration a template takes: the classic one at
+// "$MENSAJECIFRADO$", the sealed one at "$MENSAJESELLADO$", none, or (to
+// be refused) both.
+enum class TTemplateFormat { NoDeclaration, Classic, Sealed, Both };
+
 // A template ready to be filled: its text with CR LF line ends (up to its
-// first NUL), cut at every "$MENSAJECIFRADO$" and, between those, at every
-// "$NOMBREPROGRAMA$", both matched in any ASCII letter case.
+// first NUL), cut at every declaration placeholder ("$MENSAJECIFRADO$", or
+// "$MENSAJESELLADO$" where that one alone is there) and, between those, at
+// every "$NOMBREPROGRAMA$", all matched in any ASCII letter case.
 class TTemplate {
 public:
     explicit TTemplate(std::string_view text);
@@ -35,10 +41,12 @@ public:
     // What a filled copy will hold: nothing at all, the declaration, the name.
     bool Empty() const noexcept { return FText.empty(); }
     bool HasDeclarationPlaceholder() const noexcept { return FPieces.size() > 1; }
+    TTemplateFormat Format() const noexcept { return FFormat; }
     bool HasNamePlaceholder() const noexcept;
 
 private:
     std::string FText;
+    TTemplateFormat FFormat = TTemplateFormat::NoDeclaration;
     // Per stretch between declaration placeholders, its pieces between name
     // placeholders; all of them views of FText.
     std::vector<std::vector<std::string_view>> FPieces;

@@ -5,11 +5,14 @@
 #include "EncryptCommand.h"
 #include "FileAccess.h"
 #include "GeneratedSource.h"
+#include "Sealed.h"
 #include "TextRules.h"
 
 #include "Paths.h"
+#include "Random.h"
 #include "Text.h"
 
+#include <exception>
 #include <memory>
 
 namespace corvane {
@@ -25,10 +28,15 @@ std::string Converted(std::optional<std::string> text, std::string_view what)
     return std::move(*text);
 }
 
-// A typed message held in memory, trimmed.
-class TTypedMessage final : public TMessageReader {
+std::string ReadUserFile(const std::string& path)
+{
+    return path == "-" ? ReadStandardInput() : ReadFileBytes(path);
+}
+
+// A message held in memory, trimmed.
+class THeldText final : public TMessageReader {
 public:
-    explicit TTypedMessage(std::string text) : FText(std::move(text)), FMessage(TrimControlBytes(FText)) {}
+    explicit THeldText(std::string text) : FText(std::move(text)), FMessage(TrimControlBytes(FText)) {}
     std::uint64_t Size() const override { return FMessage.Size(); }
     void ReadAt(std::uint64_t offset, std::span<char> buffer) override { FMessage.ReadAt(offset, buffer); }
 
@@ -37,34 +45,92 @@ private:
     TMemoryMessage FMessage;
 };
 
-std::unique_ptr<TMessageReader> OpenUserMessage(const TUserText& message)
+std::unique_ptr<TMessageReader> OpenClassicMessage(const TUserText& message)
 {
     if (message.form == TUserText::TForm::File) {
         return OpenMessage(message.value);
     }
-    return std::make_unique<TTypedMessage>(Converted(platform::TextFromUtf8(message.value), "message"));
+    return std::make_unique<THeldText>(Converted(platform::TextFromUtf8(message.value), "message"));
 }
 
-std::string KeyText(const TUserText& key)
+std::string ClassicKey(const TUserText& key)
 {
     if (key.form == TUserText::TForm::File) {
-        const std::string bytes = key.value == "-" ? ReadStandardInput() : ReadFileBytes(key.value);
-        return Converted(platform::KeyFromFileBytes(bytes), "key");
+        return Converted(platform::KeyFromFileBytes(ReadUserFile(key.value)), "key");
     }
     return Converted(platform::TextFromUtf8(key.value), "key");
 }
+
+// A text of the sealed format: UTF-8 on every system, whatever the code
+// page; a file's byte-order mark dropped.
+std::string SealedText(const TUserText& text, std::string_view what, std::string_view refusal)
+{
+    std::string bytes = text.form == TUserText::TForm::File ? ReadUserFile(text.value) : text.value;
+    if (!IsValidUtf8(bytes)) {
+        throw TCorvaneError("The " + std::string(what) + " is not valid UTF-8 text" + std::string(refusal));
+    }
+    if (text.form == TUserText::TForm::File) {
+        bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
+    }
+    return bytes;
+}
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
+{
+    // std::uint8_t is unsigned char, which may alias any object.
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The salt and initial vector an existing sealed output was made with, when
+// it was made for this kind and iteration count: sealing the same message
+// under them gives the same file, which is then left untouched.
+std::optional<std::pair<TSealedSalt, TSealedIV>> ReusableRandom(const std::string& outputPath, TSealedKind kind,
+                                                                std::uint32_t iterations);
 
 } // namespace
 
 TGenerationResult GenerateSource(const TGenerationRequest& request)
 {
     TGenerationResult result;
-    const std::unique_ptr<TMessageReader> message = OpenUserMessage(request.message);
+    const auto* file = std::get_if<TSourceFileOutput>(&request.output);
+
+    // The template decides the format before the texts are read, but a
+    // failure to read it is told where it always was: after them.
+    std::optional<TTemplate> source;
+    std::exception_ptr templateFailure;
+    if (file != nullptr) {
+        try {
+            source.emplace(TTemplate::Read(file->templatePath));
+        } catch (const TCorvaneError&) {
+            templateFailure = std::current_exception();
+        }
+    }
+    const bool sealed = file == nullptr ? request.sealed : source && source->Format() == TTemplateFormat::Sealed;
+    if (file != nullptr && source && (request.sealed || request.binary) && !sealed) {
+        result.status = TGenerationStatus::NotSealed;
+        return result;
+    }
+    result.sealed = sealed;
+
+    // The message, and then the key, trimmed.
+    std::unique_ptr<TMessageReader> message;
+    std::string sealedPayload;
+    if (!sealed) {
+        message = OpenClassicMessage(request.message);
+    } else if (request.binary) {
+        sealedPayload = request.message.form == TUserText::TForm::File ? ReadUserFile(request.message.value)
+                                                                          : request.message.value;
+        message = std::make_unique<TMemoryMessage>(sealedPayload);
+    } else {
+        sealedPayload = SealedText(request.message, "message", "; to seal bytes as they are, give them with --binary");
+        message = std::make_unique<THeldText>(sealedPayload);
+    }
     if (message->Size() == 0) {
         result.status = TGenerationStatus::MessageEmpty;
         return result;
     }
-    const std::string keyText = KeyText(request.key());
+    const TUserText keyGiven = request.key();
+    const std::string keyText = sealed ? SealedText(keyGiven, "key", "") : ClassicKey(keyGiven);
     const std::string_view key = TrimControlBytes(keyText);
     if (key.empty()) {
         result.status = TGenerationStatus::KeyEmpty;
@@ -74,25 +140,59 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
         result.status = TGenerationStatus::KeyHasLineBreak;
         return result;
     }
+    if (templateFailure) {
+        std::rethrow_exception(templateFailure);
+    }
+    if (source && source->Format() == TTemplateFormat::Both) {
+        throw TCorvaneError("The template \"" + file->templatePath +
+                            "\" holds both $MENSAJECIFRADO$ and $MENSAJESELLADO$; it can take only one of them");
+    }
+
+    // Sealed: the whole payload at once, as its tag comes first.
+    std::string payload;
+    if (sealed) {
+        payload.resize(static_cast<std::size_t>(message->Size()));
+        message->ReadAt(0, payload);
+    }
+    const TSealedKind kind = request.binary ? TSealedKind::Binary : TSealedKind::Text;
+    const auto seal = [&](const TSealedSalt& salt, const TSealedIV& iv) {
+        result.engineRan = request.engine;
+        return SealMessage(AsBytes(key), kind, request.iterations, salt, iv, AsBytes(payload), request.shaEngine,
+                           request.engine);
+    };
+    const auto freshSeal = [&] {
+        TSealedSalt salt;
+        TSealedIV iv;
+        const auto fill = request.randomBytes ? request.randomBytes : platform::RandomBytes;
+        fill(salt);
+        fill(iv);
+        return seal(salt, iv);
+    };
 
     // The message is encrypted as it is written, once per placeholder,
     // never held whole.
+    std::optional<TSealedMessage> sealedMessage;
     const auto writeDeclaration = [&](TTextSink& sink, std::string_view lineBreak) {
-        result.engineRan = WriteCiphertextDeclaration(*message, key, lineBreak, sink, request.engine);
+        if (sealed) {
+            WriteSealedDeclaration(*sealedMessage, lineBreak, sink);
+        } else {
+            result.engineRan = WriteCiphertextDeclaration(*message, key, lineBreak, sink, request.engine);
+        }
     };
 
-    if (const auto* declaration = std::get_if<TDeclarationOutput>(&request.output)) {
-        writeDeclaration(*declaration->sink, declaration->lineBreak);
+    if (file == nullptr) {
+        if (sealed) {
+            sealedMessage = freshSeal();
+        }
+        const auto& declaration = std::get<TDeclarationOutput>(request.output);
+        writeDeclaration(*declaration.sink, declaration.lineBreak);
         return result;
     }
 
-    const auto& file = std::get<TSourceFileOutput>(request.output);
-    const TTemplate source = TTemplate::Read(file.templatePath);
-    result.templateEmpty = source.Empty();
-    result.templateHasDeclaration = source.HasDeclarationPlaceholder();
-    result.templateHasName = source.HasNamePlaceholder();
-
-    const std::optional<std::string> chosenPath = file.askSavePath();
+    result.templateEmpty = source->Empty();
+    result.templateHasDeclaration = source->HasDeclarationPlaceholder();
+    result.templateHasName = source->HasNamePlaceholder();
+    const std::optional<std::string> chosenPath = file->askSavePath();
     if (!chosenPath || chosenPath->empty()) {
         result.status = TGenerationStatus::Cancelled;
         return result;
@@ -106,15 +206,34 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
         throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". " +
                             platform::CannotHoldText("file name"));
     }
-    const auto writeSource = [&](TTextSink& sink) { source.WriteFilled(*baseName, writeDeclaration, sink); };
+    const auto writeSource = [&](TTextSink& sink) { source->WriteFilled(*baseName, writeDeclaration, sink); };
     // Build tools go by modification times: an output that would come out
     // the same is left as it is, so that nothing is compiled again.
-    if (FileHoldsExactly(result.outputPath, writeSource)) {
+    if (sealed) {
+        if (const auto reused = ReusableRandom(result.outputPath, kind, request.iterations)) {
+            sealedMessage = seal(reused->first, reused->second);
+            if (FileHoldsExactly(result.outputPath, writeSource)) {
+                result.status = TGenerationStatus::Unchanged;
+                return result;
+            }
+        }
+        // Never the same salt and initial vector for another message.
+        sealedMessage = freshSeal();
+    } else if (FileHoldsExactly(result.outputPath, writeSource)) {
         result.status = TGenerationStatus::Unchanged;
         return result;
     }
     ReplaceFileContent(result.outputPath, writeSource);
     return result;
 }
+
+namespace {
+
+std::optional<std::pair<TSealedSalt, TSealedIV>> ReusableRandom(const std::string&, TSealedKind, std::uint32_t)
+{
+    return std::nullopt; // read back from the existing output: next
+}
+
+} // namespace
 
 } // namespace corvane

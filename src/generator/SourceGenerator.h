@@ -5,10 +5,13 @@
 #pragma once
 
 #include "AESCBC.h"
+#include "SHA256.h"
 #include "TextSink.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -46,6 +49,11 @@ struct TDeclarationOutput {
     std::string lineBreak;
 };
 
+// The PBKDF2 iterations of a sealed message unless told otherwise, and the
+// count below which a guess is cheap enough to warn of.
+inline constexpr std::uint32_t DefaultSealedIterations = 600'000;
+inline constexpr std::uint32_t CheapSealedIterations = 100'000;
+
 struct TGenerationRequest {
     TUserText message;
     // Asked for only once the message is known not to be empty, so that
@@ -53,6 +61,18 @@ struct TGenerationRequest {
     std::function<TUserText()> key;
     std::variant<TSourceFileOutput, TDeclarationOutput> output;
     TAESEngine engine = BestAESEngine();
+    TSHA256Engine shaEngine = BestSHA256Engine();
+
+    // The sealed format. A source file is sealed when its template holds
+    // "$MENSAJESELLADO$"; asking for it here then only requires that. The
+    // declaration alone is sealed when asked for here.
+    bool sealed = false;
+    // Sealed only: the message file's bytes exactly, untrimmed.
+    bool binary = false;
+    std::uint32_t iterations = DefaultSealedIterations;
+    // Fills the salt and the initial vector; the system's random source
+    // when empty.
+    std::function<void(std::span<std::uint8_t>)> randomBytes;
 };
 
 enum class TGenerationStatus {
@@ -62,6 +82,7 @@ enum class TGenerationStatus {
     MessageEmpty,    // nothing left of the message once trimmed
     KeyEmpty,        // nothing left of the key once trimmed
     KeyHasLineBreak, // a key no program's one-line prompt could take back
+    NotSealed,       // sealed or binary asked for, but the template has no "$MENSAJESELLADO$"
 };
 
 struct TGenerationResult {
@@ -70,15 +91,19 @@ struct TGenerationResult {
     bool templateEmpty = false;        // what the template holds, for warnings
     bool templateHasDeclaration = false;
     bool templateHasName = false;
+    bool sealed = false;               // which format was written
     std::optional<TAESEngine> engineRan;
 };
 
-// Does the work in this order: the message is read and trimmed (bytes
-// 0x00..0x20 at both ends); the key is asked for and trimmed; typed texts
-// are converted to the texts' encoding or refused; the template is read;
-// the path is chosen; the file is written, unless it already holds exactly
-// what would be written. Stops early with the matching status. Throws
-// TCorvaneError with the text the user sees ("Cannot open file ...",
+// Does the work in this order: the template is read (its failure told only
+// after the key, as the texts come first); the message is read and trimmed
+// (bytes 0x00..0x20 at both ends); the key is asked for and trimmed; the
+// texts are converted or refused (classic: to the texts' encoding; sealed:
+// valid UTF-8, a byte-order mark dropped); the path is chosen; the file is
+// written, unless it already holds exactly what would be written (for a
+// sealed file: the same message, key, iterations and template under the
+// salt and initial vector it holds). Stops early with the matching status.
+// Throws TCorvaneError with the text the user sees ("Cannot open file ...",
 // "Cannot create file ...", "Stream write error", "The message holds
 // characters ..."), and whatever the output's callbacks and sink throw.
 TGenerationResult GenerateSource(const TGenerationRequest& request);

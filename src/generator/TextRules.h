@@ -20,6 +20,13 @@ constexpr bool IsControlOrBlank(char c) noexcept
 // Drops leading and trailing bytes 0x00..0x20; bytes above 0x7F stay.
 std::string_view TrimControlBytes(std::string_view text) noexcept;
 
+// Whether the bytes are well-formed UTF-8 (RFC 3629): no overlong forms,
+// no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text) noexcept;
+
+// The text without a leading UTF-8 byte-order mark, which editors add.
+std::string_view WithoutByteOrderMark(std::string_view text) noexcept;
+
 // The text as a line list gives it back: a line ends at CR, LF or CR LF, the
 // first NUL ends the text, and every line, the last one too, is followed by
 // CR LF. The empty text (or one starting with NUL) stays empty.

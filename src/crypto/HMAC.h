@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// HMAC-SHA256 of RFC 2104 and FIPS 198-1, the key's two padded blocks
+// hashed once, so each message costs only its own blocks and two more.
+#pragma once
+
+#include "SHA256.h"
+
+#include <cstdint>
+#include <span>
+
+namespace corvane {
+
+// A key made ready for many messages. Takes a key of any length (longer
+// than a block, it is hashed first: FIPS 198-1, 4 step 2); never fails and
+// allocates nothing. An engine that is not supported runs as Portable.
+class THMACSHA256 {
+public:
+    explicit THMACSHA256(std::span<const std::uint8_t> key, TSHA256Engine engine = BestSHA256Engine()) noexcept;
+
+    // The 32-byte tag of `text`.
+    TSHA256Bytes Mac(std::span<const std::uint8_t> text) const noexcept;
+
+    // The same in pieces: Begin() gives the inner hash with (K0 xor ipad)
+    // already absorbed; feed it the text and hand it to End() for the tag.
+    TSHA256 Begin() const noexcept;
+    TSHA256Bytes End(const TSHA256& inner) const noexcept;
+
+    // H after (K0 xor ipad) and after (K0 xor opad), one block each.
+    const TSHA256Digest& InnerState() const noexcept { return FInnerState; }
+    const TSHA256Digest& OuterState() const noexcept { return FOuterState; }
+    TSHA256Engine Engine() const noexcept { return FEngine; }
+
+private:
+    TSHA256Engine FEngine;
+    TSHA256Digest FInnerState;
+    TSHA256Digest FOuterState;
+};
+
+// HMAC-SHA256(key, text) in one call.
+TSHA256Bytes HMACSHA256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> text,
+                        TSHA256Engine engine = BestSHA256Engine()) noexcept;
+
+// Whether `tag` is the full 32-byte tag of `text`, compared in constant
+// time. A shorter (truncated) tag never verifies.
+bool HMACSHA256Verify(std::span<const std::uint8_t> key, std::span<const std::uint8_t> text,
+                      std::span<const std::uint8_t> tag, TSHA256Engine engine = BestSHA256Engine()) noexcept;
+
+} // namespace corvane

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "Sealed.h"
+
+#include "AESCBCPadded.h"
+#include "ByteOrder.h"
+#include "ConstantTime.h"
+#include "HMAC.h"
+#include "KeyDerivation.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view Magic = "CVS1";
+constexpr std::string_view Info = "Corvane sealed v1";
+constexpr std::size_t KindOffset = 4;
+constexpr std::size_t IterationsOffset = 5;
+constexpr std::size_t SaltOffset = 9;
+
+struct TSealedKeys {
+    TAESExpandedKey aesKey;
+    std::array<std::uint8_t, 32> hmacKey;
+};
+
+TSealedKeys DeriveKeys(std::span<const std::uint8_t> keyBytes, std::uint32_t iterations, const TSealedSalt& salt,
+                       TSHA256Engine engine)
+{
+    std::array<std::uint8_t, 32> prk;
+    PBKDF2HMACSHA256(keyBytes, salt, iterations, prk, engine);
+    std::array<std::uint8_t, Info.size()> info;
+    std::transform(Info.begin(), Info.end(), info.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
+    std::array<std::uint8_t, 64> okm;
+    HKDFExpandSHA256(prk, info, okm, engine);
+
+    TSealedKeys keys;
+    AESExpandKey(keys.aesKey, AESKeyFromBytes(std::span(okm).first<32>()));
+    std::copy(okm.begin() + 32, okm.end(), keys.hmacKey.begin());
+    return keys;
+}
+
+TSealedHeader WriteHeader(TSealedKind kind, std::uint32_t iterations, const TSealedSalt& salt) noexcept
+{
+    TSealedHeader header{};
+    std::transform(Magic.begin(), Magic.end(), header.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
+    header[KindOffset] = static_cast<std::uint8_t>(kind);
+    StoreBigEndian32(iterations, header.data() + IterationsOffset);
+    std::copy(salt.begin(), salt.end(), header.begin() + SaltOffset);
+    return header;
+}
+
+// HMAC-SHA256(HMAC key, header || IV || C).
+TSealedTag Tag(const std::array<std::uint8_t, 32>& hmacKey, std::span<const std::uint8_t> header,
+               const TSealedIV& iv, std::span<const std::uint8_t> ciphertext, TSHA256Engine engine) noexcept
+{
+    const THMACSHA256 hmac(hmacKey, engine);
+    TSHA256 inner = hmac.Begin();
+    inner.Update(header);
+    inner.Update(iv);
+    inner.Update(ciphertext);
+    return hmac.End(inner);
+}
+
+} // namespace
+
+TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
+                           const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
+                           TSHA256Engine shaEngine, TAESEngine aesEngine)
+{
+    const TSealedKeys keys = DeriveKeys(keyBytes, iterations, salt, shaEngine);
+    TSealedMessage message;
+    message.header = WriteHeader(kind, iterations, salt);
+    message.iv = iv;
+    message.ciphertext = AESEncryptCBCPadded(aesEngine, keys.aesKey, iv, payload);
+    message.tag = Tag(keys.hmacKey, message.header, iv, message.ciphertext, shaEngine);
+    return message;
+}
+
+std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t> header) noexcept
+{
+    if (header.size() != SealedHeaderSize || !std::equal(Magic.begin(), Magic.end(), header.begin(),
+                                                         [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; })) {
+        return std::nullopt;
+    }
+    const std::uint8_t kind = header[KindOffset];
+    if (kind != static_cast<std::uint8_t>(TSealedKind::Text) && kind != static_cast<std::uint8_t>(TSealedKind::Binary)) {
+        return std::nullopt;
+    }
+    TSealedHeaderFields fields{};
+    fields.kind = static_cast<TSealedKind>(kind);
+    fields.iterations = LoadBigEndian32(header.data() + IterationsOffset);
+    if (fields.iterations == 0) {
+        return std::nullopt;
+    }
+    std::copy_n(header.begin() + SaltOffset, fields.salt.size(), fields.salt.begin());
+    return fields;
+}
+
+TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,
+                          const TSealedIV& iv, std::span<const std::uint8_t> tag,
+                          std::span<const std::uint8_t> ciphertext, TSHA256Engine shaEngine)
+{
+    const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(header);
+    if (!fields) {
+        return {TSealedStatus::OtherFormat, std::nullopt};
+    }
+    const TSealedKeys keys = DeriveKeys(keyBytes, fields->iterations, fields->salt, shaEngine);
+    if (!ConstantTimeEqual(Tag(keys.hmacKey, header, iv, ciphertext, shaEngine), tag)) {
+        return {TSealedStatus::Refused, std::nullopt};
+    }
+    std::optional<std::vector<std::uint8_t>> payload = AESDecryptCBCPadded(keys.aesKey, iv, ciphertext);
+    if (!payload) {
+        return {TSealedStatus::Refused, std::nullopt};
+    }
+    return {TSealedStatus::Opened, TSealedContent{fields->kind, std::move(*payload)}};
+}
+
+} // namespace corvane

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// The sealed message format, version 1: a key-derived AES-256-CBC
+// ciphertext whose header, initial vector and ciphertext an HMAC-SHA256 tag
+// covers. Bytes in, bytes out: the salt and initial vector are the caller's
+// random bytes.
+//   PRK = PBKDF2-HMAC-SHA256(key, salt, c, 32)
+//   OKM = HKDF-Expand-SHA256(PRK, "Corvane sealed v1", 64): AES key, HMAC key
+//   header = "CVS1" || kind || c (32 bits, big-endian) || salt
+//   tag = HMAC-SHA256(HMAC key, header || IV || C)
+#pragma once
+
+#include "AESCBC.h"
+#include "SHA256.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace corvane {
+
+enum class TSealedKind : std::uint8_t { Text = 'T', Binary = 'B' };
+
+inline constexpr std::size_t SealedHeaderSize = 25;
+using TSealedHeader = std::array<std::uint8_t, SealedHeaderSize>;
+using TSealedSalt = std::array<std::uint8_t, 16>;
+using TSealedIV = std::array<std::uint8_t, 16>;
+using TSealedTag = std::array<std::uint8_t, 32>;
+
+struct TSealedMessage {
+    TSealedHeader header;
+    TSealedIV iv;
+    TSealedTag tag;
+    std::vector<std::uint8_t> ciphertext; // 16 to 16 + payload bytes, whole blocks
+};
+
+// What a version 1 header holds.
+struct TSealedHeaderFields {
+    TSealedKind kind;
+    std::uint32_t iterations;
+    TSealedSalt salt;
+};
+
+struct TSealedContent {
+    TSealedKind kind;
+    std::vector<std::uint8_t> payload;
+};
+
+enum class TSealedStatus {
+    Opened,
+    // Not a version 1 header: another magic, version or kind, a header of
+    // another size, or 0 iterations. Nothing was derived or decrypted.
+    OtherFormat,
+    // A wrong key, or damaged header, IV, tag or ciphertext.
+    Refused,
+};
+
+struct TSealedOpening {
+    TSealedStatus status;
+    std::optional<TSealedContent> content; // only when Opened
+};
+
+// The key bytes are PBKDF2's password, so HMAC's zero padding (RFC 2104, 2)
+// makes a key of up to 64 bytes and the same key with zero bytes appended
+// one key, and a key of more than 64 bytes the same as its SHA-256 digest.
+
+// Seals the payload (any bytes, any length). Throws std::invalid_argument
+// for 0 iterations.
+TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
+                           const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
+                           TSHA256Engine shaEngine = BestSHA256Engine(),
+                           TAESEngine aesEngine = ChooseAESEngine(nullptr, AESEngineSupported(TAESEngine::AESNI)));
+
+// The fields of a version 1 header; nothing for any other header.
+std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t> header) noexcept;
+
+// Checks the tag in constant time before anything is decrypted, then
+// decrypts and unpads. Never throws for any bytes given.
+TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,
+                          const TSealedIV& iv, std::span<const std::uint8_t> tag,
+                          std::span<const std::uint8_t> ciphertext, TSHA256Engine shaEngine = BestSHA256Engine());
+
+} // namespace corvane

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Lazarus example (examples/lazarus) built as its users build it, with
+# lazbuild, which runs corvane-cli from PATH before every compile:
+#   - the program prints the message, with the key from key.txt and from
+#     CORVANE_KEY;
+#   - a build with nothing changed leaves gen/Secret.pas alone (inode,
+#     modification and change times), so fpc does not compile the unit
+#     again (its .ppu and .o keep their times); only the main program is;
+#   - a changed message is what the next build prints.
+#
+# Usage: lazarus_example.sh CORVANE_CLI EXAMPLE_DIR
+#   corvane-unit.dat lies beside CORVANE_CLI.
+set -euo pipefail
+
+if [[ $# -ne 2 ]]; then
+    echo "usage: $0 CORVANE_CLI EXAMPLE_DIR" >&2
+    exit 2
+fi
+CLI=$(realpath "$1")
+EXAMPLE=$(realpath "$2")
+if ! command -v lazbuild >/dev/null; then
+    echo "SKIP: lazbuild not found (Debian packages lcl-utils-2.2 and lazarus-src-2.2)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+proj=$work/proj
+cp -r "$EXAMPLE" "$proj"
+# What a build in the source tree may have left: a clean checkout has none of it.
+rm -rf "${proj:?}/lib" "$proj/gen/Secret.pas" "$proj/key.txt" "$proj/SecretDemo" "$proj"/*.lps
+cd "$proj"
+
+# The project's command is a bare "corvane-cli": the one under test must be
+# the one found.
+PATH=$(dirname "$CLI"):$PATH
+if [[ $(command -v corvane-cli) != "$CLI" ]]; then
+    echo "FAIL: corvane-cli on PATH is $(command -v corvane-cli), not $CLI"
+    exit 1
+fi
+printf 'correct horse battery staple\n' >key.txt
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+builds=0
+# Builds the project; a failed build ends the test. lazbuild keeps its
+# settings and a cache folder in the work folder, not in the user's home.
+build() {
+    builds=$((builds + 1))
+    log=$work/build$builds.log
+    if ! HOME=$work/home XDG_CACHE_HOME=$work/home/.cache lazbuild --pcp="$work/config" SecretDemo.lpi \
+            >"$log" 2>&1; then
+        echo "FAIL: lazbuild (build $builds) failed"
+        sed 's/^/  | /' "$log"
+        exit 1
+    fi
+}
+
+# The program's output, given the key by KEY_SOURCE: the key file beside it
+# or, with the file moved away, CORVANE_KEY.
+expect_message() { # WHEN KEY_SOURCE
+    local printed expected
+    expected=$(cat message.txt)
+    if [[ $2 == file ]]; then
+        printed=$(./SecretDemo 2>&1) || true
+    else
+        mv key.txt "$work/key.txt"
+        printed=$(CORVANE_KEY=$(cat "$work/key.txt") ./SecretDemo 2>&1) || true
+        mv "$work/key.txt" key.txt
+    fi
+    if [[ $printed == "$expected" ]]; then
+        echo "ok   $1: the message (key from $2)"
+    else
+        fail "$1, key from $2: the program printed something else than the message"
+        echo "  expected:$(printf '%s' "$expected" | od -An -tx1 | tr -s ' \n' ' ')"
+        echo "  printed: $(printf '%s' "$printed" | od -An -tx1 | tr -s ' \n' ' ')"
+    fi
+}
+
+# Inode, modification and change times (to the nanosecond) of each file.
+stamps() {
+    stat -c '%n: inode %i, modified %y, changed %z' "$@"
+}
+
+build
+expect_message "first build" file
+expect_message "first build" CORVANE_KEY
+unit_files=(gen/Secret.pas lib/*/Secret.ppu lib/*/Secret.o) # lib/CPU-OS/
+
+# fpc recompiles a unit when its source's time in whole seconds differs
+# from the one recorded in the .ppu; a rewrite within the second of the
+# last compile would go unseen. So the unit is moved two minutes into the
+# past and compiled from there once: from then on, a rewritten
+# gen/Secret.pas has a time that fpc cannot mistake for the recorded one.
+touch -d '2 minutes ago' gen/Secret.pas
+build
+# The compiled unit too, so that compiling it again changes its times even
+# on a file system that keeps them in whole seconds.
+touch -d '2 minutes ago' lib/*/Secret.ppu lib/*/Secret.o
+before=$(stamps "${unit_files[@]}")
+build
+after=$(stamps "${unit_files[@]}")
+if [[ $before == "$after" ]]; then
+    echo "ok   build with nothing changed: the unit is neither rewritten nor compiled again"
+else
+    fail "build with nothing changed: the unit was rewritten or compiled again"
+    diff <(echo "$before") <(echo "$after") | sed 's/^/  | /' || true
+    grep -h 'Compiling' "$log" | sed 's/^/  | fpc: /' || true
+fi
+expect_message "build with nothing changed" file
+
+printf 'Größe €5, and a new hiding place\n' >message.txt
+build
+expect_message "build after the message changed" file
+
+[[ $failures -eq 0 ]]

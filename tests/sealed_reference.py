@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""An independent writer and reader of sealed declarations (format version 1,
+docs/sealed-format.md), for the tests of the Pascal templates and of the
+generator. Written from the format document alone, with Python's standard
+library for SHA-256, HMAC and PBKDF2 and the openssl command for AES, so that
+a fault shared with the C++ code or the templates cannot hide itself.
+
+  seal (--key TEXT | --key-file FILE) --message-file FILE [--kind T|B]
+       [--iterations C] [--salt HEX] [--iv HEX] [--fill TEMPLATE NAME]
+       [--output FILE] [--explain]
+      Writes the declaration as it replaces $MENSAJESELLADO$ (CR LF between
+      its lines, none after the last), or with --fill the template filled as
+      the generator fills it. --explain prints every intermediate value to
+      standard error, one "name: hex" line each.
+  selftest
+      Checks the building blocks against published vectors.
+  open FILE.pas KEYFILE
+      Reads the four constants back from a generated file and prints the
+      payload's bytes; "Wrong key." and exit status 1 when the tag does not
+      match, exit status 2 when the file holds no well-formed declaration.
+"""
+
+import argparse
+import hashlib
+import hmac
+import os
+import re
+import subprocess
+import sys
+
+MAGIC = b"CVS1"
+KINDS = {"T": 0x54, "B": 0x42}
+INFO = b"Corvane sealed v1"
+DEFAULT_ITERATIONS = 600_000
+HEADER_SIZE = 25
+CRLF = "\r\n"
+
+
+class Malformed(Exception):
+    pass
+
+
+def trim_blanks(data: bytes) -> bytes:
+    """Drops bytes 0x00..0x20 at both ends; bytes.strip() would keep 0x00..0x08 etc."""
+    start, end = 0, len(data)
+    while start < end and data[start] <= 0x20:
+        start += 1
+    while end > start and data[end - 1] <= 0x20:
+        end -= 1
+    return data[start:end]
+
+
+# ---- RFC 5869 (HKDF), expand step; RFC 2898 / 8018 (PBKDF2) comes from hashlib ----
+
+def hkdf_expand_sha256(prk: bytes, info: bytes, length: int) -> bytes:
+    okm, block, counter = b"", b"", 1
+    while len(okm) < length:
+        block = hmac.new(prk, block + info + bytes([counter]), hashlib.sha256).digest()
+        okm += block
+        counter += 1
+    return okm[:length]
+
+
+def derive(key: bytes, salt: bytes, iterations: int):
+    prk = hashlib.pbkdf2_hmac("sha256", key, salt, iterations, 32)
+    okm = hkdf_expand_sha256(prk, INFO, 64)
+    return prk, okm, okm[:32], okm[32:]
+
+
+# ---- PKCS #7 padding (RFC 5652, 6.3) and AES-256-CBC through openssl ----
+
+def pkcs7_pad(data: bytes) -> bytes:
+    n = 16 - len(data) % 16
+    return data + bytes([n]) * n
+
+
+def pkcs7_unpad(data: bytes) -> bytes:
+    n = data[-1] if data else 0
+    if not 1 <= n <= 16 or len(data) < n or data[-n:] != bytes([n]) * n:
+        raise Malformed("bad padding behind a matching tag")
+    return data[:-n]
+
+
+def openssl_aes_cbc(decrypt: bool, key: bytes, iv: bytes, data: bytes) -> bytes:
+    # -nopad: the padding is done above, where it can be seen and checked.
+    command = ["openssl", "enc", "-aes-256-cbc", "-nopad", "-K", key.hex(), "-iv", iv.hex()]
+    if decrypt:
+        command.insert(2, "-d")
+    return subprocess.run(command, input=data, stdout=subprocess.PIPE, check=True).stdout
+
+
+# ---- The declaration ----
+
+def byte_array(name: str, data: bytes) -> str:
+    return f"{name}: array[0..{len(data) - 1}] of Byte = ({','.join(str(b) for b in data)});"
+
+
+def declaration(header: bytes, iv: bytes, tag: bytes, ciphertext: bytes) -> str:
+    blocks = []
+    for at in range(0, len(ciphertext), 16):
+        columns = [ciphertext[at + 4 * c:at + 4 * c + 4] for c in range(4)]
+        blocks.append("(" + ",".join("(" + ",".join(str(b) for b in col) + ")" for col in columns) + ")")
+    t = f"T: array[0..{len(blocks) - 1}] of TAESState = (" + CRLF + ("," + CRLF).join(blocks) + ");"
+    return CRLF.join([byte_array("SealHeader", header), byte_array("SealIV", iv), byte_array("SealTag", tag), t])
+
+
+def seal(key: bytes, payload: bytes, kind: str, iterations: int, salt: bytes, iv: bytes, explain):
+    header = MAGIC + bytes([KINDS[kind]]) + iterations.to_bytes(4, "big") + salt
+    prk, okm, aes_key, hmac_key = derive(key, salt, iterations)
+    padded = pkcs7_pad(payload)
+    ciphertext = openssl_aes_cbc(False, aes_key, iv, padded)
+    tag = hmac.new(hmac_key, header + iv + ciphertext, hashlib.sha256).digest()
+    for name, value in [("key", key), ("salt", salt), ("iv", iv), ("prk", prk), ("okm", okm),
+                        ("aes key", aes_key), ("hmac key", hmac_key), ("payload", payload),
+                        ("padded payload", padded), ("ciphertext", ciphertext), ("header", header),
+                        ("tag", tag)]:
+        explain(f"{name}: {value.hex()}")
+    return declaration(header, iv, tag, ciphertext)
+
+
+# ---- Filling a template as the generator does ----
+
+def normalize_line_ends(text: str) -> str:
+    """Up to the first NUL; a line ends at CR, LF or CR LF; every line gets CR LF."""
+    text = text.split("\0", 1)[0]
+    if not text:
+        return ""
+    lines = re.split(r"\r\n|\r|\n", text)
+    if lines[-1] == "":
+        lines.pop()
+    return "".join(line + CRLF for line in lines)
+
+
+def fill(template: bytes, name: str, declaration_text: str) -> bytes:
+    # latin-1 maps bytes one to one; only ASCII letters are folded (ascii_split).
+    text = normalize_line_ends(template.decode("latin-1"))
+    out = []
+    for index, stretch in enumerate(ascii_split(text, "$MENSAJESELLADO$")):
+        if index:
+            out.append(declaration_text)
+        out.append(name.join(ascii_split(stretch, "$NOMBREPROGRAMA$")))
+    return "".join(out).encode("latin-1")
+
+
+def ascii_split(text: str, pattern: str):
+    """Cuts before every non-overlapping match, left to right, ASCII letters without case."""
+    lowered = text.translate(ASCII_LOWER)
+    pieces, start = [], 0
+    while True:
+        at = lowered.find(pattern.lower(), start)
+        if at < 0:
+            return pieces + [text[start:]]
+        pieces.append(text[start:at])
+        start = at + len(pattern)
+
+
+ASCII_LOWER = str.maketrans("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz")
+
+
+# ---- Reading a generated file back ----
+
+def parse_constants(source: bytes):
+    text = source.decode("latin-1")
+
+    def byte_constant(name: str, size: int) -> bytes:
+        match = re.search(rf"\b{name}: array\[0\.\.{size - 1}\] of Byte = \(([0-9,]*)\);", text)
+        if not match:
+            raise Malformed(f"no {name} of {size} bytes")
+        return to_bytes(match.group(1), name)
+
+    header = byte_constant("SealHeader", HEADER_SIZE)
+    iv = byte_constant("SealIV", 16)
+    tag = byte_constant("SealTag", 32)
+    match = re.search(r"\bT: array\[0\.\.(\d+)\] of TAESState = \(\r\n(.*?)\);", text, re.S)
+    if not match:
+        raise Malformed("no T")
+    ciphertext = to_bytes(re.sub(r"[()\r\n]", "", match.group(2)), "T")
+    if len(ciphertext) != 16 * (int(match.group(1)) + 1):
+        raise Malformed(f"T holds {len(ciphertext)} bytes, not {int(match.group(1)) + 1} blocks")
+    return header, iv, tag, ciphertext
+
+
+def to_bytes(numbers: str, name: str) -> bytes:
+    values = [int(n) for n in numbers.split(",")] if numbers else []
+    if any(v > 255 for v in values):
+        raise Malformed(f"{name} holds a number above 255")
+    return bytes(values)
+
+
+def open_sealed(source: bytes, key: bytes):
+    """The payload and its kind, or None when the tag does not match."""
+    header, iv, tag, ciphertext = parse_constants(source)
+    if header[:4] != MAGIC or header[4] not in KINDS.values():
+        return None  # not version 1: the caller learns no more than from a wrong key
+    iterations = int.from_bytes(header[5:9], "big")
+    if iterations == 0:
+        return None
+    _, _, aes_key, hmac_key = derive(key, header[9:], iterations)
+    expected = hmac.new(hmac_key, header + iv + ciphertext, hashlib.sha256).digest()
+    if not hmac.compare_digest(expected, tag):
+        return None
+    return pkcs7_unpad(openssl_aes_cbc(True, aes_key, iv, ciphertext)), chr(header[4])
+
+
+# (what, computed, expected, source)
+def self_test_cases():
+    yield ("HKDF-Expand-SHA256",
+           hkdf_expand_sha256(bytes.fromhex("077709362c2e32df0ddc3f0dc47bba6390b6c73bb50f9c3122ec844ad7c2b3e5"),
+                              bytes.fromhex("f0f1f2f3f4f5f6f7f8f9"), 42),
+           "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865",
+           "RFC 5869, A.1")
+    yield ("PBKDF2-HMAC-SHA256", derive(b"passwd", b"salt", 1)[0],
+           "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc", "RFC 7914, 11 (first 32 bytes)")
+    # One CBC block with a zero IV is one AES-256 block.
+    yield ("AES-256 through openssl",
+           openssl_aes_cbc(False, bytes(range(32)), bytes(16), bytes.fromhex("00112233445566778899aabbccddeeff")),
+           "8ea2b7ca516745bfeafc49904b496089", "FIPS 197, C.3")
+    yield ("PKCS #7 padding of 16 bytes", pkcs7_pad(bytes(16)), "00" * 16 + "10" * 16, "RFC 5652, 6.3")
+
+
+def self_test() -> int:
+    failed = 0
+    for what, computed, expected, source in self_test_cases():
+        if computed.hex() != expected:
+            print(f"FAIL {what} ({source}): expected {expected}, got {computed.hex()}", file=sys.stderr)
+            failed += 1
+    return 1 if failed else 0
+
+
+def read_bytes(path: str) -> bytes:
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def hex_bytes(size: int):
+    def parse(text: str) -> bytes:
+        value = bytes.fromhex(text)
+        if len(value) != size:
+            raise argparse.ArgumentTypeError(f"{size} bytes in hex expected")
+        return value
+    return parse
+
+
+def iteration_count(text: str) -> int:
+    value = int(text)
+    if not 1 <= value <= 0xFFFFFFFF:
+        raise argparse.ArgumentTypeError("1..4294967295 expected")
+    return value
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True)
+    s = commands.add_parser("seal")
+    keys = s.add_mutually_exclusive_group(required=True)
+    keys.add_argument("--key")
+    keys.add_argument("--key-file")
+    s.add_argument("--message-file", required=True)
+    s.add_argument("--kind", choices=KINDS, default="T")
+    s.add_argument("--iterations", type=iteration_count, default=DEFAULT_ITERATIONS)
+    s.add_argument("--salt", type=hex_bytes(16))
+    s.add_argument("--iv", type=hex_bytes(16))
+    s.add_argument("--fill", nargs=2, metavar=("TEMPLATE", "NAME"))
+    s.add_argument("-o", "--output")
+    s.add_argument("--explain", action="store_true")
+    commands.add_parser("selftest")
+    o = commands.add_parser("open")
+    o.add_argument("file")
+    o.add_argument("key_file")
+    args = parser.parse_args()
+
+    if args.command == "selftest":
+        return self_test()
+    if args.command == "open":
+        try:
+            opened = open_sealed(read_bytes(args.file), trim_blanks(read_bytes(args.key_file)))
+        except Malformed as error:
+            print(f"{args.file}: {error}", file=sys.stderr)
+            return 2
+        if opened is None:
+            print("Wrong key.", file=sys.stderr)
+            return 1
+        sys.stdout.buffer.write(opened[0])
+        return 0
+
+    key = trim_blanks(os.fsencode(args.key) if args.key is not None else read_bytes(args.key_file))
+    payload = read_bytes(args.message_file)
+    if args.kind == "T":
+        payload = trim_blanks(payload)
+        try:
+            payload.decode("utf-8")
+        except UnicodeDecodeError:
+            print("A text message must be UTF-8.", file=sys.stderr)
+            return 2
+    explain = (lambda line: print(line, file=sys.stderr)) if args.explain else (lambda line: None)
+    text = seal(key, payload, args.kind, args.iterations, args.salt or os.urandom(16), args.iv or os.urandom(16),
+                explain)
+    result = fill(read_bytes(args.fill[0]), os.fsencode(args.fill[1]).decode("latin-1"), text) if args.fill else text.encode("ascii")
+    if args.output:
+        with open(args.output, "wb") as file:
+            file.write(result)
+    else:
+        sys.stdout.buffer.write(result)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: MIT
+// The inverse cipher and AES-256-CBC with PKCS #7 padding.
+#include "AES.h"
+#include "AESCBCPadded.h"
+#include "ReferenceSealedCrypto.h"
+#include "TestHex.h"
+#include "TestJson.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+TAESExpandedKey ExpandedKey(std::span<const std::uint8_t> keyBytes)
+{
+    TAESExpandedKey expandedKey{};
+    AESExpandKey(expandedKey, AESKeyFromBytes(keyBytes.first<32>()));
+    return expandedKey;
+}
+
+TAESState StateFromBytes(std::span<const std::uint8_t> bytes)
+{
+    TAESState state{};
+    std::copy_n(bytes.begin(), state.size(), state.begin());
+    return state;
+}
+
+std::string EngineName(TAESEngine engine)
+{
+    return engine == TAESEngine::AESNI ? "AESNI" : "Portable";
+}
+
+// ---- The inverse cipher ---------------------------------------------------
+
+struct TBlockCase {
+    const char* name;
+    const char* key;
+    const char* plaintext;
+    const char* ciphertext;
+    const char* source;
+};
+
+void PrintTo(const TBlockCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AESDecryptBlockTest : public testing::TestWithParam<TBlockCase> {};
+
+TEST_P(AESDecryptBlockTest, MatchesVector)
+{
+    const TBlockCase& c = GetParam();
+    TAESState block = StateFromBytes(test::FromHex(c.ciphertext));
+    AESDecryptBlock(block, ExpandedKey(test::FromHex(c.key)));
+    EXPECT_EQ(test::ToHex(block), c.plaintext) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, AESDecryptBlockTest,
+    testing::Values(
+        TBlockCase{"fips197_c3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+                   "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089",
+                   "FIPS 197 Appendix C.3, inverse cipher"},
+        TBlockCase{"sp800_38a_f52_block4", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+                   "f69f2445df4f9b17ad2b417be66c3710", "23304b7a39f9f3ff067d8d8f9e24ecc7",
+                   "NIST SP 800-38A F.5.2, ECB-AES256.Decrypt block 4"}),
+    [](const testing::TestParamInfo<TBlockCase>& row) { return row.param.name; });
+
+// Every byte value through every position, under random keys: the inverse
+// undoes the cipher (tested against vectors in test_aes.cpp).
+TEST(AESDecryptBlockTest, UndoesTheCipherOnRandomBlocks)
+{
+    std::mt19937 random(197);
+    for (int round = 0; round < 2000; ++round) {
+        TBytes key(32);
+        std::generate(key.begin(), key.end(), [&random] { return static_cast<std::uint8_t>(random()); });
+        TAESState plaintext;
+        std::generate(plaintext.begin(), plaintext.end(), [&random] { return static_cast<std::uint8_t>(random()); });
+        const TAESExpandedKey expandedKey = ExpandedKey(key);
+        TAESState block = plaintext;
+        AESEncryptBlock(block, expandedKey);
+        AESDecryptBlock(block, expandedKey);
+        ASSERT_EQ(test::ToHex(block), test::ToHex(plaintext)) << "key " << test::ToHex(key);
+    }
+}
+
+// ---- CBC with PKCS #7 padding ---------------------------------------------
+
+class AESCBCPaddedTest : public testing::TestWithParam<TAESEngine> {
+protected:
+    TAESEngine Engine() const { return GetParam(); }
+
+    void SetUp() override
+    {
+        if (!AESEngineSupported(Engine())) {
+            GTEST_SKIP() << "this processor has no " << EngineName(Engine()) << " instructions";
+        }
+    }
+};
+
+// Wycheproof aes_cbc_pkcs5_test.json, its 256-bit key group: messages of 0
+// to 40 bytes, and ciphertexts whose plaintext ends in no padding, a zero
+// padding byte, a length past the block or the message, or the padding of
+// another scheme (ANSI X.923, ISO 10126, ISO/IEC 7816-4, zeros, 0xff): all
+// refused.
+TEST_P(AESCBCPaddedTest, WycheproofVectors)
+{
+    const std::optional<test::TJson> json = test::LoadTestVectors("aes_cbc_pkcs5_test.json");
+    if (!json) {
+        GTEST_SKIP() << "aes_cbc_pkcs5_test.json not found in " << CORVANE_TEST_VECTOR_DIR;
+    }
+    int valid = 0, invalid = 0;
+    for (const test::TJson& group : (*json)["testGroups"].Items()) {
+        if (group["keySize"].Integer() != 256) {
+            continue;
+        }
+        for (const test::TJson& t : group["tests"].Items()) {
+            const TAESExpandedKey expandedKey = ExpandedKey(test::FromHex(t["key"].Text()));
+            const TAESState iv = StateFromBytes(test::FromHex(t["iv"].Text()));
+            const TBytes msg = test::FromHex(t["msg"].Text());
+            const TBytes ct = test::FromHex(t["ct"].Text());
+            const std::string where = "tcId " + t["tcId"].Text() + " (" + t["comment"].Text() + ")";
+            const std::optional<TBytes> decrypted = AESDecryptCBCPadded(expandedKey, iv, ct);
+            if (t["result"].Text() == "valid") {
+                ++valid;
+                EXPECT_EQ(test::ToHex(AESEncryptCBCPadded(Engine(), expandedKey, iv, msg)), t["ct"].Text()) << where;
+                ASSERT_TRUE(decrypted.has_value()) << where << ": refused";
+                EXPECT_EQ(test::ToHex(*decrypted), t["msg"].Text()) << where;
+            } else {
+                ++invalid;
+                EXPECT_FALSE(decrypted.has_value()) << where << ": accepted as " << test::ToHex(*decrypted);
+            }
+        }
+    }
+    EXPECT_GT(valid, 0);
+    EXPECT_GT(invalid, 0);
+}
+
+// Random messages of every length over three blocks against OpenSSL (CNG on
+// Windows), and back.
+TEST_P(AESCBCPaddedTest, MatchesTheReferenceAndDecryptsBack)
+{
+    std::mt19937 random(5652);
+    const auto bytes = [&random](std::size_t count) {
+        TBytes result(count);
+        std::generate(result.begin(), result.end(), [&random] { return static_cast<std::uint8_t>(random()); });
+        return result;
+    };
+    for (std::size_t length = 0; length <= 49; ++length) {
+        const TBytes key = bytes(32);
+        const TBytes iv = bytes(16);
+        const TBytes message = bytes(length);
+        const TAESExpandedKey expandedKey = ExpandedKey(key);
+        const TBytes ciphertext = AESEncryptCBCPadded(Engine(), expandedKey, StateFromBytes(iv), message);
+        EXPECT_EQ(test::ToHex(ciphertext), test::ToHex(test::ReferenceAES256CBCPadded(key, iv, message)))
+            << length << " bytes";
+        const std::optional<TBytes> decrypted = AESDecryptCBCPadded(expandedKey, StateFromBytes(iv), ciphertext);
+        ASSERT_TRUE(decrypted.has_value()) << length << " bytes: own ciphertext refused";
+        EXPECT_EQ(test::ToHex(*decrypted), test::ToHex(message)) << length << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AESCBCPaddedTest, testing::Values(TAESEngine::Portable, TAESEngine::AESNI),
+                         [](const testing::TestParamInfo<TAESEngine>& row) { return EngineName(row.param); });
+
+// Lengths that are not whole, non-zero numbers of blocks are refused before
+// anything is decrypted.
+TEST(AESDecryptCBCPaddedTest, RefusesPartialAndEmptyCiphertexts)
+{
+    const TAESExpandedKey expandedKey = ExpandedKey(TBytes(32, 0x01));
+    for (const std::size_t length : {0, 1, 15, 17, 31, 33}) {
+        EXPECT_FALSE(AESDecryptCBCPadded(expandedKey, TAESState{}, TBytes(length, 0x10)).has_value())
+            << length << " bytes";
+    }
+}
+
+// Every last byte value with a correct-looking run before it: 1..16 open,
+// 0 and 17..255 are refused, and so is a run one byte short.
+TEST(AESDecryptCBCPaddedTest, PaddingLengthsAtTheirEdges)
+{
+    const TAESExpandedKey expandedKey = ExpandedKey(TBytes(32, 0x02));
+    for (unsigned n = 0; n < 256; ++n) {
+        const auto value = static_cast<std::uint8_t>(n);
+        // One plaintext block of n repeated, encrypted without padding of its own.
+        TBytes block(16, value);
+        TAESState chain{};
+        AESEncryptCBC(TAESEngine::Portable, expandedKey, chain, block);
+        const std::optional<TBytes> decrypted = AESDecryptCBCPadded(expandedKey, TAESState{}, block);
+        EXPECT_EQ(decrypted.has_value(), n >= 1 && n <= 16) << "padding byte " << n;
+        if (decrypted) {
+            EXPECT_EQ(decrypted->size(), 16 - n) << "padding byte " << n;
+        }
+        if (n >= 2 && n <= 16) {
+            TBytes shortRun(16, value);
+            shortRun[16 - n] = static_cast<std::uint8_t>(value ^ 0x01);
+            chain = TAESState{};
+            AESEncryptCBC(TAESEngine::Portable, expandedKey, chain, shortRun);
+            EXPECT_FALSE(AESDecryptCBCPadded(expandedKey, TAESState{}, shortRun).has_value())
+                << "padding byte " << n << " with its first byte changed";
+        }
+    }
+}
+
+} // namespace
+} // namespace corvane

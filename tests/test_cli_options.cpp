@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: MIT
+// corvane-cli's command line: usage errors, every spelling of the options,
+// help and version, and the cipher engine chosen from the environment.
+#include "EncryptCommand.h"
+#include "TestCli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::test::CliPath;
+using corvane::test::CliTest;
+using corvane::test::HelloDeclaration;
+using corvane::test::ReadFile;
+using corvane::test::TRun;
+using corvane::test::WriteFile;
+
+// Every row has a key, so that only what the row gets wrong can give exit 2.
+TEST_F(CliTest, UsageErrorsSayWhatIsWrongInOneLine)
+{
+    fs::create_directory(folder_ / "Folder");
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    const std::string folder = (folder_ / "Folder").string();
+    struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } const misuses[] = {
+        {{}, "give --declaration or -o OUTPUT"},
+        {{"--declaration"}, "give the message with -m or -f"},
+        {{"--declaration", "-m", "a", "-f", "b"}, "-m and -f exclude each other"},
+        {{"--declaration", "-f", "-", "-k", "-"}, "the message and the key cannot both come from standard input"},
+        {{"--declaration", "-m"}, "-m (--message) needs a value"},
+        {{"--declaration", "--message"}, "--message needs a value"},
+        {{"--declaration", "-m", "a", "-m", "b"}, "-m (--message) given twice"},
+        {{"--declaration", "--message=a", "-mb"}, "-m (--message) given twice"},
+        {{"--declaration", "-m", "a", "-f", "b", "--message-file", "c"}, "-f (--message-file) given twice"},
+        {{"-o", "A", "--output=B", "-m", "a"}, "-o (--output) given twice"},
+        {{"-o", "A", "-t", "my.dat", "--template", "my.dat", "-m", "a"}, "-t (--template) given twice"},
+        {{"--declaration", "-m", "a", "-k", "k", "--key-file=k"}, "-k (--key-file) given twice"},
+        {{"--declaration", "-o", "Demo", "-m", "a"}, "--declaration and -o exclude each other"},
+        {{"--declaration", "-t", "x.dat", "-m", "a"}, "-t goes with -o only"},
+        {{"--declaration", "--unit", "-m", "a"}, "--unit goes with -o only"},
+        {{"--unit", "-m", "a"}, "give --declaration or -o OUTPUT"},
+        {{"-o", "Demo", "--unit", "-t", "x.dat", "-m", "a"}, "-t and --unit exclude each other"},
+        {{"-o", "Demo", "-t", "x.dat", "--unit", "-m", "a"}, "-t and --unit exclude each other"},
+        // The key never on the command line, nor shown when tried there.
+        {{"--declaration", "-m", "a", "--key", "k"}, "unknown option: --key"},
+        {{"--declaration", "-m", "a", "--key=hush"}, "unknown option: --key"},
+        {{"--declaration", "-m", "a", "-K", "k"}, "unknown option: -K"},
+        {{"--decl", "-m", "a"}, "unknown option: --decl"},
+        {{"--declaration", "-m", "a", "--nonsense=1"}, "unknown option: --nonsense"},
+        {{"--declaration=yes", "-m", "a"}, "--declaration takes no value"},
+        {{"--declaration", "-m", "a", "stray"}, "unexpected argument: stray"},
+        {{"--declaration", "-m", "a", "--", "-f", "b"}, "unexpected argument: -f"},
+        // A folder alone would give a hidden ".pas" (or "..pas") in it.
+        {{"-o", "Folder/", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", folder + "/", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", "", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", ".", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", "..", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", "Folder/.", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"--output=Folder/..", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+    };
+    for (const auto& misuse : misuses) {
+        const TRun run = Run(misuse.arguments, "", "secret");
+        EXPECT_EQ(run.status, 2) << testing::PrintToString(misuse.arguments);
+        EXPECT_EQ(run.err, "corvane-cli: " + misuse.problem + "\nTry 'corvane-cli --help'.\n")
+            << testing::PrintToString(misuse.arguments);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Folder", "my.dat"}));
+        EXPECT_TRUE(fs::is_empty(folder_ / "Folder"));
+    }
+
+    // Without a terminal, a key source is all that is missing.
+    const TRun noKey = Run({"--declaration", "-m", "a"}, "not read");
+    EXPECT_EQ(noKey.status, 2);
+    EXPECT_EQ(noKey.err, "corvane-cli: no key: give -k FILE, set CORVANE_KEY or run on a terminal\n"
+                         "Try 'corvane-cli --help'.\n");
+}
+
+std::string WithCrLf(std::string_view lines)
+{
+    std::string text;
+    for (const char c : lines) {
+        text += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return text;
+}
+
+// Every spelling of every option: short, short with the value attached,
+// long, long with "=", and "--" at the end.
+TEST_F(CliTest, EverySpellingOfTheOptions)
+{
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    WriteFile(folder_ / "msg.txt", "Hello from Corvane, 20");
+    WriteFile(folder_ / "key.txt", "secret");
+    const std::vector<std::string> declarations[] = {
+        {"--declaration", "-m", "Hello from Corvane, 20", "-k", "key.txt"},
+        {"-mHello from Corvane, 20", "-kkey.txt", "--declaration"},
+        {"--declaration", "--message", "Hello from Corvane, 20", "--key-file", "key.txt", "--"},
+        {"--declaration", "--message=Hello from Corvane, 20", "--key-file=key.txt"},
+        {"--declaration", "-f", "msg.txt", "-k", "key.txt"},
+        {"--declaration", "-fmsg.txt", "-kkey.txt"},
+        {"--declaration", "--message-file", "msg.txt", "--key-file", "key.txt"},
+        {"--declaration", "--message-file=msg.txt", "--key-file=key.txt"},
+        {"--declaration", "--message-file=-", "--key-file=key.txt"},
+    };
+    for (const auto& arguments : declarations) {
+        const TRun run = Run(arguments, "Hello from Corvane, 20");
+        EXPECT_EQ(run.status, 0) << testing::PrintToString(arguments) << run.err;
+        EXPECT_EQ(run.out, HelloDeclaration) << testing::PrintToString(arguments);
+    }
+
+    const std::vector<std::string> sources[] = {
+        {"-o", "Demo", "-t", "my.dat", "-m", "Hello from Corvane, 20", "-k", "key.txt"},
+        {"-oDemo", "-tmy.dat", "-mHello from Corvane, 20", "-kkey.txt"},
+        {"--output", "Demo", "--template", "my.dat", "--message", "Hello from Corvane, 20", "-k", "key.txt"},
+        {"--output=Demo", "--template=my.dat", "--message=Hello from Corvane, 20", "-k", "key.txt", "--"},
+    };
+    for (const auto& arguments : sources) {
+        fs::remove(folder_ / "Demo.pas");
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.status, 0) << testing::PrintToString(arguments) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(ReadFile(folder_ / "Demo.pas"),
+                  "program Demo;\r\n" + WithCrLf(HelloDeclaration))
+            << testing::PrintToString(arguments);
+    }
+}
+
+TEST_F(CliTest, HelpAndVersion)
+{
+    std::vector<std::vector<std::string>> helps = {{"--help"}, {"-h"}, {"--declaration", "--help", "--nonsense"}};
+#ifdef _WIN32
+    helps.push_back({"/?"}); // as the system's own tools take it
+#endif
+    for (const auto& arguments : helps) {
+        const TRun help = Run(arguments);
+        EXPECT_EQ(help.status, 0) << testing::PrintToString(arguments);
+        EXPECT_TRUE(help.out.starts_with("Usage: corvane-cli --declaration [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"))
+            << help.out;
+        EXPECT_NE(help.out.find("\n  -h, --help "), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+
+    const TRun version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "corvane-cli " CORVANE_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+// CORVANE_AES=portable must reach the cipher: both engines give the same
+// bytes, so corvane-cli reports the one that ran when CORVANE_AES_REPORT
+// is set.
+TEST_F(CliTest, TheEngineAskedForIsTheOneThatRuns)
+{
+    WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
+    const std::string fastest = corvane::AESEngineSupported(corvane::TAESEngine::AESNI) ? "AES-NI" : "portable";
+    struct {
+        std::optional<std::string> choice;
+        std::string engine;
+    } const cases[] = {{std::nullopt, fastest}, {"portable", "portable"}, {"", fastest}, {"fast", fastest}};
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--declaration", "-m", "Hello from Corvane, 20"},
+              std::vector<std::string>{"-o", "Demo", "-t", "my.dat", "-m", "Hello from Corvane, 20"}}) {
+            TRun run = corvane::test::RunProgram(
+                CliPath(), arguments, folder_, "",
+                {{"CORVANE_KEY", "secret"}, {"CORVANE_AES", c.choice}, {"CORVANE_AES_REPORT", "1"}});
+            run.err = corvane::test::LinesWithLf(run.err);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "corvane-cli: AES engine: " + c.engine + "\n")
+                << "CORVANE_AES=" << c.choice.value_or("(unset)") << " " << arguments[0];
+        }
+    }
+}
+
+#ifndef _WIN32
+using corvane::test::Pointers;
+
+// Help and version are output like any other: lost, they fail.
+TEST_F(CliTest, HelpAndVersionToAFullOrClosedOutputFail)
+{
+    for (const char* option : {"--help", "--version"}) {
+        for (const bool closed : {false, true}) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            if (closed) {
+                posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+            } else {
+                posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+            }
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder_ / "err").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            std::vector<std::string> arguments = {CliPath(), option};
+            const std::vector<char*> argv = Pointers(arguments);
+            pid_t pid = 0;
+            ASSERT_EQ(::posix_spawn(&pid, CliPath().c_str(), &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option << (closed ? " closed" : " full");
+            EXPECT_EQ(ReadFile(folder_ / "err"),
+                      "corvane-cli: Cannot write to standard output. " +
+                          corvane::platform::SystemErrorText(closed ? EBADF : ENOSPC) + ".\n")
+                << option;
+        }
+    }
+}
+#endif
+
+} // namespace

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+// The sealed message format, version 1: its layout, its derivation, and
+// refusal of anything but the right key on undamaged bytes.
+#include "AESCBCPadded.h"
+#include "HMAC.h"
+#include "KeyDerivation.h"
+#include "ReferenceSealedCrypto.h"
+#include "Sealed.h"
+#include "TestHex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+TBytes Bytes(std::string_view text)
+{
+    return TBytes(text.begin(), text.end());
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> Counting(std::uint8_t first)
+{
+    std::array<std::uint8_t, N> bytes;
+    for (std::size_t i = 0; i < N; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(first + i);
+    }
+    return bytes;
+}
+
+// A few iterations keep the hundreds of openings below fast; the iteration
+// count itself is checked by the PBKDF2 vectors.
+constexpr std::uint32_t Iterations = 3;
+
+class SealedTest : public testing::Test {
+protected:
+    const TBytes Key = Bytes("correct horse");
+    const TSealedSalt Salt = Counting<16>(0xA0);
+    const TSealedIV IV = Counting<16>(0x10);
+    // A NUL and bytes above 0x7F among the text.
+    static constexpr char PayloadText[] = "Meet at the\0 old mill, 7 o'clock. \xC3\xA9\xFF";
+    const TBytes Payload = Bytes(std::string_view(PayloadText, sizeof PayloadText - 1));
+    const TSealedMessage Sealed = SealMessage(Key, TSealedKind::Text, Iterations, Salt, IV, Payload);
+
+    TSealedOpening Open(std::span<const std::uint8_t> key, std::span<const std::uint8_t> header, const TSealedIV& iv,
+                        std::span<const std::uint8_t> tag, std::span<const std::uint8_t> ciphertext) const
+    {
+        return OpenSealed(key, header, iv, tag, ciphertext);
+    }
+};
+
+const char* StatusName(TSealedStatus status)
+{
+    switch (status) {
+    case TSealedStatus::Opened:
+        return "Opened";
+    case TSealedStatus::OtherFormat:
+        return "OtherFormat";
+    case TSealedStatus::Refused:
+        return "Refused";
+    }
+    return "?";
+}
+
+// The header byte by byte, and every key and cipher step redone with
+// OpenSSL (CNG on Windows) for PBKDF2 and AES-CBC; HKDF-Expand and HMAC are
+// ours, checked against RFC 5869 and Wycheproof in test_hmac_kdf.cpp.
+TEST_F(SealedTest, LayoutAndDerivationStepByStep)
+{
+    EXPECT_EQ(test::ToHex(Sealed.header), "4356533154" "00000003" "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf")
+        << "\"CVS1\", 'T', c big-endian, salt";
+    EXPECT_EQ(test::ToHex(Sealed.iv), test::ToHex(IV));
+
+    const TBytes prk = test::ReferencePBKDF2HMACSHA256(Key, Salt, Iterations, 32);
+    TBytes okm(64);
+    HKDFExpandSHA256(prk, Bytes("Corvane sealed v1"), okm);
+    const TBytes aesKey(okm.begin(), okm.begin() + 32);
+    const TBytes hmacKey(okm.begin() + 32, okm.end());
+    EXPECT_EQ(test::ToHex(Sealed.ciphertext), test::ToHex(test::ReferenceAES256CBCPadded(aesKey, IV, Payload)));
+
+    TBytes authenticated(Sealed.header.begin(), Sealed.header.end());
+    authenticated.insert(authenticated.end(), IV.begin(), IV.end());
+    authenticated.insert(authenticated.end(), Sealed.ciphertext.begin(), Sealed.ciphertext.end());
+    EXPECT_EQ(test::ToHex(Sealed.tag), test::ToHex(HMACSHA256(hmacKey, authenticated)));
+}
+
+// Both kinds, payloads around the block size (padding always 1..16 bytes),
+// and every engine pair sealing and opening.
+TEST_F(SealedTest, RoundTripsEveryKindLengthAndEngine)
+{
+    std::vector<TSHA256Engine> shaEngines = {TSHA256Engine::Portable};
+    if (SHA256EngineSupported(TSHA256Engine::SHANI)) {
+        shaEngines.push_back(TSHA256Engine::SHANI);
+    }
+    for (const TSealedKind kind : {TSealedKind::Text, TSealedKind::Binary}) {
+        for (const std::size_t length : {0, 1, 15, 16, 17, 100}) {
+            for (const TSHA256Engine sealing : shaEngines) {
+                for (const TSHA256Engine opening : shaEngines) {
+                    const TBytes payload(length, static_cast<std::uint8_t>(length));
+                    const TSealedMessage sealed =
+                        SealMessage(Key, kind, Iterations, Salt, IV, payload, sealing, TAESEngine::Portable);
+                    const std::string where = std::string(1, static_cast<char>(kind)) + ", " +
+                                              std::to_string(length) + " bytes, engines " +
+                                              std::to_string(static_cast<int>(sealing)) + "/" +
+                                              std::to_string(static_cast<int>(opening));
+                    EXPECT_EQ(sealed.ciphertext.size(), (length / 16 + 1) * 16) << where;
+                    const TSealedOpening opened =
+                        OpenSealed(Key, sealed.header, sealed.iv, sealed.tag, sealed.ciphertext, opening);
+                    ASSERT_EQ(StatusName(opened.status), std::string("Opened")) << where;
+                    ASSERT_TRUE(opened.content.has_value()) << where;
+                    EXPECT_EQ(opened.content->kind, kind) << where;
+                    EXPECT_EQ(test::ToHex(opened.content->payload), test::ToHex(payload)) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SealedTest, WrongKeysRefused)
+{
+    TBytes oneBitOff = Key;
+    oneBitOff.back() ^= 0x01;
+    // Not a trailing NUL: HMAC pads keys of up to 64 bytes with zeros, so
+    // PBKDF2 cannot tell "key" from "key\0" (RFC 2104, 2).
+    TBytes longer = Key;
+    longer.push_back('!');
+    for (const TBytes& key : {oneBitOff, longer, TBytes{}, Bytes("Correct horse")}) {
+        const TSealedOpening opened = Open(key, Sealed.header, Sealed.iv, Sealed.tag, Sealed.ciphertext);
+        EXPECT_EQ(StatusName(opened.status), std::string("Refused")) << "key " << test::ToHex(key);
+        EXPECT_FALSE(opened.content.has_value()) << "key " << test::ToHex(key);
+    }
+}
+
+// One flipped bit anywhere is refused. The magic and kind bytes make it
+// another format; in the iteration count only the low byte is flipped, as a
+// high bit would ask for up to 2^31 iterations.
+TEST_F(SealedTest, EveryFlippedBitRefused)
+{
+    const auto expectRefused = [](const TSealedOpening& opened, TSealedStatus expected, const std::string& where) {
+        EXPECT_EQ(StatusName(opened.status), std::string(StatusName(expected))) << where;
+        EXPECT_FALSE(opened.content.has_value()) << where;
+    };
+    for (std::size_t bit = 0; bit < 8 * SealedHeaderSize; ++bit) {
+        const std::size_t byte = bit / 8;
+        if (byte >= 5 && byte <= 7) {
+            continue;
+        }
+        TSealedHeader header = Sealed.header;
+        header[byte] ^= static_cast<std::uint8_t>(1U << (bit % 8));
+        expectRefused(Open(Key, header, Sealed.iv, Sealed.tag, Sealed.ciphertext),
+                      byte < 5 ? TSealedStatus::OtherFormat : TSealedStatus::Refused,
+                      "header bit " + std::to_string(bit));
+    }
+    for (std::size_t bit = 0; bit < 8 * Sealed.iv.size(); ++bit) {
+        TSealedIV iv = Sealed.iv;
+        iv[bit / 8] ^= static_cast<std::uint8_t>(1U << (bit % 8));
+        expectRefused(Open(Key, Sealed.header, iv, Sealed.tag, Sealed.ciphertext), TSealedStatus::Refused,
+                      "IV bit " + std::to_string(bit));
+    }
+    for (std::size_t bit = 0; bit < 8 * Sealed.tag.size(); ++bit) {
+        TSealedTag tag = Sealed.tag;
+        tag[bit / 8] ^= static_cast<std::uint8_t>(1U << (bit % 8));
+        expectRefused(Open(Key, Sealed.header, Sealed.iv, tag, Sealed.ciphertext), TSealedStatus::Refused,
+                      "tag bit " + std::to_string(bit));
+    }
+    for (std::size_t bit = 0; bit < 8 * Sealed.ciphertext.size(); ++bit) {
+        TBytes ciphertext = Sealed.ciphertext;
+        ciphertext[bit / 8] ^= static_cast<std::uint8_t>(1U << (bit % 8));
+        expectRefused(Open(Key, Sealed.header, Sealed.iv, Sealed.tag, ciphertext), TSealedStatus::Refused,
+                      "ciphertext bit " + std::to_string(bit));
+    }
+}
+
+TEST_F(SealedTest, ShortenedOrLengthenedPartsRefused)
+{
+    const std::span<const std::uint8_t> tag(Sealed.tag);
+    const std::span<const std::uint8_t> ciphertext(Sealed.ciphertext);
+    TBytes longerCiphertext = Sealed.ciphertext;
+    longerCiphertext.insert(longerCiphertext.end(), 16, 0);
+    TBytes longerTag(Sealed.tag.begin(), Sealed.tag.end());
+    longerTag.push_back(0);
+    struct TCase {
+        const char* name;
+        std::span<const std::uint8_t> tag;
+        std::span<const std::uint8_t> ciphertext;
+    };
+    for (const TCase& c : {TCase{"tag truncated to 16 bytes", tag.first(16), ciphertext},
+                           TCase{"empty tag", tag.first(0), ciphertext},
+                           TCase{"tag with a byte more", longerTag, ciphertext},
+                           TCase{"last ciphertext block dropped", tag, ciphertext.first(ciphertext.size() - 16)},
+                           TCase{"ciphertext byte dropped", tag, ciphertext.first(ciphertext.size() - 1)},
+                           TCase{"empty ciphertext", tag, ciphertext.first(0)},
+                           TCase{"ciphertext block added", tag, longerCiphertext}}) {
+        const TSealedOpening opened = Open(Key, Sealed.header, Sealed.iv, c.tag, c.ciphertext);
+        EXPECT_EQ(StatusName(opened.status), std::string("Refused")) << c.name;
+        EXPECT_FALSE(opened.content.has_value()) << c.name;
+    }
+}
+
+// Headers of another version, kind or size are told apart from damage, and
+// nothing is derived for them. A version 1 header with 0 iterations is
+// never written, so it is no version 1 header either.
+TEST_F(SealedTest, OtherFormatsReportedApart)
+{
+    const auto withByte = [this](std::size_t at, char value) {
+        TSealedHeader header = Sealed.header;
+        header[at] = static_cast<std::uint8_t>(value);
+        return TBytes(header.begin(), header.end());
+    };
+    TSealedHeader zeroIterationsHeader = Sealed.header;
+    std::fill_n(zeroIterationsHeader.begin() + 5, 4, 0);
+    const TBytes zeroIterations(zeroIterationsHeader.begin(), zeroIterationsHeader.end());
+    const TBytes fullHeader(Sealed.header.begin(), Sealed.header.end());
+    struct TCase {
+        const char* name;
+        TBytes header;
+    };
+    for (const TCase& c : {TCase{"version 2", withByte(3, '2')}, TCase{"version 0", withByte(3, '0')},
+                           TCase{"other magic", withByte(0, 'X')}, TCase{"kind 'X'", withByte(4, 'X')},
+                           TCase{"kind 't'", withByte(4, 't')}, TCase{"0 iterations", zeroIterations},
+                           TCase{"24-byte header", TBytes(fullHeader.begin(), fullHeader.end() - 1)},
+                           TCase{"26-byte header", [&fullHeader] {
+                                     TBytes longer = fullHeader;
+                                     longer.push_back(0);
+                                     return longer;
+                                 }()},
+                           TCase{"empty header", TBytes{}}}) {
+        const TSealedOpening opened = Open(Key, c.header, Sealed.iv, Sealed.tag, Sealed.ciphertext);
+        EXPECT_EQ(StatusName(opened.status), std::string("OtherFormat")) << c.name;
+        EXPECT_FALSE(opened.content.has_value()) << c.name;
+        EXPECT_FALSE(ReadSealedHeader(c.header).has_value()) << c.name;
+    }
+    const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(Sealed.header);
+    ASSERT_TRUE(fields.has_value());
+    EXPECT_EQ(fields->kind, TSealedKind::Text);
+    EXPECT_EQ(fields->iterations, Iterations);
+    EXPECT_EQ(test::ToHex(fields->salt), test::ToHex(Salt));
+}
+
+TEST_F(SealedTest, ZeroIterationsCannotBeSealed)
+{
+    EXPECT_THROW(SealMessage(Key, TSealedKind::Binary, 0, Salt, IV, Payload), std::invalid_argument);
+}
+
+} // namespace
+} // namespace corvane
