@@ -36,7 +36,9 @@ foreach(program IN LISTS corvane_programs)
     COMMAND_ERROR_IS_FATAL ANY)")
 endforeach()
 add_custom_target(corvane_debug_files ALL DEPENDS ${debug_files})
-install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.dat ${PROJECT_SOURCE_DIR}/data/corvane-unit.dat DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.dat ${PROJECT_SOURCE_DIR}/data/corvane-unit.dat
+              ${PROJECT_SOURCE_DIR}/data/corvane-sealed.dat ${PROJECT_SOURCE_DIR}/data/corvane-sealed-unit.dat
+        DESTINATION .)
 
 # Notepad and the rest of Windows expect CR LF.
 set(windows_docs ${PROJECT_BINARY_DIR}/windows)

@@ -217,6 +217,18 @@ def self_test_cases():
            openssl_aes_cbc(False, bytes(range(32)), bytes(16), bytes.fromhex("00112233445566778899aabbccddeeff")),
            "8ea2b7ca516745bfeafc49904b496089", "FIPS 197, C.3")
     yield ("PKCS #7 padding of 16 bytes", pkcs7_pad(bytes(16)), "00" * 16 + "10" * 16, "RFC 5652, 6.3")
+    # Its PRK and OKM agree with openssl kdf PBKDF2 and HKDF (mode EXPAND_ONLY).
+    example = seal(b"correct horse battery staple", b"Meet me at the old mill at 6.", "T", 1000,
+                   bytes.fromhex("8e1f5c2a9b7d04e6f3a1c8d2b5e70f49"), bytes.fromhex("3c9a6e1d7f2b8a05c4e9d1f6a2b7083e"),
+                   lambda line: None)
+    yield ("the worked example's declaration", example.encode("ascii"), (
+        "SealHeader: array[0..24] of Byte = (67,86,83,49,84,0,0,3,232,142,31,92,42,155,125,4,230,243,161,200,210,181,"
+        "231,15,73);\r\nSealIV: array[0..15] of Byte = (60,154,110,29,127,43,138,5,196,233,209,246,162,183,8,62);\r\n"
+        "SealTag: array[0..31] of Byte = (7,204,55,99,77,150,217,132,34,197,112,19,230,217,51,62,25,227,240,103,218,"
+        "118,148,67,186,54,42,144,7,45,129,219);\r\nT: array[0..1] of TAESState = (\r\n"
+        "((141,225,119,29),(72,37,23,86),(205,155,166,97),(161,187,219,156)),\r\n"
+        "((31,41,35,65),(195,233,254,41),(200,95,250,139),(151,122,118,50)));").encode("ascii").hex(),
+        "docs/sealed-format.md, worked example")
 
 
 def self_test() -> int:

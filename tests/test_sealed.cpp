@@ -126,13 +126,10 @@ TEST_F(SealedTest, RoundTripsEveryKindLengthAndEngine)
 
 TEST_F(SealedTest, WrongKeysRefused)
 {
-    TBytes oneBitOff = Key;
-    oneBitOff.back() ^= 0x01;
-    // Not a trailing NUL: HMAC pads keys of up to 64 bytes with zeros, so
-    // PBKDF2 cannot tell "key" from "key\0" (RFC 2104, 2).
-    TBytes longer = Key;
-    longer.push_back('!');
-    for (const TBytes& key : {oneBitOff, longer, TBytes{}, Bytes("Correct horse")}) {
+    // The last bit of the key flipped ('e' is 0x65), a byte more (not a NUL:
+    // HMAC pads keys of up to 64 bytes with zeros, so PBKDF2 cannot tell
+    // "key" from "key\0", RFC 2104, 2), none, and another letter case.
+    for (const TBytes& key : {Bytes("correct horsd"), Bytes("correct horse!"), TBytes{}, Bytes("Correct horse")}) {
         const TSealedOpening opened = Open(key, Sealed.header, Sealed.iv, Sealed.tag, Sealed.ciphertext);
         EXPECT_EQ(StatusName(opened.status), std::string("Refused")) << "key " << test::ToHex(key);
         EXPECT_FALSE(opened.content.has_value()) << "key " << test::ToHex(key);

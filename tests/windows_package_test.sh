@@ -29,7 +29,8 @@ version_probe=$build/tests/win32/VersionProbe.exe
 window_probe=$build/tests/win32/WindowProbe.exe
 scratch=$build/package-test
 fresh_prefix=$build/installer-prefix
-installed_files=(LICENSE.txt README.txt corvane-cli.exe corvane-cli.html corvane-unit.dat corvane.dat corvane.exe)
+installed_files=(LICENSE.txt README.txt corvane-cli.exe corvane-cli.html corvane-sealed-unit.dat corvane-sealed.dat
+                 corvane-unit.dat corvane.dat corvane.exe)
 
 export WINEARCH=win64 WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY

@@ -170,9 +170,11 @@ public:
         Expect(":");
         ExpectWord("array");
         Expect("[");
-        Expect("0");
+        if (ReadBound("lower bound") != 0) {
+            RefuseHere("the lower bound of " + std::string(FName) + " is not 0");
+        }
         Expect("..");
-        const std::uint64_t bound = ReadBound();
+        const std::uint64_t bound = ReadBound("bound");
         Expect("]");
         ExpectWord("of");
         ExpectWord(blocks ? "TAESState" : "Byte");
@@ -268,14 +270,15 @@ private:
         }
     }
 
-    std::uint64_t ReadBound()
+    // `what` names the bound in messages.
+    std::uint64_t ReadBound(std::string_view what)
     {
         SkipBlanks();
         const std::size_t start = FAt;
         std::uint64_t value = 0;
         while (FAt < FText.size() && IsDigit(FText[FAt])) {
             if (FAt - start == MaxBoundDigits) {
-                RefuseHere("the bound of " + std::string(FName) + " has more than " +
+                RefuseHere("the " + std::string(what) + " of " + std::string(FName) + " has more than " +
                            std::to_string(MaxBoundDigits) + " digits");
             }
             value = value * 10 + static_cast<std::uint64_t>(FText[FAt] - '0');
@@ -283,7 +286,7 @@ private:
         }
         if (FAt == start || (FAt < FText.size() && IsIdentifierByte(FText[FAt]))) {
             FAt = start;
-            RefuseHere("the bound of " + std::string(FName) + " is not a number");
+            RefuseHere("the " + std::string(what) + " of " + std::string(FName) + " is not a number");
         }
         return value;
     }
@@ -418,7 +421,10 @@ TGeneratedSource ReadGeneratedSource(std::string_view fileBytes, std::string_vie
         RefuseAsForeign(displayName, "it is larger than 1 GiB");
     }
     const TConstantPlaces places = FindConstants(fileBytes);
-    if (places[SealHeader] != std::string_view::npos) {
+    // Any one of the sealed format's own constants makes the file sealed, so
+    // that one whose header was lost is not read as a classic one.
+    if (places[SealHeader] != std::string_view::npos || places[SealIV] != std::string_view::npos ||
+        places[SealTag] != std::string_view::npos) {
         return ReadSealedSource(fileBytes, places, displayName);
     }
     return TClassicSource{ReadConstant(fileBytes, places, T, displayName)};

@@ -42,7 +42,8 @@ struct TSealedSource {
 using TGeneratedSource = std::variant<TClassicSource, TSealedSource>;
 
 // Finds the constants in the file's Pascal text (outside comments and
-// strings) and reads them; sealed when the file declares SealHeader.
+// strings) and reads them; sealed when the file declares SealHeader, SealIV
+// or SealTag, and then it must declare all four.
 // Linear in the file's size. Throws TCorvaneError naming displayName, e.g.
 // "\"Demo.pas\" is not a file Corvane wrote: no constant T".
 TGeneratedSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName);
