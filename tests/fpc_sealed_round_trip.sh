@@ -194,9 +194,11 @@ make_case() { # FOLDER program|unit KIND ITERATIONS MESSAGE KEY [EXPECTED]
     printf '%b\n' "$6" >"$folder/key.txt"
     printf 'X%b\n' "$6" >"$folder/wrong-key.txt"
     if [[ $artifact == program ]]; then
-        generate "$folder/Demo.pas" "$PROGRAM_TEMPLATE" Demo "$kind" "$iterations" "$folder/key.txt" "$folder/msg.bin"
+        generate "$folder/Demo.pas" "$PROGRAM_TEMPLATE" Demo "$kind" "$iterations" "$folder/key.txt" "$folder/msg.bin" ||
+            return 1 # set -e does not act inside a function called by "if"
     else
-        generate "$folder/src/Secret.pas" "$UNIT_TEMPLATE" Secret "$kind" "$iterations" "$folder/key.txt" "$folder/msg.bin"
+        generate "$folder/src/Secret.pas" "$UNIT_TEMPLATE" Secret "$kind" "$iterations" "$folder/key.txt" "$folder/msg.bin" ||
+            return 1
     fi
     printf '%b' "${7:-$5}" >"$folder/payload.bin"
     cp "$folder/payload.bin" "$folder/shown.bin"
@@ -314,11 +316,13 @@ for artifact in program unit; do
         dir=$work/$artifact-tampered$index
         cp -r "$source_dir" "$dir"
         if [[ $constant == cut ]]; then
-            cut_last_block "$dir/$file" fit
+            cut_last_block "$dir/$file" fit 2>"$dir/change.log" || problem="no T to cut short"
         else
-            flip_bit "$dir/$file" "$constant" "$position"
+            flip_bit "$dir/$file" "$constant" "$position" 2>"$dir/change.log" || problem="no $constant to change"
         fi
-        if [[ $artifact == program ]]; then
+        if [[ -n $problem ]]; then
+            log=$dir/change.log
+        elif [[ $artifact == program ]]; then
             build_program "$dir" || { problem="fpc failed"; log=$dir/fpc.log; }
         else
             build_unit_user "$dir" delphi || { problem="fpc failed"; log=$dir/fpc.log; }
@@ -330,8 +334,10 @@ done
 
 dir=$work/cut-as-is
 cp -r "$work/program2" "$dir"
-cut_last_block "$dir/Demo.pas" as-is
-if build_program "$dir"; then
+if ! cut_last_block "$dir/Demo.pas" as-is 2>"$dir/change.log"; then
+    problem="no T to cut short"
+    log=$dir/change.log
+elif build_program "$dir"; then
     problem="fpc compiled a T with fewer blocks than its N says"
 fi
 report_case "program: T without its last block, N as it was, does not compile"

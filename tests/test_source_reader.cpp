@@ -365,8 +365,8 @@ TEST(SourceReaderTest, LargeHostileInputsTakeLinearTime)
 
 // Mutations of valid files, from a fixed seed so that a failure can be
 // replayed: each must be read back or refused with TCorvaneError in one
-// line, and quickly. Sealed files whose iteration count a mutation raised
-// are only read, not derived from: the count's bound is checked above.
+// line, and quickly. A mutation that raises the iteration count is refused
+// by a bound as low as the seeds' count.
 TEST(SourceReaderTest, MangledFilesAreReadOrRefusedNeverMore)
 {
     const std::string key = "clave";
@@ -380,21 +380,24 @@ TEST(SourceReaderTest, MangledFilesAreReadOrRefusedNeverMore)
 
     std::size_t opened = 0;
     std::size_t refused = 0;
+    std::vector<std::string> faults; // the first few, to be told whole
     std::chrono::steady_clock::duration slowest{};
     const auto attempt = [&](const std::string& file, const std::string& how) {
+        // A buffer of exactly the file's size, so that the sanitizers see a
+        // read one byte past its end, which a std::string's terminator hides.
+        const std::vector<char> exact(file.begin(), file.end());
         const auto start = std::chrono::steady_clock::now();
         try {
-            const TGeneratedSource source = ReadGeneratedSource(file, "fuzz.pas");
-            const auto* sealed = std::get_if<TSealedSource>(&source);
-            if (sealed == nullptr || ReadSealedHeader(sealed->header)->iterations <= TestIterations) {
-                OpenGeneratedSource(file, key, "fuzz.pas");
-            }
+            OpenGeneratedSource(std::string_view(exact.data(), exact.size()), key, "fuzz.pas", TestIterations);
             ++opened;
         } catch (const TCorvaneError& error) {
             const std::string_view text = error.what();
-            EXPECT_EQ(text.find_first_of("\r\n"), std::string_view::npos) << how << ": " << text;
-            EXPECT_EQ(text.substr(0, 11), "\"fuzz.pas\" ") << how << ": " << text;
+            if (text.find_first_of("\r\n") != std::string_view::npos || text.substr(0, 11) != "\"fuzz.pas\" ") {
+                faults.push_back(how + ": not one line naming the file: " + std::string(text));
+            }
             ++refused;
+        } catch (const std::exception& error) {
+            faults.push_back(how + ": " + error.what());
         }
         slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
     };
@@ -438,6 +441,10 @@ TEST(SourceReaderTest, MangledFilesAreReadOrRefusedNeverMore)
     }
     // Both outcomes are reached: the mutations neither all break the files
     // nor all miss the constants.
+    for (std::size_t k = 0; k < std::min<std::size_t>(faults.size(), 5); ++k) {
+        ADD_FAILURE() << faults[k];
+    }
+    EXPECT_EQ(faults.size(), 0u);
     EXPECT_GT(opened, 100u);
     EXPECT_GT(refused, 1000u);
     EXPECT_LT(slowest, std::chrono::seconds(1));

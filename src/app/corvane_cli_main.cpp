@@ -116,6 +116,28 @@ void PrintText(std::string_view text)
     out.Flush();
 }
 
+// --open: the message a generated file holds, as its program would print it:
+// a sealed text followed by a line end, written to a console as its
+// characters; sealed bytes and a classic message exactly.
+int OpenFile(const TCliOptions& options)
+{
+    const TOpenedSource opened = OpenGeneratedFile(*options.openFile, [&] { return AskForKey(options); });
+    if (!opened.keyMatched) {
+        platform::WriteStandardError(TextLines("Wrong key.\n"));
+        return ExitFailure;
+    }
+    try {
+        if (opened.format == TSourceFormat::Sealed && opened.kind == TSealedKind::Text) {
+            platform::WriteStandardOutputUtf8(opened.message + std::string(platform::TextLineEnd));
+        } else {
+            platform::WriteStandardOutput(opened.message);
+        }
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(std::string("Cannot write to standard output. ") + error.what());
+    }
+    return 0;
+}
+
 int Run(const TCliOptions& options)
 {
     if (options.mode == TCliOptions::TMode::Help) {
@@ -125,6 +147,9 @@ int Run(const TCliOptions& options)
     if (options.mode == TCliOptions::TMode::Version) {
         PrintText("corvane-cli " CORVANE_VERSION + std::string(platform::TextLineEnd));
         return 0;
+    }
+    if (options.mode == TCliOptions::TMode::Open) {
+        return OpenFile(options);
     }
     TGenerationRequest request;
     request.message = options.messageText ? TUserText::Typed(*options.messageText) : TUserText::File(*options.messageFile);

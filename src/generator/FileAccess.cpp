@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,13 +27,19 @@ std::string CreateFailure(const std::string& path, const platform::TFileError& e
     return "Cannot create file \"" + path + "\". " + error.what();
 }
 
-void ReadAll(platform::TInputFile& file, std::string& bytes)
+// Reads to the end, or stops once more than limit bytes are in.
+void ReadAll(platform::TInputFile& file, std::string& bytes,
+             std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
 {
     if (const std::optional<std::uint64_t> size = file.Size()) {
-        bytes.reserve(static_cast<std::size_t>(*size));
+        bytes.reserve(static_cast<std::size_t>(std::min(*size, limit)));
     }
     std::array<char, ReadPieceSize> buffer;
-    while (const std::size_t got = file.Read(buffer)) {
+    while (bytes.size() <= limit) {
+        const std::size_t got = file.Read(buffer);
+        if (got == 0) {
+            break;
+        }
         bytes.append(buffer.data(), got);
     }
 }
@@ -172,6 +179,27 @@ private:
 
 } // namespace
 
+std::optional<std::string> ReadRegularFileUpTo(const std::string& path, std::uint64_t maxSize)
+{
+    try {
+        std::optional<platform::TInputFile> file = platform::TInputFile::OpenRegular(path);
+        if (!file) {
+            return std::nullopt;
+        }
+        if (const std::optional<std::uint64_t> size = file->Size(); !size || *size > maxSize) {
+            return std::nullopt;
+        }
+        std::string bytes;
+        ReadAll(*file, bytes);
+        if (bytes.size() > maxSize) {
+            return std::nullopt; // grew meanwhile
+        }
+        return bytes;
+    } catch (const platform::TFileError&) {
+        return std::nullopt;
+    }
+}
+
 bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSink&)>& write)
 {
     try {
@@ -189,12 +217,12 @@ bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSin
     }
 }
 
-std::string ReadFileBytes(const std::string& path)
+std::string ReadFileBytes(const std::string& path, std::uint64_t limit)
 {
     std::string bytes;
     try {
         platform::TInputFile file(path);
-        ReadAll(file, bytes);
+        ReadAll(file, bytes, limit);
     } catch (const platform::TFileError& error) {
         throw TCorvaneError(OpenFailure(path, error.what()));
     }

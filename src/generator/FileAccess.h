@@ -6,7 +6,10 @@
 #include "TextSink.h"
 
 #include <functional>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +17,10 @@ namespace corvane {
 
 // The file's bytes, unconverted. Throws TCorvaneError
 // "Cannot open file \"<path>\". <reason>" when it cannot be opened or read.
-std::string ReadFileBytes(const std::string& path);
+// Reading stops once more than limit bytes are in (an endless device),
+// so that the caller can refuse the file as too large.
+std::string ReadFileBytes(const std::string& path,
+                          std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
 // Standard input's bytes up to its end. Throws TCorvaneError
 // "Cannot read standard input. <reason>".
@@ -27,6 +33,10 @@ std::string ReadStandardInput();
 // input, other streams and files that are not what their size says (those
 // of /proc and /sys) are read whole, once. Throws TCorvaneError as ReadFileBytes does.
 std::unique_ptr<TMessageReader> OpenMessage(const std::string& path);
+
+// The bytes of the regular file at path when it has at most maxSize of
+// them; nothing for any other file, a file that cannot be read, or none.
+std::optional<std::string> ReadRegularFileUpTo(const std::string& path, std::uint64_t maxSize);
 
 // Whether path names a regular file that holds exactly the bytes write
 // gives the sink, compared as they come, without holding them; write is

@@ -6,6 +6,7 @@
 #include "FileAccess.h"
 #include "GeneratedSource.h"
 #include "Sealed.h"
+#include "SourceReader.h"
 #include "TextRules.h"
 
 #include "Paths.h"
@@ -106,7 +107,8 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
         }
     }
     const bool sealed = file == nullptr ? request.sealed : source && source->Format() == TTemplateFormat::Sealed;
-    if (file != nullptr && source && (request.sealed || request.binary) && !sealed) {
+    if (file != nullptr && source && (request.sealed || request.binary) && !sealed &&
+        source->Format() != TTemplateFormat::Both) {
         result.status = TGenerationStatus::NotSealed;
         return result;
     }
@@ -227,11 +229,42 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
     return result;
 }
 
+TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key)
+{
+    const std::string bytes = ReadFileBytes(path, MaxGeneratedSourceSize);
+    const TGeneratedSource source = ReadGeneratedSource(bytes, path);
+    const bool sealed = std::holds_alternative<TSealedSource>(source);
+    const TUserText keyGiven = key();
+    const std::string keyText = sealed ? SealedText(keyGiven, "key", "") : ClassicKey(keyGiven);
+    if (TrimControlBytes(keyText).empty()) {
+        throw TCorvaneError("The key is empty");
+    }
+    return OpenGeneratedSource(bytes, keyText, path);
+}
+
 namespace {
 
-std::optional<std::pair<TSealedSalt, TSealedIV>> ReusableRandom(const std::string&, TSealedKind, std::uint32_t)
+std::optional<std::pair<TSealedSalt, TSealedIV>> ReusableRandom(const std::string& outputPath, TSealedKind kind,
+                                                                std::uint32_t iterations)
 {
-    return std::nullopt; // read back from the existing output: next
+    const std::optional<std::string> existing = ReadRegularFileUpTo(outputPath, MaxGeneratedSourceSize);
+    if (!existing) {
+        return std::nullopt;
+    }
+    try {
+        const TGeneratedSource source = ReadGeneratedSource(*existing, outputPath);
+        const auto* sealedSource = std::get_if<TSealedSource>(&source);
+        if (sealedSource == nullptr) {
+            return std::nullopt;
+        }
+        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(sealedSource->header);
+        if (!fields || fields->kind != kind || fields->iterations != iterations) {
+            return std::nullopt;
+        }
+        return std::pair{fields->salt, sealedSource->iv};
+    } catch (const TCorvaneError&) {
+        return std::nullopt; // not ours, or damaged: written afresh
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "AESCBC.h"
 #include "SHA256.h"
+#include "SourceReader.h"
 #include "TextSink.h"
 
 #include <cstdint>
@@ -107,5 +108,11 @@ struct TGenerationResult {
 // "Cannot create file ...", "Stream write error", "The message holds
 // characters ..."), and whatever the output's callbacks and sink throw.
 TGenerationResult GenerateSource(const TGenerationRequest& request);
+
+// Reads a generated file of either format back (see SourceReader.h) and
+// opens it with the key, asked for once the file is known to be one:
+// converted as the file's format wants it. Throws TCorvaneError: the file
+// cannot be read, is no file Corvane wrote, or the key is empty.
+TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key);
 
 } // namespace corvane

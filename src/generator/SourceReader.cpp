@@ -222,6 +222,7 @@ private:
         while (FAt < FText.size() && IsBlank(FText[FAt])) {
             ++FAt;
         }
+        FLine = LineAt(FText, FAt); // kept at hand for messages
         if (FAt == FText.size()) {
             Refuse("the constant " + std::string(FName) + " is cut short");
         }
@@ -339,6 +340,7 @@ private:
     std::size_t FAt;
     std::string_view FName;
     std::string_view FDisplayName;
+    std::size_t FLine = 1;
 };
 
 std::vector<std::uint8_t> ReadConstant(std::string_view text, const TConstantPlaces& places, TConstant constant,
@@ -363,7 +365,8 @@ std::array<std::uint8_t, Size> FixedSize(const std::vector<std::uint8_t>& bytes,
     return fixed;
 }
 
-TSealedSource ReadSealedSource(std::string_view text, const TConstantPlaces& places, std::string_view displayName)
+TSealedSource ReadSealedSource(std::string_view text, const TConstantPlaces& places, std::string_view displayName,
+                               std::uint32_t maxIterations)
 {
     TSealedSource source;
     source.header = ReadConstant(text, places, SealHeader, displayName);
@@ -377,9 +380,9 @@ TSealedSource ReadSealedSource(std::string_view text, const TConstantPlaces& pla
     if (!fields) {
         RefuseToOpen(displayName, "its sealed header is of another version");
     }
-    if (fields->iterations > MaxOpenedSealedIterations) {
+    if (fields->iterations > maxIterations) {
         RefuseToOpen(displayName, "its sealed header asks for " + std::to_string(fields->iterations) +
-                                      " iterations, more than " + std::to_string(MaxOpenedSealedIterations));
+                                      " iterations, more than " + std::to_string(maxIterations));
     }
     source.iv = FixedSize<std::tuple_size_v<TSealedIV>>(iv, SealIV, displayName);
     source.tag = FixedSize<std::tuple_size_v<TSealedTag>>(tag, SealTag, displayName);
@@ -415,7 +418,8 @@ std::string DecryptClassic(const std::vector<std::uint8_t>& ciphertext, std::str
 
 } // namespace
 
-TGeneratedSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName)
+TGeneratedSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName,
+                                     std::uint32_t maxIterations)
 {
     if (fileBytes.size() > MaxGeneratedSourceSize) {
         RefuseAsForeign(displayName, "it is larger than 1 GiB");
@@ -425,15 +429,15 @@ TGeneratedSource ReadGeneratedSource(std::string_view fileBytes, std::string_vie
     // that one whose header was lost is not read as a classic one.
     if (places[SealHeader] != std::string_view::npos || places[SealIV] != std::string_view::npos ||
         places[SealTag] != std::string_view::npos) {
-        return ReadSealedSource(fileBytes, places, displayName);
+        return ReadSealedSource(fileBytes, places, displayName, maxIterations);
     }
     return TClassicSource{ReadConstant(fileBytes, places, T, displayName)};
 }
 
 TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view keyBytes,
-                                  std::string_view displayName)
+                                  std::string_view displayName, std::uint32_t maxIterations)
 {
-    const TGeneratedSource source = ReadGeneratedSource(fileBytes, displayName);
+    const TGeneratedSource source = ReadGeneratedSource(fileBytes, displayName, maxIterations);
     const std::string_view key = TrimControlBytes(keyBytes);
     TOpenedSource opened;
     if (const auto* classic = std::get_if<TClassicSource>(&source)) {

@@ -19,9 +19,10 @@ namespace corvane {
 // that reads the file may refuse them before reading.
 inline constexpr std::uint64_t MaxGeneratedSourceSize = std::uint64_t{1} << 30;
 
-// A sealed header asking for more PBKDF2 iterations than this is refused
-// rather than derived: a damaged count could otherwise cost hours. The
-// generator's default is 600 000.
+// A sealed header asking for more PBKDF2 iterations than the reader's
+// bound is refused rather than derived from: a damaged count could cost up
+// to an hour. The default bound takes some 5 s with the SHA instructions,
+// 80 times the generator's default count.
 inline constexpr std::uint32_t MaxOpenedSealedIterations = 50'000'000;
 
 // The classic format: the constant T alone, AES-256-CBC under the SHA-256
@@ -31,7 +32,7 @@ struct TClassicSource {
 };
 
 // The sealed format: SealHeader, SealIV, SealTag and T. The header is one
-// of version 1 with at most MaxOpenedSealedIterations iterations.
+// of version 1 with at most the reader's bound of iterations.
 struct TSealedSource {
     std::vector<std::uint8_t> header;
     TSealedIV iv;
@@ -46,7 +47,8 @@ using TGeneratedSource = std::variant<TClassicSource, TSealedSource>;
 // or SealTag, and then it must declare all four.
 // Linear in the file's size. Throws TCorvaneError naming displayName, e.g.
 // "\"Demo.pas\" is not a file Corvane wrote: no constant T".
-TGeneratedSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName);
+TGeneratedSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName,
+                                     std::uint32_t maxIterations = MaxOpenedSealedIterations);
 
 enum class TSourceFormat { Classic, Sealed };
 
@@ -69,6 +71,7 @@ struct TOpenedSource {
 // texts' encoding for a classic file, UTF-8 for a sealed one). Throws as
 // ReadGeneratedSource does, and std::bad_alloc.
 TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view keyBytes,
-                                  std::string_view displayName);
+                                  std::string_view displayName,
+                                  std::uint32_t maxIterations = MaxOpenedSealedIterations);
 
 } // namespace corvane

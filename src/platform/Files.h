@@ -37,6 +37,11 @@ std::string SystemErrorText(int code);
 // runtime's text mode). Throws TFileError.
 void WriteStandardOutput(std::string_view bytes);
 
+// Writes UTF-8 text to standard output: to a Windows console as the
+// characters it holds, whatever the console's code page; to a file, a pipe
+// or a Linux terminal as its UTF-8 bytes. Throws TFileError.
+void WriteStandardOutputUtf8(std::string_view utf8);
+
 // A file or standard input, read from its start in pieces. Move-only.
 class TInputFile {
 public:

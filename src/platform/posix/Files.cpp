@@ -181,6 +181,11 @@ void WriteStandardOutput(std::string_view bytes)
     }
 }
 
+void WriteStandardOutputUtf8(std::string_view utf8)
+{
+    WriteStandardOutput(utf8);
+}
+
 // ---- TInputFile ----
 
 TInputFile::TInputFile(const std::string& path) : FHandle(-1), FOwned(true)

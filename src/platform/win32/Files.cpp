@@ -125,6 +125,28 @@ void WriteStandardOutput(std::string_view bytes)
     }
 }
 
+void WriteStandardOutputUtf8(std::string_view utf8)
+{
+    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (output == INVALID_HANDLE_VALUE || output == nullptr || !::GetConsoleMode(output, &mode)) {
+        WriteStandardOutput(utf8);
+        return;
+    }
+    const std::wstring wide = win32::WideFromUtf8(utf8);
+    for (std::wstring_view rest = wide; !rest.empty();) {
+        DWORD written = 0;
+        const auto count = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
+        if (!::WriteConsoleW(output, rest.data(), count, &written, nullptr)) {
+            ThrowFileError(::GetLastError());
+        }
+        if (written == 0) {
+            ThrowFileError(ERROR_WRITE_FAULT);
+        }
+        rest.remove_prefix(written);
+    }
+}
+
 // ---- TInputFile ----
 
 TInputFile::TInputFile(const std::string& path)
