@@ -240,6 +240,18 @@ for artifact in program unit; do
         IFS='|' read -r name kind message key expected <<<"$entry"
         index=$((index + 1))
         dir=$work/$artifact$index
+        # corvane-cli refuses an empty text ("nothing to encrypt"), as it
+        # does in the classic format; the reference seals it.
+        if [[ -z $message && -n ${CORVANE_SEALED_EMPTY_REFUSED:-} ]]; then
+            if make_case "$dir" "$artifact" "$kind" 1000 "$message" "$key" "$expected" >"$dir.log" 2>&1; then
+                problem="the generator sealed an empty text"
+            elif ! grep -q "nothing to encrypt" "$dir.log"; then
+                problem="the generator failed for another reason"
+                log=$dir.log
+            fi
+            report_case "$artifact: $name (refused)"
+            continue
+        fi
         if ! make_case "$dir" "$artifact" "$kind" 1000 "$message" "$key" "$expected" >"$dir.log" 2>&1; then
             problem="the generator failed"
             log=$dir.log

@@ -222,7 +222,6 @@ private:
         while (FAt < FText.size() && IsBlank(FText[FAt])) {
             ++FAt;
         }
-        FLine = LineAt(FText, FAt); // kept at hand for messages
         if (FAt == FText.size()) {
             Refuse("the constant " + std::string(FName) + " is cut short");
         }
@@ -340,7 +339,6 @@ private:
     std::size_t FAt;
     std::string_view FName;
     std::string_view FDisplayName;
-    std::size_t FLine = 1;
 };
 
 std::vector<std::uint8_t> ReadConstant(std::string_view text, const TConstantPlaces& places, TConstant constant,
