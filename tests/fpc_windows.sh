@@ -9,8 +9,9 @@
 # program on Wine's console in a tmux pane, its key typed or given through
 # cmd, with "Größe €5" and "café" in code page 1252 under the OEM code pages
 # 437 (en_US) and 850 (de_DE) (fpc_console.sh). The sealed program too,
-# written by tests/sealed_reference.py: a Cyrillic key and text piped and
-# on Wine's console (fpc_sealed_console.sh).
+# written by corvane-cli.exe under code page 1252: a Cyrillic key and text
+# piped and on Wine's console, and the same file's key typed on a Linux
+# terminal (fpc_sealed_console.sh).
 #
 # Usage: fpc_windows.sh BUILD_WINDOWS [REFERENCE_CLI]
 #   Run by tools/test-windows.sh, with WINEPREFIX set and its wineserver up.
@@ -57,8 +58,15 @@ for locale in "-u LC_ALL LANG=en_US.UTF-8" LC_ALL=de_DE.UTF-8; do
     CORVANE_TEXT_CODE_PAGE=CP1252 CORVANE_PROGRAM_EMULATOR="env $locale wine" \
         "$tests/fpc_console.sh" "$cli" café 'Größe €5' wine || failed=1
 done
-echo "-- The sealed program, Cyrillic key and text piped and on Wine's console"
-"$tests/fpc_sealed_console.sh" data/corvane-sealed.dat || failed=1
+# The sealed files as corvane-cli.exe writes them under code page 1252,
+# which holds no Cyrillic letter: they print right on Wine's console, and
+# the same file built for Linux opens with the key typed at a terminal.
+sealer=("$tests/corvane_cli_sealer.sh" env LC_ALL=C.UTF-8 wine "$cli" --)
+echo "-- The sealed program from corvane-cli.exe (code page 1252), Cyrillic key and text piped and on Wine's console"
+"$tests/fpc_sealed_console.sh" data/corvane-sealed.dat "${sealer[@]}" || failed=1
+echo "-- The same files built for Linux, the key typed on a terminal"
+env -u CORVANE_FPC_FLAGS -u CORVANE_PROGRAM_EMULATOR \
+    "$tests/fpc_sealed_console.sh" data/corvane-sealed.dat "${sealer[@]}" || failed=1
 
 echo "The generated programs for Windows took $((SECONDS - stage_start)) s"
 [[ $failed -eq 0 ]]

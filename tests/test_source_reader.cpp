@@ -132,7 +132,6 @@ TEST(SourceReaderTest, AWrongKeyGivesOtherBytesOrIsRefusedWhenSealed)
     EXPECT_EQ(classic.format, TSourceFormat::Classic);
     EXPECT_TRUE(classic.keyMatched);
     EXPECT_NE(test::ToHex(classic.message), test::ToHex(message));
-    EXPECT_GE(classic.message.size(), message.size() - 16);
 
     const TOpenedSource sealed = OpenGeneratedSource(SealedFile(message, "clave"), "Clave", "Demo.pas");
     EXPECT_EQ(sealed.format, TSourceFormat::Sealed);

@@ -290,6 +290,17 @@ error_box_starting "The message holds characters that code page "
 state_is focus=btnCifrar active=frmMain enabled=1 txtMensaje.length=6 txtClave.length=40000
 [ "$(find "$scratch/out" | sort)" = "$before" ] || fail "a refused message wrote a file"
 
+step "with a sealed template the same message is sealed in UTF-8, and corvane-cli.exe --open gives it back"
+cp "$app/CorvaneTest.dat" "$scratch/classic.dat"
+cp "$build/corvane-sealed.dat" "$app/CorvaneTest.dat"
+key Return
+save_as "$scratch/out/Sealed"
+state_is focus=btnCifrar active=frmMain
+opened=$(cd "$scratch/cli" && wine corvane-cli.exe --open "$(windows_path "$scratch/out/Sealed.pas")" -k long.txt \
+             </dev/null 2>&1) || fail "corvane-cli.exe --open failed: $opened"
+[ "$opened" = $'Zażółć\r' ] || fail "the sealed file gave back \"$opened\""
+cp "$scratch/classic.dat" "$app/CorvaneTest.dat"
+
 step "Alt+F4 closes the window with exit code 0"
 close_with_alt_f4
 

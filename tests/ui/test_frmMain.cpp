@@ -2,6 +2,7 @@
 #include "CorvaneApplication.h"
 #include "CorvaneError.h"
 #include "EncryptCommand.h"
+#include "SourceReader.h"
 #include "ufrmMain.h"
 
 #include <QAccessible>
@@ -443,6 +444,37 @@ private slots:
 
         QCOMPARE(f.window->txtMensaje->text(), message);
         QCOMPARE(f.window->txtClave->text(), key);
+    }
+
+    // A sealed template beside the program makes a sealed file, from text
+    // in any script: read back with the key, and refused with another.
+    void sealedTemplateMakesASealedFile()
+    {
+        const QString message = QString::fromUtf8("  Привет, señor €  ");
+        const QString key = QString::fromUtf8("ключ");
+        TFixture f;
+        QFile sealedTemplate(f.templatePath);
+        QVERIFY(sealedTemplate.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sealedTemplate.write("program $NOMBREPROGRAMA$;\nconst\n$MensajeSellado$\nbegin\nend.\n");
+        sealedTemplate.close();
+        f.SetTexts(message, key);
+        const std::string chosen = QFile::encodeName(f.dir.filePath(QStringLiteral("Sealed.txt"))).toStdString();
+        f.answer = [&] { return std::optional<std::string>(chosen); };
+        QVERIFY(f.ShowActive());
+        TModalBoxCloser boxes;
+
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QVERIFY(boxes.seen.isEmpty());
+        QFile output(f.dir.filePath(QStringLiteral("Sealed.pas")));
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const QByteArray written = output.readAll();
+        QVERIFY(written.startsWith("program Sealed;\r\nconst\r\nSealHeader: array[0..24] of Byte = (67,86,83,49,84,"));
+
+        const std::string bytes = written.toStdString();
+        const corvane::TOpenedSource opened = corvane::OpenGeneratedSource(bytes, key.toStdString(), "Sealed.pas");
+        QVERIFY(opened.format == corvane::TSourceFormat::Sealed && opened.keyMatched);
+        QCOMPARE(QString::fromStdString(opened.message), message.trimmed());
+        QVERIFY(!corvane::OpenGeneratedSource(bytes, "clave", "Sealed.pas").keyMatched);
     }
 
     void cancelledQuestionWritesNothing_data()
