@@ -39,7 +39,10 @@ void BM_BuildCiphertextDeclaration(benchmark::State& state)
     KeepLargeBlocksInTheHeap();
     const std::string message = Message(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        auto declaration = corvane::BuildCiphertextDeclaration(message, "correct horse battery staple");
+        std::string declaration;
+        corvane::TStringSink sink(declaration);
+        corvane::TMemoryMessage reader(message);
+        corvane::WriteCiphertextDeclaration(reader, "correct horse battery staple", "\r\n", sink);
         benchmark::DoNotOptimize(declaration);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -5,6 +5,7 @@
 #include "EncryptCommand.h"
 #include "TestCli.h"
 #include "TestCodePage.h"
+#include "TestDeclaration.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ TEST_F(CliTest, FullDiskKeepsTheOldOutput)
 TEST_F(CliTest, StandardInputPassesEveryByte)
 {
     const std::string message = "line\r\nwith\x1a" "Ctrl-Z\rand CR\xff";
-    const std::optional<std::string> declaration = corvane::BuildCiphertextDeclaration(message, "k\x1ak");
+    const std::optional<std::string> declaration = corvane::test::BuildCiphertextDeclaration(message, "k\x1ak");
     ASSERT_TRUE(declaration.has_value());
     std::string expected = *declaration + "\r";
     std::replace(expected.begin(), expected.end(), '\r', '\n');
@@ -281,7 +282,7 @@ TEST_F(CliTest, MessageFilesOfEveryKind)
 {
     std::ifstream in("/proc/version", std::ios::binary);
     const std::string version((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string expected = *corvane::BuildCiphertextDeclaration(version, "secret") + "\r";
+    std::string expected = *corvane::test::BuildCiphertextDeclaration(version, "secret") + "\r";
     std::replace(expected.begin(), expected.end(), '\r', '\n');
     const TRun proc = Run({"--declaration", "-f", "/proc/version"}, "", "secret");
     EXPECT_EQ(proc.status, 0) << proc.err;

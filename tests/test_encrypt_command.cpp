@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "EncryptCommand.h"
+#include "TestDeclaration.h"
 #include "ReferenceCrypto.h"
 #include "TestHex.h"
 
@@ -15,6 +16,7 @@ namespace corvane {
 namespace {
 
 using namespace std::string_literals;
+using test::BuildCiphertextDeclaration;
 
 TEST(BuildCiphertextDeclarationTest, TwoBlockDeclarationByteForByte)
 {
@@ -45,15 +47,6 @@ TEST(BuildCiphertextDeclarationTest, BlockOfThreeDigitBytesFillsTheLongestLine)
     const auto actual = BuildCiphertextDeclaration("Wide block #8774", "secret");
     ASSERT_TRUE(actual.has_value());
     EXPECT_EQ(*actual, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(*actual);
-}
-
-TEST(BuildCiphertextDeclarationTest, NothingToEncryptGivesNoResult)
-{
-    EXPECT_EQ(BuildCiphertextDeclaration("", "key"), std::nullopt);
-    EXPECT_EQ(BuildCiphertextDeclaration(" \t\r\n\0\x1f\x20"s, "key"), std::nullopt);
-    EXPECT_EQ(BuildCiphertextDeclaration("message", ""), std::nullopt);
-    EXPECT_EQ(BuildCiphertextDeclaration("message", "  \n"), std::nullopt);
-    EXPECT_EQ(BuildCiphertextDeclaration("", ""), std::nullopt);
 }
 
 // The declaration as an independent implementation would produce it: the

@@ -192,6 +192,10 @@ int Run(const TCliOptions& options)
     } else {
         WarnOfUselessOutput(result, *options.output);
     }
+    if (result.sealed && request.iterations > MaxOpenedSealedIterations) {
+        WriteWarning(std::to_string(request.iterations) + " iterations are more than --open tries (" +
+                     std::to_string(MaxOpenedSealedIterations) + "); the program still opens it, slowly");
+    }
     if (result.sealed && request.iterations < CheapSealedIterations) {
         WriteWarning(std::to_string(request.iterations) + " iterations make a guessed key cheap to try; " +
                      std::to_string(DefaultSealedIterations) + " is the default");

@@ -3,7 +3,6 @@
 
 #include "AES.h"
 #include "SHA256.h"
-#include "TextRules.h"
 
 #include <algorithm>
 #include <array>
@@ -192,25 +191,6 @@ void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineB
                                            blockCount, lineBreak);
         sink.Append(std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
     }
-}
-
-std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, std::string_view key)
-{
-    message = TrimControlBytes(message);
-    if (message.empty()) {
-        return std::nullopt;
-    }
-    key = TrimControlBytes(key);
-    if (key.empty()) {
-        return std::nullopt;
-    }
-    std::string text;
-    // The longest possible text, reserved once.
-    text.reserve(64 + (message.size() + BlockSize - 1) / BlockSize * MaxBlockLineSize);
-    TStringSink sink(text);
-    TMemoryMessage reader(message);
-    WriteCiphertextDeclaration(reader, key, "\r", sink);
-    return text;
 }
 
 } // namespace corvane

@@ -8,7 +8,6 @@
 #include "TextSink.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,10 +52,5 @@ TAESEngine WriteCiphertextDeclaration(TMessageReader& message, std::string_view 
 //   Byte = (...);<br>SealTag: array[0..31] of Byte = (...);<br>T: ...;
 // The lines separated by lineBreak (at most two bytes), no final one.
 void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink);
-
-// Trims both texts of bytes 0x00..0x20 at their ends; gives nothing when the
-// trimmed message (tested first) or the trimmed key is empty. Otherwise the
-// whole declaration with bare CR line breaks. Throws only std::bad_alloc.
-std::optional<std::string> BuildCiphertextDeclaration(std::string_view message, std::string_view key);
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "CorvaneError.h"
 #include "EncryptCommand.h"
 #include "SourceReader.h"
+#include "TestDeclaration.h"
 #include "ufrmMain.h"
 
 #include <QAccessible>
@@ -68,7 +69,7 @@ QString ShownText(const QMessageBox& box)
 // The generated file for the message and key under the window's template.
 QByteArray ExpectedSource(const QString& message, const QString& key, const QByteArray& programName)
 {
-    const std::optional<std::string> declaration = corvane::BuildCiphertextDeclaration(Bytes(message), Bytes(key));
+    const std::optional<std::string> declaration = corvane::test::BuildCiphertextDeclaration(Bytes(message), Bytes(key));
     if (!declaration) {
         return "(nothing to encrypt)";
     }
