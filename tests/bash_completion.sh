@@ -22,7 +22,7 @@ export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch msg.txt key.txt 'with space.dat'
+touch msg.txt key.txt 'with space.dat' Demo.pas
 mkdir folder
 
 # shellcheck source=/dev/null
@@ -46,14 +46,14 @@ completions_for() {
     ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd'|'
 }
 
-options='--|--declaration|--help|--key-file|--message|--message-file|--output|--template|--unit|--version|-f|-h|-k|-m|-o|-t'
-files='folder|key.txt|msg.txt|with space.dat'
+options='--|--binary|--declaration|--help|--iterations|--key-file|--message|--message-file|--open|--output|--sealed|--template|--unit|--version|-f|-h|-k|-m|-o|-t'
+files='Demo.pas|folder|key.txt|msg.txt|with space.dat'
 # command line (the cursor at its end) | expected completions
 cases=(
     "corvane-cli |$options"
     "corvane-cli -|$options"
     "corvane-cli --me|--message|--message-file"
-    "corvane-cli --o|--output"
+    "corvane-cli --o|--open|--output"
     "corvane-cli -f |$files"
     "corvane-cli -k |$files"
     "corvane-cli -t |$files"
@@ -68,6 +68,10 @@ cases=(
     "corvane-cli -t w|with space.dat"
     "corvane-cli -m |"
     "corvane-cli --message |"
+    "corvane-cli --iterations |"
+    "corvane-cli --open |Demo.pas|folder"
+    "corvane-cli --open=|Demo.pas|folder"
+    "corvane-cli --sealed --b|--binary"
     "corvane-cli -m hello --de|--declaration"
     "corvane-cli -f msg.txt -|$options"
     "corvane-cli --unit=|"

@@ -7,10 +7,14 @@
 #include "SourceGenerator.h"
 #include "TestFailure.h"
 #include "TestFiles.h"
+#include "TestHex.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <span>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -114,6 +118,43 @@ TEST_F(SourceGeneratorTest, DeclarationOutputGoesToTheSinkWithItsLineBreak)
     }
     EXPECT_EQ(text, expected);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
+}
+
+// The worked example of docs/sealed-format.md, computed there by the
+// independent reference (tests/sealed_reference.py): the same salt and
+// initial vector give the same declaration, byte for byte.
+TEST_F(SourceGeneratorTest, SealedDeclarationOfTheDocumentedExample)
+{
+    const std::vector<std::vector<std::uint8_t>> random = {
+        {0x8e, 0x1f, 0x5c, 0x2a, 0x9b, 0x7d, 0x04, 0xe6, 0xf3, 0xa1, 0xc8, 0xd2, 0xb5, 0xe7, 0x0f, 0x49}, // salt
+        {0x3c, 0x9a, 0x6e, 0x1d, 0x7f, 0x2b, 0x8a, 0x05, 0xc4, 0xe9, 0xd1, 0xf6, 0xa2, 0xb7, 0x08, 0x3e}, // IV
+    };
+    std::string text;
+    TStringSink sink(text);
+    TGenerationRequest request;
+    request.message = TUserText::Typed(" Meet me at the old mill at 6.\n");
+    request.key = [] { return TUserText::Typed("correct horse battery staple"); };
+    request.output = TDeclarationOutput{&sink, "\r\n"};
+    request.sealed = true;
+    request.iterations = 1000;
+    std::size_t drawn = 0;
+    request.randomBytes = [&](std::span<std::uint8_t> out) {
+        ASSERT_LT(drawn, random.size());
+        ASSERT_EQ(out.size(), random[drawn].size());
+        std::copy(random[drawn].begin(), random[drawn].end(), out.begin());
+        ++drawn;
+    };
+    EXPECT_EQ(GenerateSource(request).status, TGenerationStatus::Written);
+    const std::string expected =
+        "SealHeader: array[0..24] of Byte = (67,86,83,49,84,0,0,3,232,142,31,92,42,155,125,4,230,243,161,200,210,181,"
+        "231,15,73);\r\n"
+        "SealIV: array[0..15] of Byte = (60,154,110,29,127,43,138,5,196,233,209,246,162,183,8,62);\r\n"
+        "SealTag: array[0..31] of Byte = (7,204,55,99,77,150,217,132,34,197,112,19,230,217,51,62,25,227,240,103,218,118,"
+        "148,67,186,54,42,144,7,45,129,219);\r\n"
+        "T: array[0..1] of TAESState = (\r\n"
+        "((141,225,119,29),(72,37,23,86),(205,155,166,97),(161,187,219,156)),\r\n"
+        "((31,41,35,65),(195,233,254,41),(200,95,250,139),(151,122,118,50)));";
+    EXPECT_EQ(text, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(text);
 }
 
 TEST_F(SourceGeneratorTest, TemplateWithoutPlaceholdersOnlyGetsCrLf)

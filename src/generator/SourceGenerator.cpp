@@ -114,18 +114,22 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
     }
     result.sealed = sealed;
 
-    // The message, and then the key, trimmed.
+    // The message, and then the key, trimmed. A sealed payload is held
+    // whole: its tag comes before it in the file.
     std::unique_ptr<TMessageReader> message;
-    std::string sealedPayload;
+    std::string payload;
     if (!sealed) {
         message = OpenClassicMessage(request.message);
-    } else if (request.binary) {
-        sealedPayload = request.message.form == TUserText::TForm::File ? ReadUserFile(request.message.value)
-                                                                          : request.message.value;
-        message = std::make_unique<TMemoryMessage>(sealedPayload);
     } else {
-        sealedPayload = SealedText(request.message, "message", "; to seal bytes as they are, give them with --binary");
-        message = std::make_unique<THeldText>(sealedPayload);
+        if (request.binary) {
+            payload = request.message.form == TUserText::TForm::File ? ReadUserFile(request.message.value)
+                                                                      : request.message.value;
+        } else {
+            payload = SealedText(request.message, "message", "; to seal bytes as they are, give them with --binary");
+            const std::string_view trimmed = TrimControlBytes(payload);
+            payload = std::string(trimmed);
+        }
+        message = std::make_unique<TMemoryMessage>(payload);
     }
     if (message->Size() == 0) {
         result.status = TGenerationStatus::MessageEmpty;
@@ -150,12 +154,6 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
                             "\" holds both $MENSAJECIFRADO$ and $MENSAJESELLADO$; it can take only one of them");
     }
 
-    // Sealed: the whole payload at once, as its tag comes first.
-    std::string payload;
-    if (sealed) {
-        payload.resize(static_cast<std::size_t>(message->Size()));
-        message->ReadAt(0, payload);
-    }
     const TSealedKind kind = request.binary ? TSealedKind::Binary : TSealedKind::Text;
     const auto seal = [&](const TSealedSalt& salt, const TSealedIV& iv) {
         result.engineRan = request.engine;
