@@ -276,7 +276,7 @@ TEST(SourceReaderTest, DamageIsToldInOneLineSayingWhatAndWhere)
         {"a header of a kind unknown", NumberReplaced(sealed, "SealHeader", 4, "88"),
          unopened + "its sealed header is of another version"},
         {"an endless iteration count", NumberReplaced(sealed, "SealHeader", 5, "255"),
-         unopened + "its sealed header asks for 4278190083 iterations, more than 50000000"},
+         unopened + "its sealed header asks for 4278190083 iterations; --open stops at 50000000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FailureOf(c.file, "clave \xE2\x82\xAC"), c.failure) << c.what;

@@ -380,7 +380,7 @@ TSealedSource ReadSealedSource(std::string_view text, const TConstantPlaces& pla
     }
     if (fields->iterations > maxIterations) {
         RefuseToOpen(displayName, "its sealed header asks for " + std::to_string(fields->iterations) +
-                                      " iterations, more than " + std::to_string(maxIterations));
+                                      " iterations; --open stops at " + std::to_string(maxIterations));
     }
     source.iv = FixedSize<std::tuple_size_v<TSealedIV>>(iv, SealIV, displayName);
     source.tag = FixedSize<std::tuple_size_v<TSealedTag>>(tag, SealTag, displayName);
