@@ -163,7 +163,8 @@ rm -f Same.pas
 cli k --declaration -f missing.txt
 # Under code page 932 the system's reason ends in "。", 0x81 0x42 there.
 # The pattern is an extended one, its CR optional: in $'...' a "\?" would
-# be a bare "?", which a basic pattern takes as itself.
+# be a bare "?", which a basic pattern takes as itself. Seen to fail with a
+# corvane-cli.exe whose SystemErrorText keeps the ideographic full stop.
 if LC_ALL=C grep -Eq $'\x81\x42[.]\r?$' "$io/err" || [[ $err == *".." ]]; then
     fail "the reason ends in two full stops: $err"
 elif [[ $err != 'corvane-cli: Cannot open file "missing.txt". '*. ]]; then
