@@ -195,7 +195,7 @@ expected=(
     "corvane-cli|usr/share/man/man1/corvane-cli.1.gz|644|"
     "corvane-cli|usr/share/bash-completion/completions/corvane-cli|644|"
     "corvane-cli|usr/share/doc/corvane-cli/copyright|644|"
-    "corvane-cli|usr/share/doc/corvane-cli/sealed-format.md|644|"
+    "corvane-cli|usr/share/doc/corvane-cli/sealed-format.md.gz|644|"
     "corvane-cli|usr/share/doc/corvane-cli/changelog.gz|644|"
     "corvane-cli|usr/share/doc/corvane-cli/changelog.Debian.gz|644|"
     "corvane|usr/libexec/corvane/corvane|755|"
