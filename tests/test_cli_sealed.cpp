@@ -5,6 +5,7 @@
 // templates themselves and an independent reader are run by
 // fpc_sealed_round_trip.sh.
 #include "TestCli.h"
+#include "TestCodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,11 @@ TEST_F(CliSealedTest, TextAndBytesComeBackExactlyUnderTheRightKeyOnly)
     const TRun text = WriteAndOpen({"-o", "Demo", "-t", "sealed.dat", "-f", "text.txt", "-k", "key.txt"});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, "Привет, мир €\n"); // trimmed, then a line end
-    const TRun typed = WriteAndOpen({"-o", "Demo", "-t", "sealed.dat", "-m", " Größe ", "-k", "key.txt"});
+    // Typed as the system's programs pass it: in the ANSI code page on
+    // Windows, whose characters the command line carries as such.
+    const std::optional<std::string> typedText = corvane::test::InSystemEncoding(" Größe ");
+    ASSERT_TRUE(typedText.has_value());
+    const TRun typed = WriteAndOpen({"-o", "Demo", "-t", "sealed.dat", "-m", *typedText, "-k", "key.txt"});
     EXPECT_EQ(typed.out, "Größe\n");
     const TRun data = WriteAndOpen({"-o", "Demo", "-t", "sealed.dat", "--binary", "-f", "data.bin", "-k", "key.txt"});
     EXPECT_EQ(data.status, 0) << data.err;
@@ -75,8 +80,11 @@ TEST_F(CliSealedTest, TextAndBytesComeBackExactlyUnderTheRightKeyOnly)
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(wrong.err, "Wrong key.\n");
-    // The same key given as typed text (the environment) opens it too.
-    EXPECT_EQ(Run({"--open", "Demo.pas"}, "", "ключ").out, bytes);
+    // The same key given as typed text (the environment) opens it too,
+    // where the test can hand it over (not in code page 1252).
+    if (const std::optional<std::string> typedKey = corvane::test::InSystemEncoding("ключ")) {
+        EXPECT_EQ(Run({"--open", "Demo.pas"}, "", *typedKey).out, bytes);
+    }
 }
 
 TEST_F(CliSealedTest, SealedBySealedOrByTheTemplateAndOnlyThen)

@@ -106,9 +106,13 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
             templateFailure = std::current_exception();
         }
     }
+    // A template for both formats is told at once: no text fits it.
+    if (source && source->Format() == TTemplateFormat::Both) {
+        throw TCorvaneError("The template \"" + file->templatePath +
+                            "\" holds both $MENSAJECIFRADO$ and $MENSAJESELLADO$; it can take only one of them");
+    }
     const bool sealed = file == nullptr ? request.sealed : source && source->Format() == TTemplateFormat::Sealed;
-    if (file != nullptr && source && (request.sealed || request.binary) && !sealed &&
-        source->Format() != TTemplateFormat::Both) {
+    if (file != nullptr && source && (request.sealed || request.binary) && !sealed) {
         result.status = TGenerationStatus::NotSealed;
         return result;
     }
@@ -149,11 +153,6 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
     if (templateFailure) {
         std::rethrow_exception(templateFailure);
     }
-    if (source && source->Format() == TTemplateFormat::Both) {
-        throw TCorvaneError("The template \"" + file->templatePath +
-                            "\" holds both $MENSAJECIFRADO$ and $MENSAJESELLADO$; it can take only one of them");
-    }
-
     const TSealedKind kind = request.binary ? TSealedKind::Binary : TSealedKind::Text;
     const auto seal = [&](const TSealedSalt& salt, const TSealedIV& iv) {
         result.engineRan = request.engine;

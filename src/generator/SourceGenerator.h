@@ -96,8 +96,9 @@ struct TGenerationResult {
     std::optional<TAESEngine> engineRan;
 };
 
-// Does the work in this order: the template is read (its failure told only
-// after the key, as the texts come first); the message is read and trimmed
+// Does the work in this order: the template is read (a failure to read it
+// told only after the key, as the texts come first; one holding both
+// declaration placeholders refused at once); the message is read and trimmed
 // (bytes 0x00..0x20 at both ends); the key is asked for and trimmed; the
 // texts are converted or refused (classic: to the texts' encoding; sealed:
 // valid UTF-8, a byte-order mark dropped); the path is chosen; the file is
