@@ -34,8 +34,9 @@ CORVANE_PACKAGING_PACKAGES=(dpkg-dev debhelper devscripts file lintian diffoscop
 # With fp-compiler already there, they add 25 MB to download, 173 MiB installed.
 # And for the window's placement under a window manager
 # (tests/ui/window_centring.sh): an X server without a screen, openbox,
-# xdotool, and xprop and xwininfo (x11-utils).
-CORVANE_TEST_PACKAGES=(lcl-utils-2.2 lazarus-src-2.2 xvfb openbox xdotool x11-utils)
+# xdotool, and xprop and xwininfo (x11-utils). Clang with its libFuzzer
+# runtime for the fuzz test of the generated-file reader (tests/fuzz/).
+CORVANE_TEST_PACKAGES=(lcl-utils-2.2 lazarus-src-2.2 xvfb openbox xdotool x11-utils clang libclang-rt-14-dev)
 
 # The Windows build (tools/test-windows.sh): MinGW-w64 with the posix thread
 # model, Wine to run what it builds (GnuTLS gives Wine's CNG its AES),
