@@ -9,7 +9,8 @@
 # echoed (on Windows, read as Unicode), the text shows as it is, and the
 # terminal echoes again afterwards; Ctrl-C at the prompt ends the program
 # before it prints anything. On Linux, a SIGINT that the program's parent
-# ignores stays ignored while the echo is off.
+# ignores stays ignored while the echo is off. (The terminal's cases are
+# the generated program's too: program_prompt_cases.sh.)
 #
 # Usage: fpc_sealed_console.sh PROGRAM_TEMPLATE [GENERATOR...]
 #   GENERATOR as in fpc_sealed_round_trip.sh. For Windows, run by
@@ -36,6 +37,7 @@ GENERATOR=("${@:2}")
 
 work=$(mktemp -d)
 source "$tests/tmux_pane.sh" # removes $work at the end
+source "$tests/program_prompt_cases.sh"
 
 generate() { # OUT.pas KIND KEY_FILE MESSAGE_FILE
     "${GENERATOR[@]}" seal --key-file "$3" --message-file "$4" --kind "$2" --iterations 1000 \
@@ -90,81 +92,13 @@ if ! command -v tmux >/dev/null; then
     exit
 fi
 
-# Wine's console under the C.UTF-8 locale: code page 437. Its echo goes off,
-# with the line editing, a few seconds after the program starts.
-start() { # [SHELL_PREFIX]
-    if [[ -n $EXE ]]; then
-        pane_start "env -u LC_ALL LANG=C.UTF-8 wine Text.exe"
-    else
-        pane_start "${1:-} ./Text"
-    fi
-}
-ready() { screen | grep -q '^Key:' && pane_settings | grep -Eq '(^| )-echo( |$)'; }
-
-start
-if ! wait_for ready; then
-    fail "terminal, typed key: no prompt with the echo off"
-else
-    tmux_ send-keys -l "$KEY"
-    tmux_ send-keys Enter
-    if ! wait_for '[[ -s $work/stty.txt ]]'; then
-        fail "terminal, typed key: the program did not end"
-    elif [[ $(cat "$work/status.txt") != 0 ]]; then
-        fail "terminal, typed key: exit status $(cat "$work/status.txt")"
-    elif ! screen | grep -qxF "$MESSAGE"; then
-        fail "terminal, typed key: the text is not on the screen as it is"
-    elif screen | grep -qF "$KEY"; then
-        fail "terminal, typed key: the key was echoed"
-    elif ! grep -Eq '(^| )echo( |$)' "$work/stty.txt"; then
-        fail "terminal, typed key: the terminal was left without echo"
-    else
-        echo "ok   terminal, Cyrillic key typed and text shown${EXE:+ (console in code page 437)}"
-    fi
-fi
-
-start
-if ! wait_for ready; then
-    fail "terminal, Ctrl-C: no prompt with the echo off"
-else
-    tmux_ send-keys -l "${KEY:0:2}"
-    sleep 0.3
-    tmux_ send-keys C-c
-    if ! wait_for '[[ -s $work/stty.txt ]]'; then
-        fail "terminal, Ctrl-C: the program did not end"
-    elif [[ $(cat "$work/status.txt") == 0 ]]; then
-        fail "terminal, Ctrl-C: the program ended as if it had its key"
-    elif [[ $(screen | sed '/^$/d' | wc -l) -gt 1 ]]; then
-        fail "terminal, Ctrl-C: printed something after the prompt"
-    elif ! grep -Eq '(^| )echo( |$)' "$work/stty.txt"; then
-        fail "terminal, Ctrl-C: the terminal was left without echo"
-    else
-        echo "ok   terminal, Ctrl-C at the prompt"
-    fi
-fi
-
-# The parent ignores SIGINT (as under nohup): the program keeps it ignored
-# while the echo is off, so Ctrl-C changes nothing and the key still comes.
-if [[ -z $EXE ]]; then
-    start "trap '' INT;"
-    if ! wait_for ready; then
-        fail "SIGINT ignored: no prompt with the echo off"
-    else
-        tmux_ send-keys C-c # before the key: the terminal drops the line typed so far
-        sleep 0.5
-        tmux_ send-keys -l "$KEY"
-        tmux_ send-keys Enter
-        if ! wait_for '[[ -s $work/stty.txt ]]'; then
-            fail "SIGINT ignored: the program did not end"
-        elif [[ $(cat "$work/status.txt") != 0 ]]; then
-            fail "SIGINT ignored: exit status $(cat "$work/status.txt"), Ctrl-C was not ignored"
-        elif ! screen | grep -qxF "$MESSAGE"; then
-            fail "SIGINT ignored: the text is not on the screen"
-        elif ! grep -Eq '(^| )echo( |$)' "$work/stty.txt"; then
-            fail "SIGINT ignored: the terminal was left without echo"
-        else
-            echo "ok   terminal, Ctrl-C ignored as the parent ignores it"
-        fi
-    fi
-fi
+# Wine's console under the C.UTF-8 locale: code page 437.
+prompt_command=./Text
+[[ -z $EXE ]] || prompt_command="env -u LC_ALL LANG=C.UTF-8 wine Text.exe"
+# case | what "ok" and a failure call it (program_prompt_cases.sh)
+prompt_cases "$prompt_command" "$KEY" "$MESSAGE" \
+    "typed|terminal, Cyrillic key typed and text shown${EXE:+ (console in code page 437)}" \
+    "ctrl-c|terminal, Ctrl-C at the prompt" \
+    "sigint-ignored|terminal, Ctrl-C ignored as the parent ignores it"
 
 [[ $failures -eq 0 ]]

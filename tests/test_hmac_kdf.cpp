@@ -69,7 +69,7 @@ TBytes Pattern(std::size_t length)
     return bytes;
 }
 
-// Wycheproof test-vector files (../shared/test-vectors/wycheproof), or a
+// Wycheproof test-vector files (tests/vectors/wycheproof), or a
 // skip when they are not there.
 #define LOAD_VECTORS(json, fileName)                                                                             \
     const std::optional<test::TJson> json = test::LoadTestVectors(fileName);                                    \
