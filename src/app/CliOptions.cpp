@@ -12,7 +12,8 @@ namespace corvane {
 
 const char* const CliUsage =
     "Usage: corvane-cli --declaration [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"
-    "       corvane-cli -o OUTPUT [-t TEMPLATE | --unit] [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"
+    "       corvane-cli -o OUTPUT [-t TEMPLATE | --unit] [--sealed]\n"
+    "                   (-m TEXT | -f FILE) [-k FILE]\n"
     "       corvane-cli --open FILE.pas [-k FILE]\n"
     "       corvane-cli --help | --version\n"
     "\n"
