@@ -11,7 +11,8 @@
 # 437 (en_US) and 850 (de_DE) (fpc_console.sh). The sealed program too,
 # written by corvane-cli.exe under code page 1252: a Cyrillic key and text
 # piped and on Wine's console, and the same file's key typed on a Linux
-# terminal (fpc_sealed_console.sh).
+# terminal (fpc_sealed_console.sh); the sealed program and unit through
+# their round trips and refusals in every mode (fpc_sealed_round_trip.sh).
 #
 # Usage: fpc_windows.sh BUILD_WINDOWS [REFERENCE_CLI]
 #   Run by tools/test-windows.sh, with WINEPREFIX set and its wineserver up.
@@ -64,6 +65,9 @@ done
 sealer=("$tests/corvane_cli_sealer.sh" env LC_ALL=C.UTF-8 wine "$cli" --)
 echo "-- The sealed program from corvane-cli.exe (code page 1252), Cyrillic key and text piped and on Wine's console"
 "$tests/fpc_sealed_console.sh" data/corvane-sealed.dat "${sealer[@]}" || failed=1
+echo "-- The sealed program and unit from corvane-cli.exe, built for Windows: round trips, refusals, every mode"
+CORVANE_PROGRAM_EMULATOR=wine CORVANE_SEALED_EMPTY_REFUSED=1 \
+    "$tests/fpc_sealed_round_trip.sh" data/corvane-sealed.dat data/corvane-sealed-unit.dat "${sealer[@]}" || failed=1
 echo "-- The same files built for Linux, the key typed on a terminal"
 env -u CORVANE_FPC_FLAGS -u CORVANE_PROGRAM_EMULATOR \
     "$tests/fpc_sealed_console.sh" data/corvane-sealed.dat "${sealer[@]}" || failed=1

@@ -12,7 +12,7 @@
 #   ctrl-c          Ctrl-C after part of the key: a non-zero exit status and
 #                   nothing printed after the prompt
 #   sigint-ignored  started with SIGINT ignored: Ctrl-C at the prompt changes
-#                   nothing and KEY typed afterwards still gives MESSAGE
+#                   nothing, and KEY typed afterwards is as in typed
 #                   (skipped for Windows, where the console's Ctrl-C is no
 #                   signal)
 # and in each the terminal echoes again once the program has ended.
@@ -23,7 +23,7 @@ prompt_cases() {
         case $kind in
             typed) prompt_typed "$command" "$key" "$message" "$name" ;;
             ctrl-c) prompt_ctrl_c "$command" "$key" "$name" ;;
-            sigint-ignored) [[ -n $EXE ]] || prompt_sigint_ignored "$command" "$key" "$message" "$name" ;;
+            sigint-ignored) [[ -n $EXE ]] || prompt_typed "$command" "$key" "$message" "$name" sigint-ignored ;;
             *) echo "prompt_cases: no case of kind \"$kind\"" >&2; exit 2 ;;
         esac
     done
@@ -34,20 +34,36 @@ prompt_cases() {
 # editing, a few seconds after it starts, and keys typed before are lost.
 prompt_ready() { screen | grep -q '^Key:' && pane_settings | grep -Eq '(^| )-echo( |$)'; }
 program_ended() { [[ -s $work/stty.txt ]]; }
-echo_restored() { grep -Eq '(^| )echo( |$)' "$work/stty.txt"; }
+# On Linux the program itself puts the echo back before it ends, so the
+# settings taken right after it are the test. Under Wine the terminal
+# belongs to Wine's console, which puts the echo back on its own time once
+# the program has ended: there the pane's settings are watched until it does.
+echo_restored() {
+    grep -Eq '(^| )echo( |$)' "$work/stty.txt" ||
+        { [[ -n $EXE ]] && wait_for "pane_settings | grep -Eq '(^| )echo( |$)'"; }
+}
 
-prompt_typed() { # COMMAND KEY MESSAGE NAME
-    pane_start "$1"
+# With SIGINT ignored, as under nohup or trap '' INT, the program must keep
+# it ignored while the echo is off: a handler of its own in the ignore's
+# place would end it with 130. Ctrl-C goes before the key then, since the
+# terminal drops the line typed so far.
+prompt_typed() { # COMMAND KEY MESSAGE NAME [sigint-ignored]
+    local ignored=${5:-}
+    pane_start "${ignored:+trap '' INT; }$1"
     if ! wait_for prompt_ready; then
         fail "$4: no prompt with the echo off"
         return
+    fi
+    if [[ -n $ignored ]]; then
+        tmux_ send-keys C-c
+        sleep 0.5
     fi
     tmux_ send-keys -l "$2"
     tmux_ send-keys Enter
     if ! wait_for program_ended; then
         fail "$4: the program did not end"
     elif [[ $(cat "$work/status.txt") != 0 ]]; then
-        fail "$4: exit status $(cat "$work/status.txt")"
+        fail "$4: exit status $(cat "$work/status.txt")${ignored:+, the ignored SIGINT was not kept}"
     elif ! screen | grep -qxF "$3"; then
         fail "$4: the message is not on the screen as it is"
     elif screen | grep -qF "$2"; then
@@ -79,32 +95,5 @@ prompt_ctrl_c() { # COMMAND KEY NAME
         fail "$3: the terminal was left without echo"
     else
         echo "ok   $3"
-    fi
-}
-
-# SIGINT ignored as under nohup or trap '' INT: the program must keep it
-# ignored while the echo is off. A handler of its own in the ignore's place
-# would end it with 130. Ctrl-C goes before the key, since the terminal
-# drops the line typed so far.
-prompt_sigint_ignored() { # COMMAND KEY MESSAGE NAME
-    pane_start "trap '' INT; $1"
-    if ! wait_for prompt_ready; then
-        fail "$4: no prompt with the echo off"
-        return
-    fi
-    tmux_ send-keys C-c
-    sleep 0.5
-    tmux_ send-keys -l "$2"
-    tmux_ send-keys Enter
-    if ! wait_for program_ended; then
-        fail "$4: the program did not end"
-    elif [[ $(cat "$work/status.txt") != 0 ]]; then
-        fail "$4: exit status $(cat "$work/status.txt"), the ignored SIGINT was not kept"
-    elif ! screen | grep -qxF "$3"; then
-        fail "$4: the message is not on the screen as it is"
-    elif ! echo_restored; then
-        fail "$4: the terminal was left without echo"
-    else
-        echo "ok   $4"
     fi
 }
