@@ -68,6 +68,8 @@ if(CORVANE_BUILD_GUI)
 endif()
 corvane_gzipped(data/changelog doc)
 install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CORVANE_DOC_DIR})
+# For people writing their own templates or readers of the sealed format.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/sealed-format.md DESTINATION ${CORVANE_DOC_DIR})
 get_property(gzipped GLOBAL PROPERTY CORVANE_GZIPPED)
 add_custom_target(corvane_gzipped_docs ALL DEPENDS ${gzipped})
 
