@@ -2,8 +2,12 @@
 #include "AES.h"
 #include "TestHex.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <random>
+#include <string>
 
 namespace corvane {
 namespace {
@@ -54,6 +58,31 @@ struct TBlockCase {
     const char* source;
 };
 
+// Each row read both ways: the cipher (FIPS 197, 5.1) takes the plaintext to
+// the ciphertext, the inverse cipher (5.3) takes it back.
+const TBlockCase BlockVectors[] = {
+    {"fips197_c3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+     "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089", "FIPS 197 Appendix C.3"},
+    {"sp800_38a_f51_block1", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+     "6bc1bee22e409f96e93d7e117393172a", "f3eed1bdb5d2a03c064b5a7e3db181f8",
+     "NIST SP 800-38A F.5.1, ECB-AES256 block 1"},
+    {"sp800_38a_f52_block4", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+     "f69f2445df4f9b17ad2b417be66c3710", "23304b7a39f9f3ff067d8d8f9e24ecc7",
+     "NIST SP 800-38A F.5.1 and F.5.2, ECB-AES256 block 4"},
+    {"gfsbox_zero_key", "0000000000000000000000000000000000000000000000000000000000000000",
+     "014730f80ac625fe84f026c60bfd547d", "5c9d844ed46f9885085e5d6a4f94c7d7", "NIST CAVP AESAVS GFSbox256, count 0"},
+};
+
+void PrintTo(const TBlockCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string BlockCaseName(const testing::TestParamInfo<TBlockCase>& row)
+{
+    return row.param.name;
+}
+
 class AESEncryptBlockTest : public testing::TestWithParam<TBlockCase> {};
 
 TEST_P(AESEncryptBlockTest, MatchesVector)
@@ -66,19 +95,41 @@ TEST_P(AESEncryptBlockTest, MatchesVector)
     EXPECT_EQ(test::ToHex(block), c.ciphertext) << c.source;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, AESEncryptBlockTest,
-    testing::Values(
-        TBlockCase{"fips197_c3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-                   "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089",
-                   "FIPS 197 Appendix C.3"},
-        TBlockCase{"sp800_38a_f51_block1", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
-                   "6bc1bee22e409f96e93d7e117393172a", "f3eed1bdb5d2a03c064b5a7e3db181f8",
-                   "NIST SP 800-38A F.5.1, ECB-AES256 block 1"},
-        TBlockCase{"gfsbox_zero_key", "0000000000000000000000000000000000000000000000000000000000000000",
-                   "014730f80ac625fe84f026c60bfd547d", "5c9d844ed46f9885085e5d6a4f94c7d7",
-                   "NIST CAVP AESAVS GFSbox256, count 0"}),
-    [](const testing::TestParamInfo<TBlockCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Vectors, AESEncryptBlockTest, testing::ValuesIn(BlockVectors), BlockCaseName);
+
+class AESDecryptBlockTest : public testing::TestWithParam<TBlockCase> {};
+
+TEST_P(AESDecryptBlockTest, MatchesVector)
+{
+    const TBlockCase& c = GetParam();
+    TAESExpandedKey expandedKey{};
+    AESExpandKey(expandedKey, KeyFromHex(c.key));
+    TAESState block = BlockFromHex(c.ciphertext);
+    AESDecryptBlock(block, expandedKey);
+    EXPECT_EQ(test::ToHex(block), c.plaintext) << c.source << ", inverse cipher";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, AESDecryptBlockTest, testing::ValuesIn(BlockVectors), BlockCaseName);
+
+// Every byte value through every position, under random keys: the inverse
+// undoes the cipher.
+TEST(AESDecryptBlockTest, UndoesTheCipherOnRandomBlocks)
+{
+    std::mt19937 random(197);
+    const auto randomByte = [&random] { return static_cast<std::uint8_t>(random()); };
+    for (int round = 0; round < 2000; ++round) {
+        TAESKey key;
+        std::generate(key.begin(), key.end(), [&random] { return static_cast<std::uint32_t>(random()); });
+        TAESState plaintext;
+        std::generate(plaintext.begin(), plaintext.end(), randomByte);
+        TAESExpandedKey expandedKey{};
+        AESExpandKey(expandedKey, key);
+        TAESState block = plaintext;
+        AESEncryptBlock(block, expandedKey);
+        AESDecryptBlock(block, expandedKey);
+        ASSERT_EQ(test::ToHex(block), test::ToHex(plaintext)) << "round " << round;
+    }
+}
 
 // Multiplication by shift and xor, FIPS 197 4.2.1, independent of the tables.
 std::uint8_t SlowMul(std::uint8_t a, std::uint8_t b)

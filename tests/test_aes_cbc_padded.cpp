@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The inverse cipher and AES-256-CBC with PKCS #7 padding.
+// AES-256-CBC with PKCS #7 padding.
 #include "AES.h"
 #include "AESCBCPadded.h"
 #include "ReferenceSealedCrypto.h"
@@ -38,60 +38,6 @@ TAESState StateFromBytes(std::span<const std::uint8_t> bytes)
 std::string EngineName(TAESEngine engine)
 {
     return engine == TAESEngine::AESNI ? "AESNI" : "Portable";
-}
-
-// ---- The inverse cipher ---------------------------------------------------
-
-struct TBlockCase {
-    const char* name;
-    const char* key;
-    const char* plaintext;
-    const char* ciphertext;
-    const char* source;
-};
-
-void PrintTo(const TBlockCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class AESDecryptBlockTest : public testing::TestWithParam<TBlockCase> {};
-
-TEST_P(AESDecryptBlockTest, MatchesVector)
-{
-    const TBlockCase& c = GetParam();
-    TAESState block = StateFromBytes(test::FromHex(c.ciphertext));
-    AESDecryptBlock(block, ExpandedKey(test::FromHex(c.key)));
-    EXPECT_EQ(test::ToHex(block), c.plaintext) << c.source;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, AESDecryptBlockTest,
-    testing::Values(
-        TBlockCase{"fips197_c3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-                   "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089",
-                   "FIPS 197 Appendix C.3, inverse cipher"},
-        TBlockCase{"sp800_38a_f52_block4", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
-                   "f69f2445df4f9b17ad2b417be66c3710", "23304b7a39f9f3ff067d8d8f9e24ecc7",
-                   "NIST SP 800-38A F.5.2, ECB-AES256.Decrypt block 4"}),
-    [](const testing::TestParamInfo<TBlockCase>& row) { return row.param.name; });
-
-// Every byte value through every position, under random keys: the inverse
-// undoes the cipher (tested against vectors in test_aes.cpp).
-TEST(AESDecryptBlockTest, UndoesTheCipherOnRandomBlocks)
-{
-    std::mt19937 random(197);
-    for (int round = 0; round < 2000; ++round) {
-        TBytes key(32);
-        std::generate(key.begin(), key.end(), [&random] { return static_cast<std::uint8_t>(random()); });
-        TAESState plaintext;
-        std::generate(plaintext.begin(), plaintext.end(), [&random] { return static_cast<std::uint8_t>(random()); });
-        const TAESExpandedKey expandedKey = ExpandedKey(key);
-        TAESState block = plaintext;
-        AESEncryptBlock(block, expandedKey);
-        AESDecryptBlock(block, expandedKey);
-        ASSERT_EQ(test::ToHex(block), test::ToHex(plaintext)) << "key " << test::ToHex(key);
-    }
 }
 
 // ---- CBC with PKCS #7 padding ---------------------------------------------

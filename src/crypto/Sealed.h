@@ -71,7 +71,7 @@ struct TSealedOpening {
 TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
                            const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
                            TSHA256Engine shaEngine = BestSHA256Engine(),
-                           TAESEngine aesEngine = ChooseAESEngine(nullptr, AESEngineSupported(TAESEngine::AESNI)));
+                           TAESEngine aesEngine = BestAESEngine());
 
 // The fields of a version 1 header; nothing for any other header.
 std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t> header) noexcept;

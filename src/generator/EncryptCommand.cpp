@@ -3,6 +3,7 @@
 
 #include "AES.h"
 #include "SHA256.h"
+#include "TextRules.h"
 
 #include <algorithm>
 #include <array>
@@ -110,6 +111,8 @@ char* AppendBlockLines(char* out, const std::uint8_t* blocks, std::size_t count,
 }
 
 } // namespace
+
+THeldMessage::THeldMessage(std::string bytes) : FBytes(std::move(bytes)), FMessage(TrimControlBytes(FBytes)) {}
 
 void TMemoryMessage::ReadAt(std::uint64_t offset, std::span<char> buffer)
 {

@@ -35,6 +35,19 @@ private:
     std::string_view FText;
 };
 
+// A message held in memory, without its leading and trailing bytes
+// 0x00..0x20: a typed text, or a stream that cannot be read twice.
+class THeldMessage final : public TMessageReader {
+public:
+    explicit THeldMessage(std::string bytes);
+    std::uint64_t Size() const override { return FMessage.Size(); }
+    void ReadAt(std::uint64_t offset, std::span<char> buffer) override { FMessage.ReadAt(offset, buffer); }
+
+private:
+    std::string FBytes;
+    TMemoryMessage FMessage;
+};
+
 // Writes the declaration of a trimmed, non-empty message under a trimmed,
 // non-empty key to sink:
 //   T: array[0..B-1] of TAESState = (<br>((b0,b1,b2,b3),(...),(...),(...)),<br>...);

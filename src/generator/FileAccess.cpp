@@ -44,18 +44,6 @@ void ReadAll(platform::TInputFile& file, std::string& bytes,
     }
 }
 
-// A message held in memory, trimmed, for streams that cannot be read twice.
-class THeldMessage final : public TMessageReader {
-public:
-    explicit THeldMessage(std::string bytes) : FBytes(std::move(bytes)), FMessage(TrimControlBytes(FBytes)) {}
-    std::uint64_t Size() const override { return FMessage.Size(); }
-    void ReadAt(std::uint64_t offset, std::span<char> buffer) override { FMessage.ReadAt(offset, buffer); }
-
-private:
-    std::string FBytes;
-    TMemoryMessage FMessage;
-};
-
 // The trimmed stretch of a regular file, read where it lies.
 class TFileMessage final : public TMessageReader {
 public:

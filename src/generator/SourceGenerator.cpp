@@ -34,24 +34,12 @@ std::string ReadUserFile(const std::string& path)
     return path == "-" ? ReadStandardInput() : ReadFileBytes(path);
 }
 
-// A message held in memory, trimmed.
-class THeldText final : public TMessageReader {
-public:
-    explicit THeldText(std::string text) : FText(std::move(text)), FMessage(TrimControlBytes(FText)) {}
-    std::uint64_t Size() const override { return FMessage.Size(); }
-    void ReadAt(std::uint64_t offset, std::span<char> buffer) override { FMessage.ReadAt(offset, buffer); }
-
-private:
-    std::string FText;
-    TMemoryMessage FMessage;
-};
-
 std::unique_ptr<TMessageReader> OpenClassicMessage(const TUserText& message)
 {
     if (message.form == TUserText::TForm::File) {
         return OpenMessage(message.value);
     }
-    return std::make_unique<THeldText>(Converted(platform::TextFromUtf8(message.value), "message"));
+    return std::make_unique<THeldMessage>(Converted(platform::TextFromUtf8(message.value), "message"));
 }
 
 std::string ClassicKey(const TUserText& key)
@@ -82,11 +70,32 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+
 // The salt and initial vector an existing sealed output was made with, when
 // it was made for this kind and iteration count: sealing the same message
 // under them gives the same file, which is then left untouched.
 std::optional<std::pair<TSealedSalt, TSealedIV>> ReusableRandom(const std::string& outputPath, TSealedKind kind,
-                                                                std::uint32_t iterations);
+                                                                std::uint32_t iterations)
+{
+    const std::optional<std::string> existing = ReadRegularFileUpTo(outputPath, MaxGeneratedSourceSize);
+    if (!existing) {
+        return std::nullopt;
+    }
+    try {
+        const TGeneratedSource source = ReadGeneratedSource(*existing, outputPath);
+        const auto* sealedSource = std::get_if<TSealedSource>(&source);
+        if (sealedSource == nullptr) {
+            return std::nullopt;
+        }
+        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(sealedSource->header);
+        if (!fields || fields->kind != kind || fields->iterations != iterations) {
+            return std::nullopt;
+        }
+        return std::pair{fields->salt, sealedSource->iv};
+    } catch (const TCorvaneError&) {
+        return std::nullopt; // not ours, or damaged: written afresh
+    }
+}
 
 } // namespace
 
@@ -238,32 +247,5 @@ TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUs
     }
     return OpenGeneratedSource(bytes, keyText, path);
 }
-
-namespace {
-
-std::optional<std::pair<TSealedSalt, TSealedIV>> ReusableRandom(const std::string& outputPath, TSealedKind kind,
-                                                                std::uint32_t iterations)
-{
-    const std::optional<std::string> existing = ReadRegularFileUpTo(outputPath, MaxGeneratedSourceSize);
-    if (!existing) {
-        return std::nullopt;
-    }
-    try {
-        const TGeneratedSource source = ReadGeneratedSource(*existing, outputPath);
-        const auto* sealedSource = std::get_if<TSealedSource>(&source);
-        if (sealedSource == nullptr) {
-            return std::nullopt;
-        }
-        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(sealedSource->header);
-        if (!fields || fields->kind != kind || fields->iterations != iterations) {
-            return std::nullopt;
-        }
-        return std::pair{fields->salt, sealedSource->iv};
-    } catch (const TCorvaneError&) {
-        return std::nullopt; // not ours, or damaged: written afresh
-    }
-}
-
-} // namespace
 
 } // namespace corvane
