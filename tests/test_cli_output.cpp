@@ -123,7 +123,7 @@ TEST_F(CliTest, KeyOfMoreThanOneLineIsRefused)
     for (const auto& c : cases) {
         const TRun run = Run(c.arguments, c.input, c.key);
         EXPECT_EQ(run.status, 1) << testing::PrintToString(c.arguments);
-        EXPECT_EQ(run.err, "corvane-cli: the key has more than one line; give it as a single line\n");
+        EXPECT_EQ(run.err, "corvane-cli: The key has more than one line; give it as a single line.\n");
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"my.dat", "two-lines.txt"}));
     }

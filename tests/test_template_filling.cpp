@@ -115,7 +115,7 @@ protected:
     {
         const auto path = folder_ / "msg.txt";
         test::WriteFile(path, content);
-        const std::unique_ptr<TMessageReader> message = OpenMessage(path.string());
+        const std::unique_ptr<TMessageReader> message = OpenMessage(path.string(), UINT64_MAX, "too large");
         std::string bytes(static_cast<std::size_t>(message->Size()), '\0');
         // In two reads from either side of the middle, as the encryption
         // reads it in chunks.
@@ -158,7 +158,7 @@ TEST(SystemFileMessageTest, ReadToTheEndWhateverTheSizeSays)
             continue;
         }
         const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::unique_ptr<TMessageReader> message = OpenMessage(path);
+        const std::unique_ptr<TMessageReader> message = OpenMessage(path, UINT64_MAX, "too large");
         std::string bytes(static_cast<std::size_t>(message->Size()), '\0');
         message->ReadAt(0, bytes);
         EXPECT_EQ(bytes, std::string(TrimControlBytes(content))) << path;
@@ -172,7 +172,7 @@ TEST_F(MessageFileTest, MissingFileNamesThePath)
 {
     const std::string path = (folder_ / "absent.txt").string();
     try {
-        OpenMessage(path);
+        OpenMessage(path, UINT64_MAX, "too large");
         FAIL() << "no failure";
     } catch (const TCorvaneError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". " + test::FileNotFoundText());

@@ -48,7 +48,7 @@ TUserText AskForKey(const TCliOptions& options)
     if (std::optional<std::string> key = platform::EnvironmentVariable("CORVANE_KEY")) {
         return TUserText::Typed(std::move(*key));
     }
-    if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ")) {
+    if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ", MaxKeySize)) {
         return TUserText::Typed(std::move(*key));
     }
     throw TUsageError("no key: give -k FILE, set CORVANE_KEY or run on a terminal");
@@ -169,6 +169,11 @@ int Run(const TCliOptions& options)
                                            [&] { return options.output; }};
     }
 
+    // Said before a derivation that may take minutes, not after it.
+    if (request.sealed && request.iterations > MaxOpenedSealedIterations) {
+        WriteWarning(std::to_string(request.iterations) + " iterations are more than --open tries (" +
+                     std::to_string(MaxOpenedSealedIterations) + "); the program still opens it, slowly");
+    }
     const TGenerationResult result = GenerateSource(request);
     switch (result.status) {
     case TGenerationStatus::MessageEmpty:
@@ -177,7 +182,7 @@ int Run(const TCliOptions& options)
         throw TCliFailure{"nothing to encrypt: the key is empty"};
     case TGenerationStatus::KeyHasLineBreak:
         // Every program that asks for a key reads one line.
-        throw TCliFailure{"the key has more than one line; give it as a single line"};
+        throw TCorvaneError(std::string(KeyHasLineBreakText));
     case TGenerationStatus::NotSealed:
         throw TUsageError(std::string(options.sealed ? "--sealed" : options.binary ? "--binary" : "--iterations") +
                           " needs a template with $MENSAJESELLADO$");
@@ -191,10 +196,6 @@ int Run(const TCliOptions& options)
         out.Flush();
     } else {
         WarnOfUselessOutput(result, *options.output);
-    }
-    if (result.sealed && request.iterations > MaxOpenedSealedIterations) {
-        WriteWarning(std::to_string(request.iterations) + " iterations are more than --open tries (" +
-                     std::to_string(MaxOpenedSealedIterations) + "); the program still opens it, slowly");
     }
     if (result.sealed && request.iterations < CheapSealedIterations) {
         WriteWarning(std::to_string(request.iterations) + " iterations make a guessed key cheap to try; " +

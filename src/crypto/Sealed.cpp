@@ -97,6 +97,14 @@ std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t
     return fields;
 }
 
+bool IsLaterSealedVersion(std::span<const std::uint8_t> header) noexcept
+{
+    return header.size() >= Magic.size() &&
+           std::equal(Magic.begin(), Magic.end() - 1, header.begin(),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; }) &&
+           header[Magic.size() - 1] > static_cast<std::uint8_t>(Magic.back()) && header[Magic.size() - 1] <= '9';
+}
+
 TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,
                           const TSealedIV& iv, std::span<const std::uint8_t> tag,
                           std::span<const std::uint8_t> ciphertext, TSHA256Engine shaEngine)

@@ -76,6 +76,10 @@ TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind k
 // The fields of a version 1 header; nothing for any other header.
 std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t> header) noexcept;
 
+// Whether the header is one of a later version of the format: "CVS" and a
+// digit above 1. Other headers that are not version 1's are damaged ones.
+bool IsLaterSealedVersion(std::span<const std::uint8_t> header) noexcept;
+
 // Checks the tag in constant time before anything is decrypted, then
 // decrypts and unpads. Never throws for any bytes given.
 TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,

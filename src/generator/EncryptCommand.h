@@ -40,6 +40,9 @@ private:
 class THeldMessage final : public TMessageReader {
 public:
     explicit THeldMessage(std::string bytes);
+    // FMessage views FBytes, whose short texts live inside the object.
+    THeldMessage(const THeldMessage&) = delete;
+    THeldMessage& operator=(const THeldMessage&) = delete;
     std::uint64_t Size() const override { return FMessage.Size(); }
     void ReadAt(std::uint64_t offset, std::span<char> buffer) override { FMessage.ReadAt(offset, buffer); }
 

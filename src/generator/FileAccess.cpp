@@ -27,18 +27,24 @@ std::string CreateFailure(const std::string& path, const platform::TFileError& e
     return "Cannot create file \"" + path + "\". " + error.what();
 }
 
-// Reads to the end, or stops once more than limit bytes are in.
-void ReadAll(platform::TInputFile& file, std::string& bytes,
-             std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
+// Reads to the end; false once more than limit bytes are in, or at once
+// when the file's size says there are.
+bool ReadAllUpTo(platform::TInputFile& file, std::string& bytes, std::uint64_t limit)
 {
     if (const std::optional<std::uint64_t> size = file.Size()) {
-        bytes.reserve(static_cast<std::size_t>(std::min(*size, limit)));
+        if (*size > limit) {
+            return false;
+        }
+        bytes.reserve(static_cast<std::size_t>(*size));
     }
     std::array<char, ReadPieceSize> buffer;
-    while (bytes.size() <= limit) {
+    for (;;) {
         const std::size_t got = file.Read(buffer);
         if (got == 0) {
-            break;
+            return true;
+        }
+        if (got > limit - std::min<std::uint64_t>(bytes.size(), limit)) {
+            return false;
         }
         bytes.append(buffer.data(), got);
     }
@@ -178,8 +184,7 @@ std::optional<std::string> ReadRegularFileUpTo(const std::string& path, std::uin
             return std::nullopt;
         }
         std::string bytes;
-        ReadAll(*file, bytes);
-        if (bytes.size() > maxSize) {
+        if (!ReadAllUpTo(*file, bytes, maxSize)) {
             return std::nullopt; // grew meanwhile
         }
         return bytes;
@@ -205,34 +210,95 @@ bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSin
     }
 }
 
-std::string ReadFileBytes(const std::string& path, std::uint64_t limit)
+bool FileHoldsSameText(const std::string& path, const std::function<void(TTextSink&)>& write)
+{
+    if (FileHoldsExactly(path, write)) {
+        return true;
+    }
+    // Every CR LF passed on as LF; a CR that no LF follows, as it is.
+    class TLineFeedSink final : public TTextSink {
+    public:
+        explicit TLineFeedSink(TTextSink& out) noexcept : FOut(out) {}
+        void Append(std::string_view bytes) override
+        {
+            if (FPendingCr && !bytes.empty() && bytes.front() != '\n') {
+                FOut.Append("\r");
+            }
+            FPendingCr = false;
+            while (!bytes.empty()) {
+                const std::size_t cr = bytes.find('\r');
+                if (cr == std::string_view::npos) {
+                    FOut.Append(bytes);
+                    return;
+                }
+                FOut.Append(bytes.substr(0, cr));
+                if (cr + 1 == bytes.size()) {
+                    FPendingCr = true; // told by the next piece
+                    return;
+                }
+                if (bytes[cr + 1] != '\n') {
+                    FOut.Append("\r");
+                }
+                bytes.remove_prefix(cr + 1);
+            }
+        }
+        void Finish()
+        {
+            if (FPendingCr) {
+                FOut.Append("\r");
+            }
+        }
+
+    private:
+        TTextSink& FOut;
+        bool FPendingCr = false;
+    };
+    return FileHoldsExactly(path, [&](TTextSink& sink) {
+        TLineFeedSink lineFeeds(sink);
+        write(lineFeeds);
+        lineFeeds.Finish();
+    });
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t limit, TInputKind kind)
 {
     std::string bytes;
     try {
-        platform::TInputFile file(path);
-        ReadAll(file, bytes, limit);
+        platform::TInputFile file = kind == TInputKind::RegularFile ? platform::TInputFile::OpenRegularFile(path)
+                                                                    : platform::TInputFile(path);
+        if (!ReadAllUpTo(file, bytes, limit)) {
+            return std::nullopt;
+        }
     } catch (const platform::TFileError& error) {
         throw TCorvaneError(OpenFailure(path, error.what()));
     }
     return bytes;
 }
 
-std::string ReadStandardInput()
+std::optional<std::string> ReadStandardInput(std::uint64_t limit)
 {
     std::string bytes;
     try {
         platform::TInputFile input = platform::TInputFile::StandardInput();
-        ReadAll(input, bytes);
+        if (!ReadAllUpTo(input, bytes, limit)) {
+            return std::nullopt;
+        }
     } catch (const platform::TFileError& error) {
         throw TCorvaneError(std::string("Cannot read standard input. ") + error.what());
     }
     return bytes;
 }
 
-std::unique_ptr<TMessageReader> OpenMessage(const std::string& path)
+std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
 {
+    const auto held = [&](std::optional<std::string> bytes) -> std::unique_ptr<TMessageReader> {
+        if (!bytes) {
+            throw TCorvaneError(tooLarge);
+        }
+        return std::make_unique<THeldMessage>(std::move(*bytes));
+    };
     if (path == "-") {
-        return std::make_unique<THeldMessage>(ReadStandardInput());
+        return held(ReadStandardInput(limit));
     }
     std::optional<platform::TInputFile> file;
     std::optional<std::uint64_t> size;
@@ -245,11 +311,16 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path)
     if (!size || !ContentMatchesSize(*file, *size)) {
         std::string bytes;
         try {
-            ReadAll(*file, bytes);
+            if (!ReadAllUpTo(*file, bytes, limit)) {
+                throw TCorvaneError(tooLarge);
+            }
         } catch (const platform::TFileError& error) {
             throw TCorvaneError(OpenFailure(path, error.what()));
         }
-        return std::make_unique<THeldMessage>(std::move(bytes));
+        return held(std::move(bytes));
+    }
+    if (*size > limit) {
+        throw TCorvaneError(tooLarge);
     }
     return std::make_unique<TFileMessage>(path, std::move(*file), *size);
 }

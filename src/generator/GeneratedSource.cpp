@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "GeneratedSource.h"
 
+#include "CorvaneError.h"
 #include "FileAccess.h"
+#include "SourceReader.h"
 #include "TextRules.h"
 
 #include "Paths.h"
@@ -40,22 +42,30 @@ TTemplate::TTemplate(std::string_view text) : FText(NormalizeLineEnds(text))
     // holds no "$", so no name placeholder can reach into it.
     std::vector<std::string_view> stretches = SplitIgnoringCase(FText, ClassicPlaceholder);
     const bool classic = stretches.size() > 1;
-    const bool sealed = SplitIgnoringCase(FText, SealedPlaceholder).size() > 1;
-    FFormat = classic && sealed ? TTemplateFormat::Both
-              : classic         ? TTemplateFormat::Classic
-              : sealed          ? TTemplateFormat::Sealed
-                                : TTemplateFormat::NoDeclaration;
-    if (FFormat == TTemplateFormat::Sealed) {
+    const std::size_t sealedCount = SplitIgnoringCase(FText, SealedPlaceholder).size() - 1;
+    FFormat = classic && sealedCount > 0 ? TTemplateFormat::Both
+              : classic                  ? TTemplateFormat::Classic
+              : sealedCount > 1          ? TTemplateFormat::SealedTwice
+              : sealedCount == 1         ? TTemplateFormat::Sealed
+                                         : TTemplateFormat::NoDeclaration;
+    if (FFormat == TTemplateFormat::Sealed || FFormat == TTemplateFormat::SealedTwice) {
         stretches = SplitIgnoringCase(FText, SealedPlaceholder);
     }
     for (const std::string_view stretch : stretches) {
-        FPieces.push_back(SplitIgnoringCase(stretch, NamePlaceholder));
+        std::vector<TPiece>& pieces = FPieces.emplace_back();
+        for (const std::string_view piece : SplitIgnoringCase(stretch, NamePlaceholder)) {
+            pieces.push_back({static_cast<std::size_t>(piece.data() - FText.data()), piece.size()});
+        }
     }
 }
 
 TTemplate TTemplate::Read(const std::string& path)
 {
-    return TTemplate(ReadFileBytes(path));
+    std::optional<std::string> text = ReadFileBytes(path, MaxGeneratedSourceSize);
+    if (!text) {
+        throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than 1 GiB");
+    }
+    return TTemplate(*text);
 }
 
 void TTemplate::WriteFilled(std::string_view baseName, const TDeclarationWriter& declaration, TTextSink& sink) const
@@ -73,7 +83,8 @@ void TTemplate::WriteFilled(std::string_view baseName, const TDeclarationWriter&
             if (piece > 0) {
                 out.Put(baseName);
             }
-            out.PutNormalized(FPieces[stretch][piece]);
+            const TPiece& text = FPieces[stretch][piece];
+            out.PutNormalized(std::string_view(FText).substr(text.offset, text.size));
         }
     }
     out.Finish();

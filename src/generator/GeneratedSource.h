@@ -20,13 +20,15 @@ std::string TemplatePathFor(std::string_view executablePath);
 
 // Which declaration a template takes: the classic one at
 // "$MENSAJECIFRADO$", the sealed one at "$MENSAJESELLADO$", none, or (to
-// be refused) both.
-enum class TTemplateFormat { NoDeclaration, Classic, Sealed, Both };
+// be refused) both, or the sealed one more than once (its constants would
+// be declared twice).
+enum class TTemplateFormat { NoDeclaration, Classic, Sealed, Both, SealedTwice };
 
 // A template ready to be filled: its text with CR LF line ends (up to its
 // first NUL), cut at every declaration placeholder ("$MENSAJECIFRADO$", or
 // "$MENSAJESELLADO$" where that one alone is there) and, between those, at
-// every "$NOMBREPROGRAMA$", all matched in any ASCII letter case.
+// every "$NOMBREPROGRAMA$", all matched in any ASCII letter case. Copies
+// and moves fill as the original does.
 class TTemplate {
 public:
     explicit TTemplate(std::string_view text);
@@ -47,9 +49,15 @@ public:
 private:
     std::string FText;
     TTemplateFormat FFormat = TTemplateFormat::NoDeclaration;
+    // A stretch of FText, kept as offsets so that the template stays right
+    // when it is moved or copied (a short FText moves its bytes with it).
+    struct TPiece {
+        std::size_t offset;
+        std::size_t size;
+    };
     // Per stretch between declaration placeholders, its pieces between name
-    // placeholders; all of them views of FText.
-    std::vector<std::vector<std::string_view>> FPieces;
+    // placeholders.
+    std::vector<std::vector<TPiece>> FPieces;
 };
 
 } // namespace corvane

@@ -13,6 +13,7 @@
 #include "Random.h"
 #include "Text.h"
 
+#include <array>
 #include <exception>
 #include <memory>
 
@@ -29,40 +30,114 @@ std::string Converted(std::optional<std::string> text, std::string_view what)
     return std::move(*text);
 }
 
-std::string ReadUserFile(const std::string& path)
+// "64 KiB", "372 MiB", "1 GiB": a limit as the user reads it.
+std::string SizeText(std::uint64_t bytes)
 {
-    return path == "-" ? ReadStandardInput() : ReadFileBytes(path);
+    constexpr std::array<std::string_view, 4> units = {"bytes", "KiB", "MiB", "GiB"};
+    std::size_t unit = 0;
+    while (unit + 1 < units.size() && bytes >= 1024 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + " " + std::string(units[unit]);
+}
+
+std::string MessageTooLarge()
+{
+    return "The message is larger than " + SizeText(MaxMessageSize) +
+           "; its generated file could not be read back";
+}
+
+// A file's bytes ("-": standard input), refused with tooLarge past limit.
+std::string ReadUserFile(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
+{
+    std::optional<std::string> bytes = path == "-" ? ReadStandardInput(limit) : ReadFileBytes(path, limit);
+    if (!bytes) {
+        throw TCorvaneError(tooLarge);
+    }
+    return std::move(*bytes);
 }
 
 std::unique_ptr<TMessageReader> OpenClassicMessage(const TUserText& message)
 {
     if (message.form == TUserText::TForm::File) {
-        return OpenMessage(message.value);
+        return OpenMessage(message.value, MaxMessageSize, MessageTooLarge());
+    }
+    if (message.value.size() > MaxMessageSize) {
+        throw TCorvaneError(MessageTooLarge());
     }
     return std::make_unique<THeldMessage>(Converted(platform::TextFromUtf8(message.value), "message"));
 }
 
-std::string ClassicKey(const TUserText& key)
+// The key as the format encrypts under it: classic, in the texts'
+// encoding; sealed, in UTF-8. A key file that names its encoding with a
+// byte-order mark gives the text typed, whichever editor wrote it. A key is
+// one line, so at most MaxKeySize bytes are read.
+std::string KeyText(const TUserText& key, bool sealed)
 {
-    if (key.form == TUserText::TForm::File) {
-        return Converted(platform::KeyFromFileBytes(ReadUserFile(key.value)), "key");
+    const std::string tooLong = "The key is longer than " + SizeText(MaxKeySize) + "; a key is a single line of text";
+    std::string text = key.value;
+    bool typed = key.form == TUserText::TForm::Typed;
+    if (!typed) {
+        text = ReadUserFile(key.value, MaxKeySize, tooLong);
+        if (std::optional<std::string> marked = TextAfterByteOrderMark(text, "key")) {
+            text = std::move(*marked);
+            typed = true; // UTF-8 now, as a typed key
+        }
+    } else if (text.size() > MaxKeySize) {
+        throw TCorvaneError(tooLong);
     }
-    return Converted(platform::TextFromUtf8(key.value), "key");
+    if (sealed) {
+        if (!IsValidUtf8(text)) {
+            throw TCorvaneError("The key is not valid UTF-8 text");
+        }
+        return text;
+    }
+    // An unmarked key file is the texts' bytes already.
+    return typed ? Converted(platform::TextFromUtf8(text), "key") : text;
 }
 
 // A text of the sealed format: UTF-8 on every system, whatever the code
 // page; a file's byte-order mark dropped.
-std::string SealedText(const TUserText& text, std::string_view what, std::string_view refusal)
+std::string SealedMessageText(const TUserText& text)
 {
-    std::string bytes = text.form == TUserText::TForm::File ? ReadUserFile(text.value) : text.value;
+    std::string bytes = text.form == TUserText::TForm::File ? ReadUserFile(text.value, MaxMessageSize, MessageTooLarge())
+                                                            : text.value;
+    if (bytes.size() > MaxMessageSize) {
+        throw TCorvaneError(MessageTooLarge());
+    }
     if (!IsValidUtf8(bytes)) {
-        throw TCorvaneError("The " + std::string(what) + " is not valid UTF-8 text" + std::string(refusal));
+        throw TCorvaneError("The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary");
     }
     if (text.form == TUserText::TForm::File) {
         bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
     }
     return bytes;
 }
+
+// The key without its bytes 0x00..0x20 at both ends, or the status that
+// refuses it: nothing left, or more than one line, which no program's
+// one-line prompt could take back.
+TGenerationStatus CheckKey(std::string_view trimmedKey) noexcept
+{
+    if (trimmedKey.empty()) {
+        return TGenerationStatus::KeyEmpty;
+    }
+    if (trimmedKey.find_first_of("\r\n") != std::string_view::npos) {
+        return TGenerationStatus::KeyHasLineBreak;
+    }
+    return TGenerationStatus::Written;
+}
+
+// Counts what it is given.
+class TCountingSink final : public TTextSink {
+public:
+    void Append(std::string_view bytes) override { FCount += bytes.size(); }
+    std::uint64_t Count() const noexcept { return FCount; }
+
+private:
+    std::uint64_t FCount = 0;
+};
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
 {
@@ -115,10 +190,15 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
             templateFailure = std::current_exception();
         }
     }
-    // A template for both formats is told at once: no text fits it.
+    // A template no text fits is told at once.
     if (source && source->Format() == TTemplateFormat::Both) {
         throw TCorvaneError("The template \"" + file->templatePath +
                             "\" holds both $MENSAJECIFRADO$ and $MENSAJESELLADO$; it can take only one of them");
+    }
+    if (source && source->Format() == TTemplateFormat::SealedTwice) {
+        throw TCorvaneError("The template \"" + file->templatePath +
+                            "\" holds $MENSAJESELLADO$ more than once; a sealed message's constants can be declared "
+                            "only once");
     }
     const bool sealed = file == nullptr ? request.sealed : source && source->Format() == TTemplateFormat::Sealed;
     if (file != nullptr && source && (request.sealed || request.binary) && !sealed) {
@@ -135,10 +215,14 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
         message = OpenClassicMessage(request.message);
     } else {
         if (request.binary) {
-            payload = request.message.form == TUserText::TForm::File ? ReadUserFile(request.message.value)
-                                                                      : request.message.value;
+            payload = request.message.form == TUserText::TForm::File
+                          ? ReadUserFile(request.message.value, MaxMessageSize, MessageTooLarge())
+                          : request.message.value;
+            if (payload.size() > MaxMessageSize) {
+                throw TCorvaneError(MessageTooLarge());
+            }
         } else {
-            payload = SealedText(request.message, "message", "; to seal bytes as they are, give them with --binary");
+            payload = SealedMessageText(request.message);
             const std::string_view trimmed = TrimControlBytes(payload);
             payload = std::string(trimmed);
         }
@@ -148,15 +232,10 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
         result.status = TGenerationStatus::MessageEmpty;
         return result;
     }
-    const TUserText keyGiven = request.key();
-    const std::string keyText = sealed ? SealedText(keyGiven, "key", "") : ClassicKey(keyGiven);
+    const std::string keyText = KeyText(request.key(), sealed);
     const std::string_view key = TrimControlBytes(keyText);
-    if (key.empty()) {
-        result.status = TGenerationStatus::KeyEmpty;
-        return result;
-    }
-    if (key.find_first_of("\r\n") != std::string_view::npos) {
-        result.status = TGenerationStatus::KeyHasLineBreak;
+    result.status = CheckKey(key);
+    if (result.status != TGenerationStatus::Written) {
         return result;
     }
     if (templateFailure) {
@@ -216,18 +295,28 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
     }
     const auto writeSource = [&](TTextSink& sink) { source->WriteFilled(*baseName, writeDeclaration, sink); };
     // Build tools go by modification times: an output that would come out
-    // the same is left as it is, so that nothing is compiled again.
+    // the same is left as it is, so that nothing is compiled again; so is
+    // one whose line ends a checkout turned into LF.
     if (sealed) {
         if (const auto reused = ReusableRandom(result.outputPath, kind, request.iterations)) {
             sealedMessage = seal(reused->first, reused->second);
-            if (FileHoldsExactly(result.outputPath, writeSource)) {
+            if (FileHoldsSameText(result.outputPath, writeSource)) {
                 result.status = TGenerationStatus::Unchanged;
                 return result;
             }
         }
         // Never the same salt and initial vector for another message.
         sealedMessage = freshSeal();
-    } else if (FileHoldsExactly(result.outputPath, writeSource)) {
+        // What --open cannot read back is not written: it could neither be
+        // checked nor, being unreadable, be left untouched next time.
+        TCountingSink size;
+        writeSource(size);
+        if (size.Count() > MaxGeneratedSourceSize) {
+            throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". It would be larger than " +
+                                SizeText(MaxGeneratedSourceSize) + ", the most a generated file may hold; the message "
+                                "is too long to be sealed");
+        }
+    } else if (FileHoldsSameText(result.outputPath, writeSource)) {
         result.status = TGenerationStatus::Unchanged;
         return result;
     }
@@ -237,15 +326,25 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
 
 TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key)
 {
-    const std::string bytes = ReadFileBytes(path, MaxGeneratedSourceSize);
-    const TGeneratedSource source = ReadGeneratedSource(bytes, path);
-    const bool sealed = std::holds_alternative<TSealedSource>(source);
-    const TUserText keyGiven = key();
-    const std::string keyText = sealed ? SealedText(keyGiven, "key", "") : ClassicKey(keyGiven);
-    if (TrimControlBytes(keyText).empty()) {
-        throw TCorvaneError("The key is empty");
+    const std::optional<std::string> bytes =
+        ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
+    if (!bytes) {
+        throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
+                            SizeText(MaxGeneratedSourceSize));
     }
-    return OpenGeneratedSource(bytes, keyText, path);
+    const TGeneratedSource source = ReadGeneratedSource(*bytes, path);
+    const bool sealed = std::holds_alternative<TSealedSource>(source);
+    const std::string keyText = KeyText(key(), sealed);
+    // Refused as when the file was written, before any derivation.
+    switch (CheckKey(TrimControlBytes(keyText))) {
+    case TGenerationStatus::KeyEmpty:
+        throw TCorvaneError("The key is empty");
+    case TGenerationStatus::KeyHasLineBreak:
+        throw TCorvaneError(std::string(KeyHasLineBreakText));
+    default:
+        break;
+    }
+    return OpenGeneratedSource(*bytes, keyText, path);
 }
 
 } // namespace corvane

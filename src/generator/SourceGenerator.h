@@ -55,6 +55,16 @@ struct TDeclarationOutput {
 inline constexpr std::uint32_t DefaultSealedIterations = 600'000;
 inline constexpr std::uint32_t CheapSealedIterations = 100'000;
 
+// A key is one line: longer ones are refused, and no more is read.
+inline constexpr std::size_t MaxKeySize = 64 * 1024;
+// The longest message or payload taken. Every byte takes at least 2.75
+// bytes of the declaration (a block of sixteen one-digit numbers is a line
+// of 44), so that a longer one could never make a file --open reads back.
+inline constexpr std::uint64_t MaxMessageSize = MaxGeneratedSourceSize * 4 / 11 / (1024 * 1024) * (1024 * 1024);
+
+// The text every front end shows for a key refused as KeyHasLineBreak.
+inline constexpr std::string_view KeyHasLineBreakText = "The key has more than one line; give it as a single line";
+
 struct TGenerationRequest {
     TUserText message;
     // Asked for only once the message is known not to be empty, so that

@@ -373,12 +373,13 @@ TSealedSource ReadSealedSource(std::string_view text, const TConstantPlaces& pla
     source.ciphertext = ReadConstant(text, places, T, displayName);
 
     // The version before the sizes: another version may size its IV and tag
-    // otherwise.
+    // otherwise. Any other header that is not version 1's is a damaged one,
+    // which fails the tag as a wrong key does, as in the generated program.
     const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(source.header);
-    if (!fields) {
-        RefuseToOpen(displayName, "its sealed header is of another version");
+    if (!fields && IsLaterSealedVersion(source.header)) {
+        RefuseToOpen(displayName, "its sealed header is of a later version");
     }
-    if (fields->iterations > maxIterations) {
+    if (fields && fields->iterations > maxIterations) {
         RefuseToOpen(displayName, "its sealed header asks for " + std::to_string(fields->iterations) +
                                       " iterations; --open stops at " + std::to_string(maxIterations));
     }
@@ -446,9 +447,6 @@ TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view k
     opened.format = TSourceFormat::Sealed;
     const std::vector<std::uint8_t> keyVector(key.begin(), key.end());
     TSealedOpening opening = OpenSealed(keyVector, sealed.header, sealed.iv, sealed.tag, sealed.ciphertext);
-    if (opening.status == TSealedStatus::OtherFormat) {
-        RefuseToOpen(displayName, "its sealed header is of another version");
-    }
     opened.keyMatched = opening.status == TSealedStatus::Opened && opening.content;
     if (opened.keyMatched) {
         opened.kind = opening.content->kind;

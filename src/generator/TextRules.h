@@ -5,6 +5,7 @@
 
 #include "TextSink.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ bool IsValidUtf8(std::string_view text) noexcept;
 
 // The text without a leading UTF-8 byte-order mark, which editors add.
 std::string_view WithoutByteOrderMark(std::string_view text) noexcept;
+
+// A text that names its encoding with a byte-order mark, in UTF-8 without
+// the mark: UTF-8 as it stands, UTF-16 (little- or big-endian, as Windows
+// PowerShell and Notepad write it) decoded. Nothing without a mark.
+// Throws TCorvaneError "The <what> is not valid UTF-16 text" for half a
+// character or a lone surrogate.
+std::optional<std::string> TextAfterByteOrderMark(std::string_view bytes, std::string_view what);
 
 // The text as a line list gives it back: a line ends at CR, LF or CR LF, the
 // first NUL ends the text, and every line, the last one too, is followed by

@@ -2,6 +2,7 @@
 // The terminal (the console on Windows) and the standard streams.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,10 @@ void UseBinaryStandardStreams();
 // off; the echo comes back however the program ends (an interrupt
 // included, once InstallInterruptCleanup of Interrupts.h has run). The line break is not part of the result,
 // which is in UTF-8 on Windows (see TextFromUtf8).
-// Gives nothing when the process has no terminal. Throws TFileError when
-// reading fails.
-std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt);
+// Keeps at most maxBytes + 1 bytes of the line (characters on Windows),
+// so that a caller can tell one that is too long; the rest of it is read
+// and dropped. Gives nothing when the process has no terminal. Throws
+// TFileError when reading fails.
+std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes);
 
 } // namespace corvane::platform

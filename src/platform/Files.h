@@ -47,9 +47,12 @@ class TInputFile {
 public:
     // Opens an existing file for reading; a folder is refused. Throws TFileError.
     explicit TInputFile(const std::string& path);
-    // The regular file at path (links followed), opened for reading;
-    // nothing when there is none or it cannot be opened. A FIFO or device
-    // there is never opened, so it cannot block.
+    // The regular file at path (links followed), opened for reading
+    // without waiting on it: a FIFO, device or folder there is refused
+    // ("Not a regular file"), never read, so it cannot block. Throws
+    // TFileError.
+    static TInputFile OpenRegularFile(const std::string& path);
+    // OpenRegularFile, or nothing where it would throw.
     static std::optional<TInputFile> OpenRegular(const std::string& path);
     // Standard input, left open when this object ends.
     static TInputFile StandardInput() noexcept;

@@ -28,12 +28,6 @@ std::optional<std::string> TextFromUtf8(std::string_view utf8);
 // reason a text is refused, naming the code page in use.
 std::string CannotHoldText(std::string_view what);
 
-// The content of a key file as the key text: a file starting with a
-// byte-order mark is decoded (UTF-8 on Linux; UTF-8 and UTF-16 on Windows,
-// then converted as TextFromUtf8 does), one without stays bytes. Nothing
-// when the key cannot be held.
-std::optional<std::string> KeyFromFileBytes(std::string_view bytes);
-
 // Writes an error message in UTF-8 to standard error: to a console as the
 // characters it holds, to a file or pipe as bytes of the 8-bit encoding
 // (a character it has no form for as "?").

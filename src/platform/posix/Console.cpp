@@ -30,7 +30,7 @@ void RestoreTerminalNow() noexcept
 
 void UseBinaryStandardStreams() {}
 
-std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
+std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes)
 {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
@@ -81,7 +81,7 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
         }
         const std::string_view piece(buffer, static_cast<std::size_t>(got));
         const std::size_t end = piece.find('\n');
-        line.append(piece.substr(0, end));
+        line.append(piece.substr(0, std::min(end, maxBytes + 1 - std::min(line.size(), maxBytes + 1))));
         if (got == 0 || end != std::string_view::npos) {
             return line;
         }

@@ -204,20 +204,35 @@ TInputFile::TInputFile(const std::string& path) : FHandle(-1), FOwned(true)
     }
 }
 
-std::optional<TInputFile> TInputFile::OpenRegular(const std::string& path)
+TInputFile TInputFile::OpenRegularFile(const std::string& path)
 {
     // O_NONBLOCK: a FIFO opens without waiting for a writer, and is then
     // turned away.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        ThrowFileError(errno);
     }
     TInputFile file(fd, true);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
-        return std::nullopt;
+    if (::fstat(fd, &info) != 0) {
+        ThrowFileError(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw TFileError("Not a regular file");
+    }
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
+        ThrowFileError(errno);
     }
     return file;
+}
+
+std::optional<TInputFile> TInputFile::OpenRegular(const std::string& path)
+{
+    try {
+        return OpenRegularFile(path);
+    } catch (const TFileError&) {
+        return std::nullopt;
+    }
 }
 
 TInputFile TInputFile::StandardInput() noexcept

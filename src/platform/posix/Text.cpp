@@ -31,15 +31,6 @@ std::string CannotHoldText(std::string_view what)
     return "The " + std::string(what) + " holds characters that the locale's encoding cannot hold.";
 }
 
-std::optional<std::string> KeyFromFileBytes(std::string_view bytes)
-{
-    // An editor's "UTF-8 with BOM" is still the text typed.
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-    }
-    return std::string(bytes);
-}
-
 void WriteStandardError(std::string_view utf8)
 {
     // Nothing to be done when standard error itself fails.

@@ -44,7 +44,7 @@ void UseBinaryStandardStreams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
+std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes)
 {
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     const HANDLE input =
@@ -110,7 +110,7 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt)
         }
         const std::wstring_view piece(buffer, got);
         const std::size_t end = piece.find_first_of(L"\r\n");
-        line.append(piece.substr(0, end));
+        line.append(piece.substr(0, std::min(end, maxBytes + 1 - std::min(line.size(), maxBytes + 1))));
         if (got == 0 || end != std::wstring_view::npos) {
             return win32::Utf8FromWide(line);
         }

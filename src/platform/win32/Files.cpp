@@ -163,26 +163,34 @@ TInputFile::TInputFile(const std::string& path)
     FHandle = reinterpret_cast<std::intptr_t>(file);
 }
 
-std::optional<TInputFile> TInputFile::OpenRegular(const std::string& path)
+TInputFile TInputFile::OpenRegularFile(const std::string& path)
 {
-    std::wstring systemPath;
-    try {
-        systemPath = SystemPath(path);
-    } catch (const TFileError&) {
-        return std::nullopt;
-    }
-    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        ThrowFileError(::GetLastError());
     }
     TInputFile file(reinterpret_cast<std::intptr_t>(handle), true);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return std::nullopt;
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        throw TFileError("Not a regular file");
+    }
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        ThrowFileError(::GetLastError());
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw TFileError("Not a regular file");
     }
     return file;
+}
+
+std::optional<TInputFile> TInputFile::OpenRegular(const std::string& path)
+{
+    try {
+        return OpenRegularFile(path);
+    } catch (const TFileError&) {
+        return std::nullopt;
+    }
 }
 
 TInputFile TInputFile::StandardInput() noexcept

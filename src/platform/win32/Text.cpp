@@ -151,28 +151,6 @@ std::string CannotHoldText(std::string_view what)
            " cannot hold.";
 }
 
-std::optional<std::string> KeyFromFileBytes(std::string_view bytes)
-{
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        return TextFromUtf8(bytes.substr(3));
-    }
-    const bool little = bytes.starts_with("\xFF\xFE");
-    if (little || bytes.starts_with("\xFE\xFF")) {
-        bytes.remove_prefix(2);
-        if (bytes.size() % 2 != 0) {
-            return std::nullopt; // half a character
-        }
-        std::wstring wide(bytes.size() / 2, L'\0');
-        for (std::size_t i = 0; i < wide.size(); ++i) {
-            const auto first = static_cast<unsigned char>(bytes[2 * i]);
-            const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-            wide[i] = static_cast<wchar_t>(little ? first | second << 8 : first << 8 | second);
-        }
-        return AnsiFromWide(wide);
-    }
-    return std::string(bytes);
-}
-
 void WriteStandardError(std::string_view utf8)
 {
     const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);

@@ -43,9 +43,6 @@ inline constexpr TRect KTxtClaveRect{192, 32, 97, 21};
 
 inline constexpr std::string_view KWindowCaption = "Corvane - https://corvane.example.org";
 
-// The error box's text for a key that holds a line break once trimmed: no
-// program's one-line key prompt could take it back.
-inline constexpr std::string_view KKeyHasLineBreakText = "The key has more than one line; give it as a single line";
 
 // The design font's height in pixels on a display of dpi pixels per inch,
 // rounded to the nearest pixel and never below one.

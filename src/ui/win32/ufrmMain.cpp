@@ -225,7 +225,7 @@ void TfrmMain::btnCifrarClick(HWND /*sender*/)
     // An empty box does nothing; a key no one-line prompt could take back
     // is said.
     if (GenerateSource(request).status == TGenerationStatus::KeyHasLineBreak) {
-        throw TCorvaneError(std::string(ui::KKeyHasLineBreakText));
+        throw TCorvaneError(std::string(KeyHasLineBreakText));
     }
 }
 
