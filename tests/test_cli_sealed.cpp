@@ -203,6 +203,18 @@ TEST_F(CliSealedTest, FreshRandomEveryTimeYetAnUnchangedOutputIsLeftAlone)
     EXPECT_EQ(corvane::test::FolderEntries(folder_),
               (std::vector<std::string>{"Demo.pas", "key.txt", "msg.txt", "other.txt", "sealed.dat"}));
 
+    // Checked out with LF line ends: the same text, left as it is.
+    std::string withLf = made;
+    for (std::size_t at = withLf.find("\r\n"); at != std::string::npos; at = withLf.find("\r\n", at)) {
+        withLf.erase(at, 1);
+    }
+    ASSERT_NE(withLf, made);
+    WriteFile(output, withLf);
+    fs::last_write_time(output, past);
+    write();
+    EXPECT_EQ(ReadFile(output), withLf);
+    EXPECT_EQ(fs::last_write_time(output), past);
+
     // Another iteration count, key or message: written again, and never
     // under the old salt.
     const std::string header = made.substr(made.find("SealHeader"), 100);
@@ -213,7 +225,22 @@ TEST_F(CliSealedTest, FreshRandomEveryTimeYetAnUnchangedOutputIsLeftAlone)
     WriteFile(folder_ / "msg.txt", "another message");
     const std::string before2 = ReadFile(output);
     write();
-    EXPECT_NE(ReadFile(output), before2);
+    const std::string after2 = ReadFile(output);
+    // Neither the salt (header bytes 9 to 24) nor the IV is used again.
+    const auto line = [](const std::string& text, const char* name) {
+        const std::size_t at = text.find(name);
+        return text.substr(at, text.find('\n', at) - at);
+    };
+    const auto salt = [&](const std::string& text) {
+        const std::string headerLine = line(text, "SealHeader");
+        std::size_t at = headerLine.find('(');
+        for (int comma = 0; comma < 9; ++comma) {
+            at = headerLine.find(',', at + 1);
+        }
+        return headerLine.substr(at);
+    };
+    EXPECT_NE(salt(after2), salt(before2));
+    EXPECT_NE(line(after2, "SealIV"), line(before2, "SealIV"));
     EXPECT_EQ(Run({"--open", "Demo.pas", "-k", "key.txt"}).out, "another message\n");
 }
 
@@ -239,7 +266,9 @@ TEST_F(CliSealedTest, DamagedFilesAreToldInOneLine)
         std::string text;
         std::string err; // empty: "Wrong key."
     } const cases[] = {
-        {"header's magic", replaced("(67,86,83,49", "(67,86,83,50"), "is of another version"},
+        {"header's version", replaced("(67,86,83,49", "(67,86,83,50"), "is of a later version"},
+        {"header's magic", replaced("(67,86,83,49", "(67,87,83,49"), ""},
+        {"header's kind", replaced("(67,86,83,49,84", "(67,86,83,49,88"), ""},
         {"IV", withIV(std::to_string((std::stoi(ivNumber) + 1) % 256)), ""},
         {"a number over 255", withIV("256"), "over 255"},
         {"T cut short", good.substr(0, tEnd - 5), "cut short"},

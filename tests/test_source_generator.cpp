@@ -4,6 +4,7 @@
 #include "CorvaneError.h"
 #include "EncryptCommand.h"
 #include "GeneratedSource.h"
+#include "ReferenceFilling.h"
 #include "SourceGenerator.h"
 #include "TestFailure.h"
 #include "TestFiles.h"
@@ -157,6 +158,65 @@ TEST_F(SourceGeneratorTest, SealedDeclarationOfTheDocumentedExample)
     EXPECT_EQ(text, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(text);
 }
 
+// Templates of every length up to 48 bytes, with no placeholder, the name
+// or the declaration, read from their file as every front end reads them:
+// short ones are held inside the template object and move with it.
+TEST_F(SourceGeneratorTest, ShortTemplatesOfEveryLengthAreFilledAsAWholeTextWould)
+{
+    const std::string filler = "program\r\nP;\nbegin\rx:=1;\r\n\r\nend.\n{ comment }\nmore text to cut from\n";
+    const std::string declaration = DeclarationOf("Hola", "clave");
+    for (const std::string_view placeholder : {"", "$NOMBREPROGRAMA$", "$MENSAJECIFRADO$"}) {
+        for (std::size_t length = placeholder.size(); length <= 48; ++length) {
+            const std::size_t before = (length - placeholder.size()) / 2;
+            const std::string text = filler.substr(0, before) + std::string(placeholder) +
+                                     filler.substr(before, length - placeholder.size() - before);
+            test::WriteFile(templatePath_, text);
+            ASSERT_EQ(Generate(folder_ / "Demo").status, TGenerationStatus::Written);
+            const std::string expected = test::ReferenceFilledTemplate(text, declaration, "Demo");
+            const std::string actual = test::ReadFile(folder_ / "Demo.pas");
+            EXPECT_EQ(test::ToHex(actual), test::ToHex(expected)) << "template " << test::ToHex(text);
+            fs::remove(folder_ / "Demo.pas");
+        }
+    }
+}
+
+TEST_F(SourceGeneratorTest, TemplateWithTheSealedPlaceholderTwiceIsRefusedAtOnce)
+{
+    test::WriteFile(templatePath_, "const\n$MENSAJESELLADO$\n$mensajesellado$\nbegin end.\n");
+    EXPECT_EQ(FailureOf([&] { Generate(folder_ / "Demo"); }),
+              "The template \"" + templatePath_ +
+                  "\" holds $MENSAJESELLADO$ more than once; a sealed message's constants can be declared only once");
+    EXPECT_EQ(keysAsked_, 0);
+    EXPECT_EQ(questionsAsked_, 0);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"corvane.dat"});
+}
+
+// A sealed file --open could not read back is refused before it is written.
+TEST_F(SourceGeneratorTest, SealedFileLargerThanOpenReadsIsRefusedUnwritten)
+{
+    test::WriteFile(templatePath_, "const\n$MENSAJESELLADO$\nbegin end.\n");
+    const auto generate = [&](std::uint64_t maxSize) {
+        TGenerationRequest request;
+        request.message = TUserText::Typed(std::string(100, 'm'));
+        request.key = [] { return TUserText::Typed("clave"); };
+        request.output = TSourceFileOutput{templatePath_, [&] { return std::optional((folder_ / "Demo").string()); }};
+        request.iterations = 1000;
+        request.maxSealedFileSize = maxSize;
+        // The same salt and IV every time, so the same size.
+        request.randomBytes = [](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), std::uint8_t{7}); };
+        return GenerateSource(request);
+    };
+    ASSERT_EQ(generate(UINT64_MAX).status, TGenerationStatus::Written);
+    const std::uint64_t size = fs::file_size(folder_ / "Demo.pas");
+    fs::remove(folder_ / "Demo.pas");
+    EXPECT_EQ(generate(size).status, TGenerationStatus::Written);
+    fs::remove(folder_ / "Demo.pas");
+    EXPECT_EQ(FailureOf([&] { generate(size - 1); }),
+              "Cannot create file \"" + (folder_ / "Demo.pas").string() + "\". It would be larger than " +
+                  std::to_string(size - 1) + " bytes, the most --open reads back; the message is too long to be sealed");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"corvane.dat"});
+}
+
 TEST_F(SourceGeneratorTest, TemplateWithoutPlaceholdersOnlyGetsCrLf)
 {
     test::WriteFile(templatePath_, "\xEF\xBB\xBFunit A;\rinterface\n\rend.\0ignored"s);
@@ -205,6 +265,13 @@ TEST_F(SourceGeneratorTest, OutputHoldingTheSameBytesIsLeftUntouched)
     const std::string written = test::ReadFile(output);
     const auto past = fs::last_write_time(output) - std::chrono::hours(1);
 
+    // As a checkout with LF line ends has it: all of them, or some.
+    std::string withLf = written;
+    for (std::size_t at = withLf.find("\r\n"); at != std::string::npos; at = withLf.find("\r\n", at)) {
+        withLf.erase(at, 1);
+    }
+    std::string someLf = written;
+    someLf.erase(someLf.find("\r\n"), 1);
     const struct {
         const char* name;
         std::string existing;
@@ -215,6 +282,10 @@ TEST_F(SourceGeneratorTest, OutputHoldingTheSameBytesIsLeftUntouched)
         {"one byte less", written.substr(0, written.size() - 1), TGenerationStatus::Written},
         {"last byte differs", written.substr(0, written.size() - 1) + "X", TGenerationStatus::Written},
         {"empty", "", TGenerationStatus::Written},
+        {"LF line ends", withLf, TGenerationStatus::Unchanged},
+        {"some LF line ends", someLf, TGenerationStatus::Written},
+        {"LF line ends, last byte differs", withLf.substr(0, withLf.size() - 2) + "X\n", TGenerationStatus::Written},
+        {"LF line ends and a CR", withLf + "\r", TGenerationStatus::Written},
     };
     for (const auto& c : cases) {
         test::WriteFile(output, c.existing);
@@ -224,7 +295,7 @@ TEST_F(SourceGeneratorTest, OutputHoldingTheSameBytesIsLeftUntouched)
         ASSERT_EQ(::stat(output.c_str(), &before), 0);
 #endif
         EXPECT_EQ(Generate(folder_ / "Demo").status, c.status) << c.name;
-        EXPECT_EQ(test::ReadFile(output), written) << c.name;
+        EXPECT_EQ(test::ReadFile(output), c.status == TGenerationStatus::Unchanged ? c.existing : written) << c.name;
         EXPECT_EQ(fs::last_write_time(output) == past, c.status == TGenerationStatus::Unchanged) << c.name;
 #ifndef _WIN32
         struct stat after {};

@@ -268,13 +268,13 @@ TEST(SourceReaderTest, DamageIsToldInOneLineSayingWhatAndWhere)
          foreign + "the lower bound of SealIV is not a number, line 8"},
         {"a control byte", Replaced(classic, "T: array[0..2] of", "T: array[0..2]\x01of"),
          foreign + "T has byte 0x01 where \"of\" belongs, line 7"},
-        {"a header of another version", NumberReplaced(sealed, "SealHeader", 3, "50"),
-         unopened + "its sealed header is of another version"},
-        {"a header of another size", NumberReplaced(Replaced(sealed, "SealHeader: array[0..24]", "SealHeader: array[0..25]"),
-                                                    "SealHeader", 24, "1,2"),
-         unopened + "its sealed header is of another version"},
-        {"a header of a kind unknown", NumberReplaced(sealed, "SealHeader", 4, "88"),
-         unopened + "its sealed header is of another version"},
+        {"a header of a later version", NumberReplaced(sealed, "SealHeader", 3, "50"),
+         unopened + "its sealed header is of a later version"},
+        {"a later version of another size",
+         NumberReplaced(NumberReplaced(Replaced(sealed, "SealHeader: array[0..24]", "SealHeader: array[0..25]"),
+                                       "SealHeader", 24, "1,2"),
+                        "SealHeader", 3, "57"),
+         unopened + "its sealed header is of a later version"},
         {"an endless iteration count", NumberReplaced(sealed, "SealHeader", 5, "255"),
          unopened + "its sealed header asks for 4278190083 iterations; --open stops at 50000000"},
     };
@@ -292,11 +292,33 @@ TEST(SourceReaderTest, AFlippedBitInASealedConstantIsAWrongKeyAndInAClassicOneOt
     const struct {
         const char* name;
         std::size_t number;
-    } places[] = {{"SealHeader", 19}, {"SealHeader", 8}, {"SealIV", 0}, {"SealTag", 31}, {"T", 0}, {"T", 31}};
+    } places[] = {{"SealHeader", 0},  {"SealHeader", 3}, {"SealHeader", 4}, {"SealHeader", 19},
+                  {"SealHeader", 8},  {"SealIV", 0},     {"SealTag", 31},   {"T", 0},
+                  {"T", 31}};
     for (const auto& place : places) {
         const TOpenedSource opened = OpenGeneratedSource(BitFlipped(sealed, place.name, place.number), key, "Demo.pas");
         EXPECT_FALSE(opened.keyMatched) << place.name << " number " << place.number;
         EXPECT_EQ(opened.message, "") << place.name << " number " << place.number;
+    }
+    // Headers no version of the format has, told as the generated program
+    // tells them: as a wrong key.
+    const struct {
+        const char* name;
+        std::string file;
+    } damaged[] = {
+        {"another magic", NumberReplaced(sealed, "SealHeader", 0, "66")},
+        {"an unknown kind", NumberReplaced(sealed, "SealHeader", 4, "88")},
+        {"no iterations", NumberReplaced(NumberReplaced(NumberReplaced(NumberReplaced(sealed, "SealHeader", 5, "0"),
+                                                                       "SealHeader", 6, "0"),
+                                                        "SealHeader", 7, "0"),
+                                         "SealHeader", 8, "0")},
+        {"another size", NumberReplaced(Replaced(sealed, "SealHeader: array[0..24]", "SealHeader: array[0..25]"),
+                                        "SealHeader", 24, "1,2")},
+    };
+    for (const auto& d : damaged) {
+        const TOpenedSource opened = OpenGeneratedSource(d.file, key, "Demo.pas");
+        EXPECT_FALSE(opened.keyMatched) << d.name;
+        EXPECT_EQ(opened.message, "") << d.name;
     }
 
     const std::string message = "Hola, mundo: a message of more than one block";

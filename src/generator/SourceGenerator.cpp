@@ -72,19 +72,21 @@ std::unique_ptr<TMessageReader> OpenClassicMessage(const TUserText& message)
 // The key as the format encrypts under it: classic, in the texts'
 // encoding; sealed, in UTF-8. A key file that names its encoding with a
 // byte-order mark gives the text typed, whichever editor wrote it. A key is
-// one line, so at most MaxKeySize bytes are read.
+// one line: one of more than MaxKeySize bytes once trimmed is refused, and
+// of a file no more is read than such a key in UTF-16 with its line end.
 std::string KeyText(const TUserText& key, bool sealed)
 {
     const std::string tooLong = "The key is longer than " + SizeText(MaxKeySize) + "; a key is a single line of text";
     std::string text = key.value;
     bool typed = key.form == TUserText::TForm::Typed;
     if (!typed) {
-        text = ReadUserFile(key.value, MaxKeySize, tooLong);
+        text = ReadUserFile(key.value, 2 * MaxKeySize + 8, tooLong);
         if (std::optional<std::string> marked = TextAfterByteOrderMark(text, "key")) {
             text = std::move(*marked);
             typed = true; // UTF-8 now, as a typed key
         }
-    } else if (text.size() > MaxKeySize) {
+    }
+    if (TrimControlBytes(text).size() > MaxKeySize) {
         throw TCorvaneError(tooLong);
     }
     if (sealed) {
@@ -311,10 +313,10 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
         // checked nor, being unreadable, be left untouched next time.
         TCountingSink size;
         writeSource(size);
-        if (size.Count() > MaxGeneratedSourceSize) {
+        if (size.Count() > request.maxSealedFileSize) {
             throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". It would be larger than " +
-                                SizeText(MaxGeneratedSourceSize) + ", the most a generated file may hold; the message "
-                                "is too long to be sealed");
+                                SizeText(request.maxSealedFileSize) +
+                                ", the most --open reads back; the message is too long to be sealed");
         }
     } else if (FileHoldsSameText(result.outputPath, writeSource)) {
         result.status = TGenerationStatus::Unchanged;

@@ -81,6 +81,8 @@ struct TGenerationRequest {
     // Sealed only: the message file's bytes exactly, untrimmed.
     bool binary = false;
     std::uint32_t iterations = DefaultSealedIterations;
+    // The largest sealed source file written: what --open reads back.
+    std::uint64_t maxSealedFileSize = MaxGeneratedSourceSize;
     // Fills the salt and the initial vector; the system's random source
     // when empty.
     std::function<void(std::span<std::uint8_t>)> randomBytes;

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+// What corvane-cli reads has a bound: keys are one line, messages and the
+// files --open reads fit in a generated file, and nothing waits on a FIFO.
+// The key is refused alike wherever it comes from and whatever it is for.
+#include "TestCli.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::test::CliTest;
+using corvane::test::ReadFile;
+using corvane::test::TRun;
+using corvane::test::WriteFile;
+using namespace std::string_literals;
+
+const std::vector<std::string> Few = {"--iterations", "1000"};
+const std::string KeyTooLong = "corvane-cli: The key is longer than 64 KiB; a key is a single line of text.\n";
+
+class CliBoundsTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        WriteFile(folder_ / "sealed.dat", "program $NOMBREPROGRAMA$;\nconst\n$MENSAJESELLADO$\nbegin end.\n");
+        WriteFile(folder_ / "msg.txt", "the message");
+    }
+};
+
+TEST_F(CliBoundsTest, KeyIsReadUpTo64KiBFromEverySource)
+{
+    const std::string longest(64 * 1024, 'k');
+    WriteFile(folder_ / "longest.txt", longest);
+    WriteFile(folder_ / "too-long.txt", longest + "k");
+    // Line ends and blanks do not count, nor does a byte-order mark.
+    WriteFile(folder_ / "line.txt", "\xEF\xBB\xBF " + longest + "\r\n");
+    for (const bool sealed : {false, true}) {
+        std::vector<std::string> base = {"--declaration", "-m", "x"};
+        if (sealed) {
+            base.insert(base.end(), {"--sealed", "--iterations", "1000"});
+        }
+        const auto with = [&](std::vector<std::string> more) {
+            std::vector<std::string> arguments = base;
+            arguments.insert(arguments.end(), more.begin(), more.end());
+            return arguments;
+        };
+        EXPECT_EQ(Run(with({"-k", "longest.txt"})).status, 0);
+        EXPECT_EQ(Run(with({"-k", "line.txt"})).status, 0);
+        EXPECT_EQ(Run(with({}), "", longest).status, 0);
+        struct {
+            const char* name;
+            TRun run;
+        } const refused[] = {
+            {"file", Run(with({"-k", "too-long.txt"}))},
+            {"standard input", Run(with({"-k", "-"}), longest + "k\n")},
+            {"CORVANE_KEY", Run(with({}), "", longest + "k")},
+#ifndef _WIN32
+            {"endless device", Run(with({"-k", "/dev/zero"}))},
+#endif
+        };
+        for (const auto& r : refused) {
+            EXPECT_EQ(r.run.status, 1) << r.name << (sealed ? ", sealed" : "");
+            EXPECT_EQ(r.run.err, KeyTooLong) << r.name << (sealed ? ", sealed" : "");
+            EXPECT_EQ(r.run.out, "") << r.name;
+        }
+    }
+}
+
+// "ключ" as editors and shells save it: every form is the one key typed,
+// for writing and for --open, in both formats.
+TEST_F(CliBoundsTest, OneKeyWhateverItsFileEncodingInBothFormats)
+{
+    const std::string utf8 = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87";           // ключ
+    const std::string utf16le = "\xFF\xFE\x3A\x04\x3B\x04\x4E\x04\x47\x04\r\x00\n\x00"s; // with PowerShell's CR LF
+    const std::string utf16be = "\xFE\xFF\x04\x3A\x04\x3B\x04\x4E\x04\x47"s;
+    WriteFile(folder_ / "utf8.txt", utf8 + "\n");
+    WriteFile(folder_ / "bom.txt", "\xEF\xBB\xBF" + utf8);
+    WriteFile(folder_ / "le.txt", utf16le);
+    WriteFile(folder_ / "be.txt", utf16be);
+    WriteFile(folder_ / "classic.dat", "$MENSAJECIFRADO$");
+    for (const char* templateName : {"classic.dat", "sealed.dat"}) {
+        for (const char* writtenWith : {"utf8.txt", "bom.txt", "le.txt", "be.txt"}) {
+            std::vector<std::string> arguments = {"-o", "Demo", "-t", templateName, "-f", "msg.txt", "-k", writtenWith};
+            arguments.insert(arguments.end(), Few.begin(), Few.end());
+            if (templateName == "classic.dat"s) {
+                arguments.resize(arguments.size() - 2);
+            }
+            const TRun written = Run(arguments);
+            ASSERT_EQ(written.status, 0) << templateName << " " << writtenWith << ": " << written.err;
+            for (const char* openedWith : {"utf8.txt", "le.txt", "be.txt"}) {
+                const TRun opened = Run({"--open", "Demo.pas", "-k", openedWith});
+                EXPECT_EQ(opened.status, 0) << templateName << " " << writtenWith << " " << openedWith << ": " << opened.err;
+                EXPECT_EQ(opened.out, templateName == "classic.dat"s ? "the message" : "the message\n")
+                    << templateName << " " << writtenWith << " " << openedWith;
+            }
+            EXPECT_EQ(Run({"--open", "Demo.pas"}, "", utf8).status, 0) << templateName << " " << writtenWith;
+        }
+    }
+    // Half a UTF-16 character is no key.
+    WriteFile(folder_ / "odd.txt", utf16le + "A");
+    const TRun odd = Run({"--declaration", "-m", "x", "-k", "odd.txt"});
+    EXPECT_EQ(odd.status, 1);
+    EXPECT_EQ(odd.err, "corvane-cli: The key is not valid UTF-16 text.\n");
+}
+
+// A key that holds a line break once trimmed is refused when writing; so it
+// is when opening, in both formats, rather than being "Wrong key." or, for
+// the classic format that has no check, the bytes some other key gives.
+TEST_F(CliBoundsTest, OpenRefusesTheTwoLineKeyThatWritingRefuses)
+{
+    WriteFile(folder_ / "key.txt", "clave");
+    WriteFile(folder_ / "two-lines.txt", "cla\nve\n");
+    WriteFile(folder_ / "classic.dat", "$MENSAJECIFRADO$");
+    const std::string refusal = "corvane-cli: The key has more than one line; give it as a single line.\n";
+    const TRun writing = Run({"--declaration", "-m", "x", "-k", "two-lines.txt"});
+    EXPECT_EQ(writing.status, 1);
+    EXPECT_EQ(writing.err, refusal);
+    for (const char* templateName : {"classic.dat", "sealed.dat"}) {
+        std::vector<std::string> arguments = {"-o", "Demo", "-t", templateName, "-f", "msg.txt", "-k", "key.txt"};
+        if (templateName == "sealed.dat"s) {
+            arguments.insert(arguments.end(), Few.begin(), Few.end());
+        }
+        ASSERT_EQ(Run(arguments).status, 0) << templateName;
+        for (const TRun& run : {Run({"--open", "Demo.pas", "-k", "two-lines.txt"}), Run({"--open", "Demo.pas"}, "", "a\rb")}) {
+            EXPECT_EQ(run.status, 1) << templateName;
+            EXPECT_EQ(run.err, refusal) << templateName;
+            EXPECT_EQ(run.out, "") << templateName;
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST_F(CliBoundsTest, EndlessAndOversizedInputsAreRefusedWithoutReadingThemWhole)
+{
+    WriteFile(folder_ / "key.txt", "clave");
+    WriteFile(folder_ / "classic.dat", "$MENSAJECIFRADO$");
+    const std::string messageTooLarge =
+        "corvane-cli: The message is larger than 372 MiB; its generated file could not be read back.\n";
+    // A sparse file just over what --open reads, refused by its size.
+    {
+        const int fd = ::open((folder_ / "Huge.pas").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, (off_t{1} << 30) + 1), 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.pas").c_str(), 0644), 0);
+    struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err;
+    } const cases[] = {
+        {"classic message", {"-o", "Demo", "-t", "classic.dat", "-f", "/dev/zero", "-k", "key.txt"}, messageTooLarge},
+        {"sealed bytes", {"-o", "Demo", "-t", "sealed.dat", "--binary", "-f", "/dev/zero", "-k", "key.txt"},
+         messageTooLarge},
+        {"sealed text", {"--declaration", "--sealed", "-f", "/dev/zero", "-k", "key.txt"}, messageTooLarge},
+        {"--open, over 1 GiB", {"--open", "Huge.pas", "-k", "key.txt"},
+         "corvane-cli: \"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB.\n"},
+        {"--open, a FIFO", {"--open", "fifo.pas", "-k", "key.txt"},
+         "corvane-cli: Cannot open file \"fifo.pas\". Not a regular file.\n"},
+        {"--open, a device", {"--open", "/dev/zero", "-k", "key.txt"},
+         "corvane-cli: Cannot open file \"/dev/zero\". Not a regular file.\n"},
+        {"template", {"-o", "Demo", "-t", "/dev/zero", "-f", "msg.txt", "-k", "key.txt"},
+         "corvane-cli: Cannot open file \"/dev/zero\". The template is larger than 1 GiB.\n"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = Run(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        EXPECT_FALSE(fs::exists(folder_ / "Demo.pas")) << c.name;
+    }
+}
+
+// Told before the derivation starts, which at the largest count takes
+// minutes: the program is stopped as soon as the warning is out.
+TEST_F(CliBoundsTest, TooManyIterationsAreWarnedOfBeforeDeriving)
+{
+    const std::string cli = corvane::test::CliPath();
+    std::vector<std::string> arguments = {cli, "--declaration", "--sealed", "-m", "x", "--iterations", "4294967295"};
+    const std::vector<char*> argv = corvane::test::Pointers(arguments);
+    std::vector<std::string> environment = corvane::test::ChildEnvironment("clave");
+    const std::vector<char*> envp = corvane::test::Pointers(environment);
+    const fs::path errPath = folder_ / "err.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::execve(cli.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    std::string err;
+    for (int waited = 0; waited < 200 && err.find('\n') == std::string::npos; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        err = ReadFile(errPath);
+    }
+    int status = 0;
+    const bool stillRunning = ::waitpid(pid, &status, WNOHANG) == 0;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(stillRunning) << "ended before it was stopped: " << corvane::test::DescribeStatus(status);
+    EXPECT_EQ(err, "corvane-cli: warning: 4294967295 iterations are more than --open tries (50000000); the program "
+                   "still opens it, slowly\n");
+}
+#endif
+
+} // namespace
