@@ -50,6 +50,8 @@ cases=(
     "56-byte key|Hello, world|$(key_of_length 56)|"
     "64-byte key|Hello, world|$(key_of_length 64)|"
     "119-byte key|Hello, world|$(key_of_length 119)|"
+    # An editor's UTF-8 byte-order mark: no part of the key typed.
+    "key file with a byte-order mark|Hello, world|\xef\xbb\xbfsecret\r\n|"
 )
 
 # The case that is also run in every mode.

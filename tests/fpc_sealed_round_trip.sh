@@ -233,12 +233,15 @@ cases=(
     "empty text: a whole block of padding|T||k|"
     "bytes ending in zero bytes and blanks|B|\x00\x01\xff payload\r\n\x00\x00  |bytes key|"
     "16 bytes: a whole block of padding|B|0123456789abcdef|k|"
+    "key file with a byte-order mark|T|Hello, world|\xef\xbb\xbfsecret\r\n|"
 )
 for artifact in program unit; do
     index=0
     for entry in "${cases[@]}"; do
         IFS='|' read -r name kind message key expected <<<"$entry"
         index=$((index + 1))
+        # The program reads the key file; a unit is given the key itself.
+        [[ $artifact == unit && $name == *byte-order* ]] && continue
         dir=$work/$artifact$index
         # corvane-cli refuses an empty text ("nothing to encrypt"), as it
         # does in the classic format; the reference seals it.

@@ -51,6 +51,15 @@ def trim_blanks(data: bytes) -> bytes:
     return data[start:end]
 
 
+def key_from_file(data: bytes) -> bytes:
+    """A key file's text in UTF-8: a UTF-8 byte-order mark dropped, UTF-16 with one decoded."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        return data[3:]
+    if data.startswith((b"\xff\xfe", b"\xfe\xff")):
+        return data.decode("utf-16").encode("utf-8")
+    return data
+
+
 # ---- RFC 5869 (HKDF), expand step; RFC 2898 / 8018 (PBKDF2) comes from hashlib ----
 
 def hkdf_expand_sha256(prk: bytes, info: bytes, length: int) -> bytes:
@@ -286,7 +295,7 @@ def main() -> int:
         return self_test()
     if args.command == "open":
         try:
-            opened = open_sealed(read_bytes(args.file), trim_blanks(read_bytes(args.key_file)))
+            opened = open_sealed(read_bytes(args.file), trim_blanks(key_from_file(read_bytes(args.key_file))))
         except Malformed as error:
             print(f"{args.file}: {error}", file=sys.stderr)
             return 2
@@ -296,7 +305,7 @@ def main() -> int:
         sys.stdout.buffer.write(opened[0])
         return 0
 
-    key = trim_blanks(os.fsencode(args.key) if args.key is not None else read_bytes(args.key_file))
+    key = trim_blanks(os.fsencode(args.key) if args.key is not None else key_from_file(read_bytes(args.key_file)))
     payload = read_bytes(args.message_file)
     if args.kind == "T":
         payload = trim_blanks(payload)
