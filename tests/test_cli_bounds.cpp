@@ -145,12 +145,23 @@ TEST_F(CliBoundsTest, OpenRefusesTheTwoLineKeyThatWritingRefuses)
 }
 
 #ifndef _WIN32
-TEST_F(CliBoundsTest, EndlessAndOversizedInputsAreRefusedWithoutReadingThemWhole)
+const std::string MessageTooLarge =
+    "corvane-cli: The message is larger than 372 MiB; its generated file could not be read back.\n";
+
+struct TOversizedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string err;
+};
+
+// Each row a test of its own: reading 372 MiB of /dev/zero takes a while
+// under the sanitizers.
+class CliOversizedTest : public CliBoundsTest, public testing::WithParamInterface<TOversizedCase> {};
+
+TEST_P(CliOversizedTest, EndlessAndOversizedInputsAreRefusedWithoutReadingThemWhole)
 {
     WriteFile(folder_ / "key.txt", "clave");
     WriteFile(folder_ / "classic.dat", "$MENSAJECIFRADO$");
-    const std::string messageTooLarge =
-        "corvane-cli: The message is larger than 372 MiB; its generated file could not be read back.\n";
     // A sparse file just over what --open reads, refused by its size.
     {
         const int fd = ::open((folder_ / "Huge.pas").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -159,31 +170,31 @@ TEST_F(CliBoundsTest, EndlessAndOversizedInputsAreRefusedWithoutReadingThemWhole
         ::close(fd);
     }
     ASSERT_EQ(::mkfifo((folder_ / "fifo.pas").c_str(), 0644), 0);
-    struct {
-        const char* name;
-        std::vector<std::string> arguments;
-        std::string err;
-    } const cases[] = {
-        {"classic message", {"-o", "Demo", "-t", "classic.dat", "-f", "/dev/zero", "-k", "key.txt"}, messageTooLarge},
-        {"sealed bytes", {"-o", "Demo", "-t", "sealed.dat", "--binary", "-f", "/dev/zero", "-k", "key.txt"},
-         messageTooLarge},
-        {"sealed text", {"--declaration", "--sealed", "-f", "/dev/zero", "-k", "key.txt"}, messageTooLarge},
-        {"--open, over 1 GiB", {"--open", "Huge.pas", "-k", "key.txt"},
-         "corvane-cli: \"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB.\n"},
-        {"--open, a FIFO", {"--open", "fifo.pas", "-k", "key.txt"},
-         "corvane-cli: Cannot open file \"fifo.pas\". Not a regular file.\n"},
-        {"--open, a device", {"--open", "/dev/zero", "-k", "key.txt"},
-         "corvane-cli: Cannot open file \"/dev/zero\". Not a regular file.\n"},
-        {"template", {"-o", "Demo", "-t", "/dev/zero", "-f", "msg.txt", "-k", "key.txt"},
-         "corvane-cli: Cannot open file \"/dev/zero\". The template is larger than 1 GiB.\n"},
-    };
-    for (const auto& c : cases) {
-        const TRun run = Run(c.arguments);
-        EXPECT_EQ(run.status, 1) << c.name;
-        EXPECT_EQ(run.err, c.err) << c.name;
-        EXPECT_FALSE(fs::exists(folder_ / "Demo.pas")) << c.name;
-    }
+    const TRun run = Run(GetParam().arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_FALSE(fs::exists(folder_ / "Demo.pas"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CliOversizedTest,
+    testing::Values(
+        TOversizedCase{"classic_message", {"-o", "Demo", "-t", "classic.dat", "-f", "/dev/zero", "-k", "key.txt"},
+                       MessageTooLarge},
+        TOversizedCase{"sealed_bytes",
+                       {"-o", "Demo", "-t", "sealed.dat", "--binary", "-f", "/dev/zero", "-k", "key.txt"},
+                       MessageTooLarge},
+        TOversizedCase{"sealed_text", {"--declaration", "--sealed", "-f", "/dev/zero", "-k", "key.txt"},
+                       MessageTooLarge},
+        TOversizedCase{"open_over_1_GiB", {"--open", "Huge.pas", "-k", "key.txt"},
+                       "corvane-cli: \"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB.\n"},
+        TOversizedCase{"open_fifo", {"--open", "fifo.pas", "-k", "key.txt"},
+                       "corvane-cli: Cannot open file \"fifo.pas\". Not a regular file.\n"},
+        TOversizedCase{"open_device", {"--open", "/dev/zero", "-k", "key.txt"},
+                       "corvane-cli: Cannot open file \"/dev/zero\". Not a regular file.\n"},
+        TOversizedCase{"template_over_1_GiB", {"-o", "Demo", "-t", "Huge.pas", "-f", "msg.txt", "-k", "key.txt"},
+                       "corvane-cli: Cannot open file \"Huge.pas\". The template is larger than 1 GiB.\n"}),
+    [](const testing::TestParamInfo<TOversizedCase>& row) { return std::string(row.param.name); });
 
 // Told before the derivation starts, which at the largest count takes
 // minutes: the program is stopped as soon as the warning is out.

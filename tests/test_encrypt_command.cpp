@@ -133,8 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
 // across them, and the declaration goes out as it is made, a piece at least
 // per chunk. Sizes around every boundary up to the third, both engines, the
 // line breaks of every system in turn.
-TEST(ChunkedEncryptionTest, MatchesOpenSslAcrossChunkBoundaries)
+class ChunkedEncryptionTest : public testing::TestWithParam<TAESEngine> {};
+
+TEST_P(ChunkedEncryptionTest, MatchesOpenSslAcrossChunkBoundaries)
 {
+    const TAESEngine engine = GetParam();
+    if (!AESEngineSupported(engine)) {
+        GTEST_SKIP() << "this processor has no AES instructions";
+    }
     constexpr std::size_t Chunk = 65536;
     const std::string lineBreaks[] = {"\r", "\n", "\r\n"};
     std::vector<std::size_t> sizes = {1};
@@ -152,10 +158,7 @@ TEST(ChunkedEncryptionTest, MatchesOpenSslAcrossChunkBoundaries)
             ++appends;
         }
     };
-    for (const TAESEngine engine : {TAESEngine::Portable, TAESEngine::AESNI}) {
-        if (!AESEngineSupported(engine)) {
-            continue;
-        }
+    {
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const std::string& lineBreak = lineBreaks[i % std::size(lineBreaks)];
             const std::string message = Repeated(sizes[i]);
@@ -178,6 +181,11 @@ TEST(ChunkedEncryptionTest, MatchesOpenSslAcrossChunkBoundaries)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChunkedEncryptionTest, testing::Values(TAESEngine::Portable, TAESEngine::AESNI),
+                         [](const testing::TestParamInfo<TAESEngine>& row) {
+                             return row.param == TAESEngine::AESNI ? "AESNI" : "Portable";
+                         });
 
 TEST(BuildCiphertextDeclarationTest, LayoutHoldsForManyBlocks)
 {

@@ -94,15 +94,18 @@ TEST_F(SealedTest, LayoutAndDerivationStepByStep)
 
 // Both kinds, payloads around the block size (padding always 1..16 bytes),
 // and every engine pair sealing and opening.
-TEST_F(SealedTest, RoundTripsEveryKindLengthAndEngine)
+class SealedEngineTest : public SealedTest, public testing::WithParamInterface<TSHA256Engine> {};
+
+TEST_P(SealedEngineTest, RoundTripsEveryKindLengthAndEngine)
 {
-    std::vector<TSHA256Engine> shaEngines = {TSHA256Engine::Portable};
-    if (SHA256EngineSupported(TSHA256Engine::SHANI)) {
-        shaEngines.push_back(TSHA256Engine::SHANI);
+    if (!SHA256EngineSupported(GetParam())) {
+        GTEST_SKIP() << "this processor has no SHA instructions";
     }
+    // Sealed with this engine, opened with the portable one and with itself.
+    const std::vector<TSHA256Engine> shaEngines = {TSHA256Engine::Portable, GetParam()};
     for (const TSealedKind kind : {TSealedKind::Text, TSealedKind::Binary}) {
         for (const std::size_t length : {0, 1, 15, 16, 17, 100}) {
-            for (const TSHA256Engine sealing : shaEngines) {
+            for (const TSHA256Engine sealing : {GetParam()}) {
                 for (const TSHA256Engine opening : shaEngines) {
                     const TBytes payload(length, static_cast<std::uint8_t>(length));
                     const TSealedMessage sealed =
@@ -123,6 +126,11 @@ TEST_F(SealedTest, RoundTripsEveryKindLengthAndEngine)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SealedEngineTest, testing::Values(TSHA256Engine::Portable, TSHA256Engine::SHANI),
+                         [](const testing::TestParamInfo<TSHA256Engine>& row) {
+                             return row.param == TSHA256Engine::SHANI ? "SHANI" : "Portable";
+                         });
 
 TEST_F(SealedTest, WrongKeysRefused)
 {
