@@ -255,6 +255,16 @@ TEST(SourceReaderTest, DamageIsToldInOneLineSayingWhatAndWhere)
          foreign + "SealIV holds 15 numbers, not 16"},
         {"too many numbers", NumberReplaced(sealed, "SealTag", 31, "1,2"), foreign + "SealTag holds 33 numbers, not 32"},
         {"a block too few", Replaced(classic, "T: array[0..2]", "T: array[0..3]"), foreign + "T holds 3 blocks, not 4"},
+        // More elements than declared, and declared so: the sizes are the
+        // format's, not the declaration's.
+        {"a block more than declared", Replaced(classic, "T: array[0..2]", "T: array[0..1]"),
+         foreign + "T holds 3 blocks, not 2"},
+        {"an IV of 17 numbers, declared so",
+         NumberReplaced(Replaced(sealed, "SealIV: array[0..15]", "SealIV: array[0..16]"), "SealIV", 15, "1,2"),
+         foreign + "SealIV holds 17 numbers, not 16"},
+        {"a tag of 33 numbers, declared so",
+         NumberReplaced(Replaced(sealed, "SealTag: array[0..31]", "SealTag: array[0..32]"), "SealTag", 31, "1,2"),
+         foreign + "SealTag holds 33 numbers, not 32"},
         {"a group of five", NumberReplaced(classic, "T", 3, "1,2"), foreign + "T has \",\" where \")\" belongs, line 8"},
         {"a bound that is no number", Replaced(classic, "T: array[0..2]", "T: array[0..N]"),
          foreign + "the bound of T is not a number, line 7"},

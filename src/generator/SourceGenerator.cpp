@@ -117,9 +117,9 @@ std::string SealedMessageText(const TUserText& text)
     return bytes;
 }
 
-// The key without its bytes 0x00..0x20 at both ends, or the status that
-// refuses it: nothing left, or more than one line, which no program's
-// one-line prompt could take back.
+// Whether a trimmed key can be used (Written), or why not: nothing is left
+// of it, or it has more than one line, which no program's one-line prompt
+// could take back.
 TGenerationStatus CheckKey(std::string_view trimmedKey) noexcept
 {
     if (trimmedKey.empty()) {
