@@ -61,15 +61,17 @@ TEST_F(CliBoundsTest, KeyIsReadUpTo64KiBFromEverySource)
         };
         EXPECT_EQ(Run(with({"-k", "longest.txt"})).status, 0);
         EXPECT_EQ(Run(with({"-k", "line.txt"})).status, 0);
+#ifndef _WIN32 // Windows holds no environment variable of more than 32,767 characters
         EXPECT_EQ(Run(with({}), "", longest).status, 0);
+#endif
         struct {
             const char* name;
             TRun run;
         } const refused[] = {
             {"file", Run(with({"-k", "too-long.txt"}))},
             {"standard input", Run(with({"-k", "-"}), longest + "k\n")},
-            {"CORVANE_KEY", Run(with({}), "", longest + "k")},
 #ifndef _WIN32
+            {"CORVANE_KEY", Run(with({}), "", longest + "k")},
             {"endless device", Run(with({"-k", "/dev/zero"}))},
 #endif
         };
@@ -93,7 +95,14 @@ TEST_F(CliBoundsTest, OneKeyWhateverItsFileEncodingInBothFormats)
     WriteFile(folder_ / "le.txt", utf16le);
     WriteFile(folder_ / "be.txt", utf16be);
     WriteFile(folder_ / "classic.dat", "$MENSAJECIFRADO$");
-    for (const char* templateName : {"classic.dat", "sealed.dat"}) {
+#ifdef _WIN32
+    // A classic key there is text of the ANSI code page, which holds no
+    // Cyrillic, and an unmarked key file its bytes (win32_text_test.sh).
+    const char* const templates[] = {"sealed.dat"};
+#else
+    const char* const templates[] = {"classic.dat", "sealed.dat"};
+#endif
+    for (const char* templateName : templates) {
         for (const char* writtenWith : {"utf8.txt", "bom.txt", "le.txt", "be.txt"}) {
             std::vector<std::string> arguments = {"-o", "Demo", "-t", templateName, "-f", "msg.txt", "-k", writtenWith};
             arguments.insert(arguments.end(), Few.begin(), Few.end());
