@@ -117,7 +117,9 @@ TEST_F(CliBoundsTest, OneKeyWhateverItsFileEncodingInBothFormats)
                 EXPECT_EQ(opened.out, templateName == "classic.dat"s ? "the message" : "the message\n")
                     << templateName << " " << writtenWith << " " << openedWith;
             }
+#ifndef _WIN32 // the environment there is in the ANSI code page
             EXPECT_EQ(Run({"--open", "Demo.pas"}, "", utf8).status, 0) << templateName << " " << writtenWith;
+#endif
         }
     }
     // Half a UTF-16 character is no key.
