@@ -291,14 +291,12 @@ std::optional<std::string> ReadStandardInput(std::uint64_t limit)
 
 std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
 {
-    const auto held = [&](std::optional<std::string> bytes) -> std::unique_ptr<TMessageReader> {
+    if (path == "-") {
+        std::optional<std::string> bytes = ReadStandardInput(limit);
         if (!bytes) {
             throw TCorvaneError(tooLarge);
         }
         return std::make_unique<THeldMessage>(std::move(*bytes));
-    };
-    if (path == "-") {
-        return held(ReadStandardInput(limit));
     }
     std::optional<platform::TInputFile> file;
     std::optional<std::uint64_t> size;
@@ -317,7 +315,7 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64
         } catch (const platform::TFileError& error) {
             throw TCorvaneError(OpenFailure(path, error.what()));
         }
-        return held(std::move(bytes));
+        return std::make_unique<THeldMessage>(std::move(bytes));
     }
     if (*size > limit) {
         throw TCorvaneError(tooLarge);
