@@ -2,7 +2,7 @@
 // Cost of the encrypt command per message size, and of its two halves.
 #include "AES.h"
 #include "AESCBC.h"
-#include "EncryptCommand.h"
+#include "ClassicFormat.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -34,6 +34,15 @@ void KeepLargeBlocksInTheHeap()
     (void)done;
 }
 
+// The fastest engines this processor runs.
+corvane::TCryptoEngines Engines()
+{
+    return {corvane::AESEngineSupported(corvane::TAESEngine::AESNI) ? corvane::TAESEngine::AESNI
+                                                                    : corvane::TAESEngine::Portable,
+            corvane::SHA256EngineSupported(corvane::TSHA256Engine::SHANI) ? corvane::TSHA256Engine::SHANI
+                                                                          : corvane::TSHA256Engine::Portable};
+}
+
 void BM_BuildCiphertextDeclaration(benchmark::State& state)
 {
     KeepLargeBlocksInTheHeap();
@@ -42,7 +51,7 @@ void BM_BuildCiphertextDeclaration(benchmark::State& state)
         std::string declaration;
         corvane::TStringSink sink(declaration);
         corvane::TMemoryMessage reader(message);
-        corvane::WriteCiphertextDeclaration(reader, "correct horse battery staple", "\r\n", sink);
+        corvane::WriteClassicDeclaration(reader, "correct horse battery staple", "\r\n", sink, Engines());
         benchmark::DoNotOptimize(declaration);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

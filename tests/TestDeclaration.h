@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The classic declaration of a message as one text, for tests to compare
-// against: trimmed as the generator trims, its lines separated by bare CR
-// as the earlier whole-text form had them; nothing when either text is
-// empty once trimmed.
+// against: trimmed as the generator trims, its lines separated by bare CR;
+// nothing when either text is empty once trimmed.
 #pragma once
 
-#include "EncryptCommand.h"
+#include "ClassicFormat.h"
+#include "TestEngines.h"
 #include "TextRules.h"
 
 #include <optional>
@@ -24,7 +24,7 @@ inline std::optional<std::string> BuildCiphertextDeclaration(std::string_view me
     std::string text;
     TStringSink sink(text);
     TMemoryMessage reader(message);
-    WriteCiphertextDeclaration(reader, key, "\r", sink);
+    WriteClassicDeclaration(reader, key, "\r", sink, FastestEngines());
     return text;
 }
 

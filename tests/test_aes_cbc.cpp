@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "AESCBC.h"
 #include "ReferenceCrypto.h"
+#include "TestCpu.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <span>
@@ -120,6 +122,11 @@ TEST_P(AESEncryptCBCVectorTest, MatchesPublishedVector)
 
     EXPECT_TRUE(SameBlocks(expected, blocks)) << c.source;
     EXPECT_EQ(test::ToHex(chain), test::ToHex(std::span(expected).last(16))) << "chain out, " << c.source;
+
+    chain = StateFromBytes(test::FromHex(c.iv));
+    AESDecryptCBC(Engine(), ExpandedKey(test::FromHex(c.key)), chain, blocks);
+    EXPECT_TRUE(SameBlocks(test::FromHex(c.plaintext), blocks)) << "decrypted, " << c.source;
+    EXPECT_EQ(test::ToHex(chain), test::ToHex(std::span(expected).last(16))) << "chain out of decryption";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,6 +225,17 @@ TEST_P(AESEncryptCBCRandomTest, MatchesTheReferenceInOneCallAndInPieces)
     }
     EXPECT_TRUE(SameBlocks(expected, pieces)) << "in pieces";
     EXPECT_EQ(test::ToHex(chain), test::ToHex(lastBlock)) << "chain out of the last piece";
+
+    // Decrypted in pieces of 3, 2, 1, ... blocks, the stray tail untouched.
+    chain = StateFromBytes(input.iv);
+    offset = 0;
+    for (std::size_t n = 3; offset < wholeLength; n = n == 1 ? 3 : n - 1) {
+        const std::size_t length = std::min(16 * n, wholeLength - offset);
+        AESDecryptCBC(Engine(), expandedKey, chain, std::span(pieces).subspan(offset, length));
+        offset += length;
+    }
+    EXPECT_TRUE(SameBlocks(input.message, pieces)) << "decrypted in pieces";
+    EXPECT_EQ(test::ToHex(chain), test::ToHex(lastBlock)) << "chain out of decryption";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AESEncryptCBCRandomTest,
@@ -232,44 +250,30 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AESEncryptCBCRandomTest,
                                     "_blocks_" + std::to_string(c.strayBytes) + "_stray";
                          });
 
-struct TChoiceCase {
-    const char* name;
-    const char* overrideText;
-    bool aesniSupported;
-    TAESEngine expected;
-};
-
-class ChooseAESEngineTest : public testing::TestWithParam<TChoiceCase> {};
-
-TEST_P(ChooseAESEngineTest, HardwareUnlessForcedPortable)
+// The engine asked for runs where this processor has it (as the system
+// reports it), the portable one where it does not, and each call says which
+// ran: asking for the portable steps must rule the hardware out.
+TEST(AESCBCEngineTest, RunsTheEngineAskedForWhereTheProcessorHasIt)
 {
-    const TChoiceCase& c = GetParam();
-    EXPECT_EQ(EngineName(ChooseAESEngine(c.overrideText, c.aesniSupported)), EngineName(c.expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Choices, ChooseAESEngineTest,
-    testing::Values(TChoiceCase{"unset_with_aesni", nullptr, true, TAESEngine::AESNI},
-                    TChoiceCase{"unset_without_aesni", nullptr, false, TAESEngine::Portable},
-                    TChoiceCase{"portable_with_aesni", "portable", true, TAESEngine::Portable},
-                    TChoiceCase{"empty_with_aesni", "", true, TAESEngine::AESNI},
-                    TChoiceCase{"other_word_with_aesni", "fast", true, TAESEngine::AESNI},
-                    TChoiceCase{"other_word_without_aesni", "aesni", false, TAESEngine::Portable}),
-    [](const testing::TestParamInfo<TChoiceCase>& row) { return row.param.name; });
-
-// The engine asked for runs where this processor has it, the portable one
-// where it does not, and the call says which ran: asking for the portable
-// steps must rule the hardware out even where it is present.
-TEST(AESEncryptCBCEngineTest, RunsTheEngineAskedForOrElseThePortableOne)
-{
+    const std::optional<bool> aes = test::CpuHasFlag("aes");
+    if (!aes) {
+        GTEST_SKIP() << "no /proc/cpuinfo to say what the processor has";
+    }
     const TAESExpandedKey expandedKey =
         ExpandedKey(test::FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"));
-    for (const TAESEngine engine : {TAESEngine::Portable, TAESEngine::AESNI}) {
+    const struct {
+        TAESEngine asked;
+        TAESEngine expected;
+    } rows[] = {{TAESEngine::Portable, TAESEngine::Portable},
+                {TAESEngine::AESNI, *aes ? TAESEngine::AESNI : TAESEngine::Portable}};
+    for (const auto& row : rows) {
         TAESState chain{};
         TBytes blocks(32);
-        const TAESEngine ran = AESEncryptCBC(engine, expandedKey, chain, blocks);
-        EXPECT_EQ(EngineName(ran), EngineName(AESEngineSupported(engine) ? engine : TAESEngine::Portable))
-            << "asked for " << EngineName(engine);
+        EXPECT_EQ(EngineName(AESEncryptCBC(row.asked, expandedKey, chain, blocks)), EngineName(row.expected))
+            << "encrypting, asked for " << EngineName(row.asked);
+        EXPECT_EQ(EngineName(AESDecryptCBC(row.asked, expandedKey, chain, blocks)), EngineName(row.expected))
+            << "decrypting, asked for " << EngineName(row.asked);
+        EXPECT_EQ(AESEngineSupported(row.asked), row.expected == row.asked) << EngineName(row.asked);
     }
 }
 

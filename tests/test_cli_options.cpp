@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // corvane-cli's command line: usage errors, every spelling of the options,
 // help and version, and the cipher engine chosen from the environment.
-#include "EncryptCommand.h"
+#include "TestCpu.h"
 #include "TestCli.h"
 
 #include <gtest/gtest.h>
@@ -166,11 +166,16 @@ TEST_F(CliTest, HelpAndVersion)
 
 // CORVANE_AES=portable must reach the cipher: both engines give the same
 // bytes, so corvane-cli reports the one that ran when CORVANE_AES_REPORT
-// is set.
+// is set. Otherwise the processor's AES instructions run where the system
+// reports them.
 TEST_F(CliTest, TheEngineAskedForIsTheOneThatRuns)
 {
+    const std::optional<bool> aes = corvane::test::CpuHasFlag("aes");
+    if (!aes) {
+        GTEST_SKIP() << "no /proc/cpuinfo to say what the processor has";
+    }
     WriteFile(folder_ / "my.dat", "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n");
-    const std::string fastest = corvane::AESEngineSupported(corvane::TAESEngine::AESNI) ? "AES-NI" : "portable";
+    const std::string fastest = *aes ? "AES-NI" : "portable";
     struct {
         std::optional<std::string> choice;
         std::string engine;

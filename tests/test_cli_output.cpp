@@ -2,7 +2,6 @@
 // What corvane-cli makes of its inputs: the declaration from every key
 // source, the written source and its warnings, refused keys and inputs, a
 // full disk, names in the system's code page, message files of every kind.
-#include "EncryptCommand.h"
 #include "TestCli.h"
 #include "TestCodePage.h"
 #include "TestDeclaration.h"

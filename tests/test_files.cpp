@@ -2,8 +2,8 @@
 // The output file at its edges, through the calls the programs make:
 // special files, symbolic links, long names and permissions.
 #include "CorvaneError.h"
-#include "FileAccess.h"
-#include "GeneratedSource.h"
+#include "OutputFile.h"
+#include "TestEngines.h"
 #include "SourceGenerator.h"
 #include "TestChildProcess.h"
 #include "TestFiles.h"
@@ -286,7 +286,7 @@ TEST_P(LongNameTest, EveryNameTheFileSystemTakesWorks)
         request.message = TUserText::Typed("Hola");
         request.key = [] { return TUserText::Typed("clave"); };
         request.output = TSourceFileOutput{templatePath, [&] { return std::optional((folder_ / (base + ".txt")).string()); }};
-        GenerateSource(request);
+        GenerateSource(request, test::FastestEngines());
     } catch (const TCorvaneError& error) {
         failure = error.what();
     }

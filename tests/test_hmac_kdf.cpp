@@ -4,14 +4,17 @@
 #include "ConstantTime.h"
 #include "HMAC.h"
 #include "KeyDerivation.h"
+#include "ReferenceCrypto.h"
 #include "ReferenceSealedCrypto.h"
 #include "SHA256.h"
 #include "TestHex.h"
+#include "TestCpu.h"
 #include "TestJson.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <span>
@@ -81,8 +84,7 @@ TBytes Pattern(std::size_t length)
 
 using SHA256EngineTest = TEngineTest;
 
-// SHA256Digest, checked against FIPS vectors in test_sha256.cpp, is the
-// reference. Lengths cross the one- and two-block padding boundaries, and
+// OpenSSL (CNG on Windows) is the reference. Lengths cross the one- and two-block padding boundaries, and
 // the pieces (1, 2, ..., 7 bytes, then the rest) cross block edges.
 TEST_P(SHA256EngineTest, PiecesGiveTheOneCallDigest)
 {
@@ -95,7 +97,8 @@ TEST_P(SHA256EngineTest, PiecesGiveTheOneCallDigest)
             hash.Update(rest.first(take));
             rest = rest.subspan(take);
         }
-        const std::string expected = test::WordsToHex(SHA256Digest(std::string(message.begin(), message.end())));
+        const std::string expected = test::ToHex(
+            test::ReferenceSHA256(std::string_view(reinterpret_cast<const char*>(message.data()), message.size())));
         EXPECT_EQ(test::WordsToHex(hash.Finish()), expected) << length << " bytes";
         // Finish leaves the hash as it was.
         EXPECT_EQ(test::WordsToHex(hash.Finish()), expected) << length << " bytes, twice";
@@ -121,34 +124,16 @@ TEST_P(SHA256EngineTest, AddBlockMatchesPortableOnRandomBlocks)
 
 INSTANTIATE_TEST_SUITE_P(Engines, SHA256EngineTest, Engines, EngineTestName);
 
-struct TChoiceCase {
-    const char* name;
-    const char* overrideText;
-    bool shaniSupported;
-    TSHA256Engine expected;
-};
-
-class ChooseSHA256EngineTest : public testing::TestWithParam<TChoiceCase> {};
-
-TEST_P(ChooseSHA256EngineTest, HardwareUnlessForcedPortable)
+// The SHA instructions run where the processor reports them, the portable
+// rounds where it does not or where they are asked for.
+TEST(SHA256EngineSupportedTest, FollowsWhatTheProcessorReports)
 {
-    const TChoiceCase& c = GetParam();
-    EXPECT_EQ(EngineName(ChooseSHA256Engine(c.overrideText, c.shaniSupported)), EngineName(c.expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Choices, ChooseSHA256EngineTest,
-    testing::Values(TChoiceCase{"unset_with_shani", nullptr, true, TSHA256Engine::SHANI},
-                    TChoiceCase{"unset_without_shani", nullptr, false, TSHA256Engine::Portable},
-                    TChoiceCase{"portable_with_shani", "portable", true, TSHA256Engine::Portable},
-                    TChoiceCase{"empty_with_shani", "", true, TSHA256Engine::SHANI},
-                    TChoiceCase{"other_word_without_shani", "shani", false, TSHA256Engine::Portable}),
-    [](const testing::TestParamInfo<TChoiceCase>& row) { return row.param.name; });
-
-TEST(SHA256EngineSupportedTest, PortableRunsEverywhereAndBestIsSupported)
-{
+    const std::optional<bool> sha = test::CpuHasFlag("sha_ni");
+    if (!sha) {
+        GTEST_SKIP() << "no /proc/cpuinfo to say what the processor has";
+    }
     EXPECT_TRUE(SHA256EngineSupported(TSHA256Engine::Portable));
-    EXPECT_TRUE(SHA256EngineSupported(BestSHA256Engine()));
+    EXPECT_EQ(SHA256EngineSupported(TSHA256Engine::SHANI), *sha);
 }
 
 // ---- HMAC-SHA256 ----------------------------------------------------------
@@ -157,8 +142,7 @@ using HMACSHA256Test = TEngineTest;
 
 // Wycheproof hmac_sha256_test.json: keys shorter than, as long as and
 // longer than a block, and tags flipped bit by bit. Groups of 128-bit tags
-// hold truncated tags: their first 16 bytes must match exactly when valid,
-// and a truncated tag must never pass the full verification.
+// hold truncated tags: their first 16 bytes must match exactly when valid.
 TEST_P(HMACSHA256Test, WycheproofVectors)
 {
     LOAD_VECTORS(json, "hmac_sha256_test.json");
@@ -176,8 +160,6 @@ TEST_P(HMACSHA256Test, WycheproofVectors)
             const std::span<const std::uint8_t> macPrefix = std::span(mac).first(tagSize);
             EXPECT_EQ(ConstantTimeEqual(macPrefix, tag), valid)
                 << where << "\n  expected " << t["tag"].Text() << "\n  actual   " << test::ToHex(macPrefix);
-            EXPECT_EQ(HMACSHA256Verify(key, msg, tag, Engine()), valid && tagSize == SHA256DigestSize)
-                << where << ", full verification of a " << tag.size() << "-byte tag";
             ++checked;
         }
     }
@@ -278,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, PBKDF2Test, Engines, EngineTestName);
 TEST(PBKDF2ArgumentTest, ZeroIterationsRefused)
 {
     TBytes dk(32);
-    EXPECT_THROW(PBKDF2HMACSHA256(Bytes("password"), Bytes("salt"), 0, dk), std::invalid_argument);
+    EXPECT_THROW(PBKDF2HMACSHA256(Bytes("password"), Bytes("salt"), 0, dk, TSHA256Engine::Portable), std::invalid_argument);
 }
 
 // ---- HKDF-Expand-SHA256 ---------------------------------------------------
@@ -335,7 +317,7 @@ TEST(HKDFArgumentTest, LongestOutputAndOneByteMore)
 {
     const TBytes prk = Pattern(32);
     TBytes okm(255 * 32);
-    HKDFExpandSHA256(prk, Bytes("info"), okm);
+    HKDFExpandSHA256(prk, Bytes("info"), okm, TSHA256Engine::Portable);
     // The last block is T(255): the one-byte counter reaches 0xFF, no wrap.
     TSHA256Bytes previous;
     std::copy_n(okm.end() - 64, 32, previous.begin());
@@ -344,9 +326,9 @@ TEST(HKDFArgumentTest, LongestOutputAndOneByteMore)
         input.push_back(static_cast<std::uint8_t>(c));
     }
     input.push_back(0xFF);
-    EXPECT_EQ(test::ToHex(std::span(okm).last(32)), test::ToHex(HMACSHA256(prk, input)));
+    EXPECT_EQ(test::ToHex(std::span(okm).last(32)), test::ToHex(HMACSHA256(prk, input, TSHA256Engine::Portable)));
     TBytes tooLong(255 * 32 + 1);
-    EXPECT_THROW(HKDFExpandSHA256(prk, Bytes("info"), tooLong), std::invalid_argument);
+    EXPECT_THROW(HKDFExpandSHA256(prk, Bytes("info"), tooLong, TSHA256Engine::Portable), std::invalid_argument);
 }
 
 } // namespace

@@ -40,6 +40,8 @@ std::array<std::uint8_t, N> Counting(std::uint8_t first)
 // count itself is checked by the PBKDF2 vectors.
 constexpr std::uint32_t Iterations = 3;
 
+constexpr TCryptoEngines Portable = {TAESEngine::Portable, TSHA256Engine::Portable};
+
 class SealedTest : public testing::Test {
 protected:
     const TBytes Key = Bytes("correct horse");
@@ -48,12 +50,12 @@ protected:
     // A NUL and bytes above 0x7F among the text.
     static constexpr char PayloadText[] = "Meet at the\0 old mill, 7 o'clock. \xC3\xA9\xFF";
     const TBytes Payload = Bytes(std::string_view(PayloadText, sizeof PayloadText - 1));
-    const TSealedMessage Sealed = SealMessage(Key, TSealedKind::Text, Iterations, Salt, IV, Payload);
+    const TSealedMessage Sealed = SealMessage(Key, TSealedKind::Text, Iterations, Salt, IV, Payload, Portable);
 
     TSealedOpening Open(std::span<const std::uint8_t> key, std::span<const std::uint8_t> header, const TSealedIV& iv,
                         std::span<const std::uint8_t> tag, std::span<const std::uint8_t> ciphertext) const
     {
-        return OpenSealed(key, header, iv, tag, ciphertext);
+        return OpenSealed(key, header, iv, tag, ciphertext, Portable);
     }
 };
 
@@ -81,7 +83,7 @@ TEST_F(SealedTest, LayoutAndDerivationStepByStep)
 
     const TBytes prk = test::ReferencePBKDF2HMACSHA256(Key, Salt, Iterations, 32);
     TBytes okm(64);
-    HKDFExpandSHA256(prk, Bytes("Corvane sealed v1"), okm);
+    HKDFExpandSHA256(prk, Bytes("Corvane sealed v1"), okm, TSHA256Engine::Portable);
     const TBytes aesKey(okm.begin(), okm.begin() + 32);
     const TBytes hmacKey(okm.begin() + 32, okm.end());
     EXPECT_EQ(test::ToHex(Sealed.ciphertext), test::ToHex(test::ReferenceAES256CBCPadded(aesKey, IV, Payload)));
@@ -89,7 +91,7 @@ TEST_F(SealedTest, LayoutAndDerivationStepByStep)
     TBytes authenticated(Sealed.header.begin(), Sealed.header.end());
     authenticated.insert(authenticated.end(), IV.begin(), IV.end());
     authenticated.insert(authenticated.end(), Sealed.ciphertext.begin(), Sealed.ciphertext.end());
-    EXPECT_EQ(test::ToHex(Sealed.tag), test::ToHex(HMACSHA256(hmacKey, authenticated)));
+    EXPECT_EQ(test::ToHex(Sealed.tag), test::ToHex(HMACSHA256(hmacKey, authenticated, TSHA256Engine::Portable)));
 }
 
 // Both kinds, payloads around the block size (padding always 1..16 bytes),
@@ -109,14 +111,14 @@ TEST_P(SealedEngineTest, RoundTripsEveryKindLengthAndEngine)
                 for (const TSHA256Engine opening : shaEngines) {
                     const TBytes payload(length, static_cast<std::uint8_t>(length));
                     const TSealedMessage sealed =
-                        SealMessage(Key, kind, Iterations, Salt, IV, payload, sealing, TAESEngine::Portable);
+                        SealMessage(Key, kind, Iterations, Salt, IV, payload, {TAESEngine::Portable, sealing});
                     const std::string where = std::string(1, static_cast<char>(kind)) + ", " +
                                               std::to_string(length) + " bytes, engines " +
                                               std::to_string(static_cast<int>(sealing)) + "/" +
                                               std::to_string(static_cast<int>(opening));
                     EXPECT_EQ(sealed.ciphertext.size(), (length / 16 + 1) * 16) << where;
                     const TSealedOpening opened =
-                        OpenSealed(Key, sealed.header, sealed.iv, sealed.tag, sealed.ciphertext, opening);
+                        OpenSealed(Key, sealed.header, sealed.iv, sealed.tag, sealed.ciphertext, {TAESEngine::Portable, opening});
                     ASSERT_EQ(StatusName(opened.status), std::string("Opened")) << where;
                     ASSERT_TRUE(opened.content.has_value()) << where;
                     EXPECT_EQ(opened.content->kind, kind) << where;
@@ -252,7 +254,7 @@ TEST_F(SealedTest, OtherFormatsReportedApart)
 
 TEST_F(SealedTest, ZeroIterationsCannotBeSealed)
 {
-    EXPECT_THROW(SealMessage(Key, TSealedKind::Binary, 0, Salt, IV, Payload), std::invalid_argument);
+    EXPECT_THROW(SealMessage(Key, TSealedKind::Binary, 0, Salt, IV, Payload, Portable), std::invalid_argument);
 }
 
 } // namespace

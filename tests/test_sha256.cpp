@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace corvane {
 namespace {
 
@@ -24,12 +28,17 @@ std::string Pattern(std::size_t length)
     return bytes;
 }
 
+std::vector<std::uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
 class SHA256DigestTest : public testing::TestWithParam<TDigestCase> {};
 
 TEST_P(SHA256DigestTest, MatchesReferenceDigest)
 {
     const TDigestCase& c = GetParam();
-    EXPECT_EQ(test::WordsToHex(SHA256Digest(c.message)), c.digest) << c.source;
+    EXPECT_EQ(test::WordsToHex(SHA256Digest(Bytes(c.message), TSHA256Engine::Portable)), c.digest) << c.source;
 }
 
 // The lengths sit on the padding boundaries: 55 bytes still fit one block

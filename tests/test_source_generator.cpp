@@ -2,8 +2,9 @@
 // The one call every front end makes: what it writes, in which order it
 // asks, and what it leaves alone.
 #include "CorvaneError.h"
-#include "EncryptCommand.h"
-#include "GeneratedSource.h"
+#include "ClassicFormat.h"
+#include "Template.h"
+#include "TestEngines.h"
 #include "ReferenceFilling.h"
 #include "SourceGenerator.h"
 #include "TestFailure.h"
@@ -39,7 +40,7 @@ std::string DeclarationOf(std::string_view message, std::string_view key)
     std::string text;
     TStringSink sink(text);
     TMemoryMessage reader(message);
-    WriteCiphertextDeclaration(reader, key, "\r\n", sink);
+    WriteClassicDeclaration(reader, key, "\r\n", sink, test::FastestEngines());
     return text;
 }
 
@@ -66,7 +67,7 @@ protected:
                                                ++questionsAsked_;
                                                return answer;
                                            }};
-        return GenerateSource(request);
+        return GenerateSource(request, test::FastestEngines());
     }
     TGenerationResult Generate(const fs::path& answer) { return Generate(std::optional(answer.string())); }
     std::string FailureOf(const std::function<void()>& action) { return test::FailureOf<TCorvaneError>(action); }
@@ -112,7 +113,7 @@ TEST_F(SourceGeneratorTest, DeclarationOutputGoesToTheSinkWithItsLineBreak)
     request.message = TUserText::Typed(std::string(40, 'm'));
     request.key = [] { return TUserText::Typed("clave"); };
     request.output = TDeclarationOutput{&sink, "\n"};
-    EXPECT_EQ(GenerateSource(request).status, TGenerationStatus::Written);
+    EXPECT_EQ(GenerateSource(request, test::FastestEngines()).status, TGenerationStatus::Written);
     std::string expected = DeclarationOf(std::string(40, 'm'), "clave");
     for (std::size_t at = expected.find("\r\n"); at != std::string::npos; at = expected.find("\r\n", at)) {
         expected.erase(at, 1);
@@ -126,9 +127,10 @@ TEST_F(SourceGeneratorTest, DeclarationOutputGoesToTheSinkWithItsLineBreak)
 // initial vector give the same declaration, byte for byte.
 TEST_F(SourceGeneratorTest, SealedDeclarationOfTheDocumentedExample)
 {
+    // One draw: the salt, then the IV.
     const std::vector<std::vector<std::uint8_t>> random = {
-        {0x8e, 0x1f, 0x5c, 0x2a, 0x9b, 0x7d, 0x04, 0xe6, 0xf3, 0xa1, 0xc8, 0xd2, 0xb5, 0xe7, 0x0f, 0x49}, // salt
-        {0x3c, 0x9a, 0x6e, 0x1d, 0x7f, 0x2b, 0x8a, 0x05, 0xc4, 0xe9, 0xd1, 0xf6, 0xa2, 0xb7, 0x08, 0x3e}, // IV
+        {0x8e, 0x1f, 0x5c, 0x2a, 0x9b, 0x7d, 0x04, 0xe6, 0xf3, 0xa1, 0xc8, 0xd2, 0xb5, 0xe7, 0x0f, 0x49,
+         0x3c, 0x9a, 0x6e, 0x1d, 0x7f, 0x2b, 0x8a, 0x05, 0xc4, 0xe9, 0xd1, 0xf6, 0xa2, 0xb7, 0x08, 0x3e},
     };
     std::string text;
     TStringSink sink(text);
@@ -145,7 +147,7 @@ TEST_F(SourceGeneratorTest, SealedDeclarationOfTheDocumentedExample)
         std::copy(random[drawn].begin(), random[drawn].end(), out.begin());
         ++drawn;
     };
-    EXPECT_EQ(GenerateSource(request).status, TGenerationStatus::Written);
+    EXPECT_EQ(GenerateSource(request, test::FastestEngines()).status, TGenerationStatus::Written);
     const std::string expected =
         "SealHeader: array[0..24] of Byte = (67,86,83,49,84,0,0,3,232,142,31,92,42,155,125,4,230,243,161,200,210,181,"
         "231,15,73);\r\n"
@@ -204,7 +206,7 @@ TEST_F(SourceGeneratorTest, SealedFileLargerThanOpenReadsIsRefusedUnwritten)
         request.maxSealedFileSize = maxSize;
         // The same salt and IV every time, so the same size.
         request.randomBytes = [](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), std::uint8_t{7}); };
-        return GenerateSource(request);
+        return GenerateSource(request, test::FastestEngines());
     };
     ASSERT_EQ(generate(UINT64_MAX).status, TGenerationStatus::Written);
     const std::uint64_t size = fs::file_size(folder_ / "Demo.pas");

@@ -3,8 +3,10 @@
 // message, every kind of damage is told in one line, and no input, however
 // mangled, does more than return or throw TCorvaneError, in linear time.
 #include "CorvaneError.h"
+#include "ClassicFormat.h"
+#include "Formats.h"
 #include "SourceGenerator.h"
-#include "SourceReader.h"
+#include "TestEngines.h"
 #include "TestFailure.h"
 #include "TestHex.h"
 
@@ -30,6 +32,12 @@ using namespace std::string_literals;
 // Few iterations, so that thousands of openings stay quick; the count is
 // the header's, whatever it is.
 constexpr std::uint32_t TestIterations = 3;
+
+TOpenedSource Open(std::string_view file, std::string_view key, std::string_view displayName,
+                   std::uint32_t maxIterations = MaxOpenedSealedIterations)
+{
+    return OpenGeneratedSource(file, key, displayName, maxIterations, test::FastestEngines());
+}
 
 // A program around the declaration whose remarks and strings name the
 // constants as a declaration would, which the reader must not take for one.
@@ -69,7 +77,7 @@ std::string Declaration(const std::string& message, const std::string& key, bool
             bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
         }
     };
-    EXPECT_EQ(GenerateSource(request).status, TGenerationStatus::Written);
+    EXPECT_EQ(GenerateSource(request, test::FastestEngines()).status, TGenerationStatus::Written);
     return text;
 }
 
@@ -87,7 +95,7 @@ std::string SealedFile(const std::string& message = "Hola, mundo: \xC3\xB1 and m
 
 std::string FailureOf(std::string_view file, std::string_view key = "clave")
 {
-    return test::FailureOf<TCorvaneError>([&] { OpenGeneratedSource(file, key, "Demo.pas"); });
+    return test::FailureOf<TCorvaneError>([&] { Open(file, key, "Demo.pas"); });
 }
 
 TEST(SourceReaderTest, ClassicFilesOpenToTheMessageWhateverTheirLineBreaks)
@@ -99,8 +107,8 @@ TEST(SourceReaderTest, ClassicFilesOpenToTheMessageWhateverTheirLineBreaks)
     for (const std::string& message : messages) {
         for (const std::string lineBreak : {"\r\n", "\n", "\r"}) {
             const std::string file = AroundDeclaration(Declaration(message, " clave\t", false, false, lineBreak));
-            const TOpenedSource opened = OpenGeneratedSource(file, "\x01 clave \r\n", "Demo.pas");
-            EXPECT_EQ(opened.format, TSourceFormat::Classic);
+            const TOpenedSource opened = Open(file, "\x01 clave \r\n", "Demo.pas");
+            EXPECT_EQ(opened.format, &ClassicFormat());
             EXPECT_TRUE(opened.keyMatched);
             EXPECT_EQ(test::ToHex(opened.message), test::ToHex(message))
                 << message << ", line break " << test::ToHex(lineBreak);
@@ -111,15 +119,15 @@ TEST(SourceReaderTest, ClassicFilesOpenToTheMessageWhateverTheirLineBreaks)
 TEST(SourceReaderTest, SealedFilesOpenToTheExactPayloadAndItsKind)
 {
     const std::string text = "Hola, mundo: \xC3\xB1";
-    TOpenedSource opened = OpenGeneratedSource(SealedFile(text), " clave \xE2\x82\xAC\r\n", "Demo.pas");
-    EXPECT_EQ(opened.format, TSourceFormat::Sealed);
+    TOpenedSource opened = Open(SealedFile(text), " clave \xE2\x82\xAC\r\n", "Demo.pas");
+    EXPECT_EQ(opened.format, &SealedFormat());
     EXPECT_TRUE(opened.keyMatched);
     EXPECT_EQ(opened.kind, TSealedKind::Text);
     EXPECT_EQ(test::ToHex(opened.message), test::ToHex(text));
 
     // Bytes end in zeros and blanks that a classic file would lose.
     const std::string bytes = "\0\x01 bytes\r\n\0\0"s;
-    opened = OpenGeneratedSource(SealedFile(bytes, "clave", true), "clave", "Demo.pas");
+    opened = Open(SealedFile(bytes, "clave", true), "clave", "Demo.pas");
     EXPECT_TRUE(opened.keyMatched);
     EXPECT_EQ(opened.kind, TSealedKind::Binary);
     EXPECT_EQ(test::ToHex(opened.message), test::ToHex(bytes));
@@ -128,13 +136,13 @@ TEST(SourceReaderTest, SealedFilesOpenToTheExactPayloadAndItsKind)
 TEST(SourceReaderTest, AWrongKeyGivesOtherBytesOrIsRefusedWhenSealed)
 {
     const std::string message = "Hola, mundo: a message of more than one block";
-    const TOpenedSource classic = OpenGeneratedSource(ClassicFile(message, "clave"), "clave2", "Demo.pas");
-    EXPECT_EQ(classic.format, TSourceFormat::Classic);
+    const TOpenedSource classic = Open(ClassicFile(message, "clave"), "clave2", "Demo.pas");
+    EXPECT_EQ(classic.format, &ClassicFormat());
     EXPECT_TRUE(classic.keyMatched);
     EXPECT_NE(test::ToHex(classic.message), test::ToHex(message));
 
-    const TOpenedSource sealed = OpenGeneratedSource(SealedFile(message, "clave"), "Clave", "Demo.pas");
-    EXPECT_EQ(sealed.format, TSourceFormat::Sealed);
+    const TOpenedSource sealed = Open(SealedFile(message, "clave"), "Clave", "Demo.pas");
+    EXPECT_EQ(sealed.format, &SealedFormat());
     EXPECT_FALSE(sealed.keyMatched);
     EXPECT_EQ(sealed.message, "");
 }
@@ -213,11 +221,11 @@ TEST(SourceReaderTest, BlanksBetweenTokensAndLeadingZerosReadTheSame)
 {
     const std::string message = "Hola, mundo: \xC3\xB1";
     const std::string key = "clave \xE2\x82\xAC";
-    TOpenedSource opened = OpenGeneratedSource(Respaced(SealedFile(message, key)), key, "Demo.pas");
+    TOpenedSource opened = Open(Respaced(SealedFile(message, key)), key, "Demo.pas");
     EXPECT_TRUE(opened.keyMatched);
     EXPECT_EQ(test::ToHex(opened.message), test::ToHex(message));
 
-    opened = OpenGeneratedSource(Respaced(ClassicFile("Hola", "clave")), "clave", "Demo.pas");
+    opened = Open(Respaced(ClassicFile("Hola", "clave")), "clave", "Demo.pas");
     EXPECT_EQ(test::ToHex(opened.message), test::ToHex("Hola"s));
 }
 
@@ -306,7 +314,7 @@ TEST(SourceReaderTest, AFlippedBitInASealedConstantIsAWrongKeyAndInAClassicOneOt
                   {"SealHeader", 8},  {"SealIV", 0},     {"SealTag", 31},   {"T", 0},
                   {"T", 31}};
     for (const auto& place : places) {
-        const TOpenedSource opened = OpenGeneratedSource(BitFlipped(sealed, place.name, place.number), key, "Demo.pas");
+        const TOpenedSource opened = Open(BitFlipped(sealed, place.name, place.number), key, "Demo.pas");
         EXPECT_FALSE(opened.keyMatched) << place.name << " number " << place.number;
         EXPECT_EQ(opened.message, "") << place.name << " number " << place.number;
     }
@@ -326,13 +334,13 @@ TEST(SourceReaderTest, AFlippedBitInASealedConstantIsAWrongKeyAndInAClassicOneOt
                                         "SealHeader", 24, "1,2")},
     };
     for (const auto& d : damaged) {
-        const TOpenedSource opened = OpenGeneratedSource(d.file, key, "Demo.pas");
+        const TOpenedSource opened = Open(d.file, key, "Demo.pas");
         EXPECT_FALSE(opened.keyMatched) << d.name;
         EXPECT_EQ(opened.message, "") << d.name;
     }
 
     const std::string message = "Hola, mundo: a message of more than one block";
-    const TOpenedSource opened = OpenGeneratedSource(BitFlipped(ClassicFile(message), "T", 0), "clave", "Demo.pas");
+    const TOpenedSource opened = Open(BitFlipped(ClassicFile(message), "T", 0), "clave", "Demo.pas");
     EXPECT_TRUE(opened.keyMatched);
     // CBC: the damaged block and the next are lost, the third is intact.
     EXPECT_NE(test::ToHex(opened.message.substr(0, 32)), test::ToHex(message.substr(0, 32)));
@@ -419,7 +427,7 @@ TEST(SourceReaderTest, MangledFilesAreReadOrRefusedNeverMore)
         const std::vector<char> exact(file.begin(), file.end());
         const auto start = std::chrono::steady_clock::now();
         try {
-            OpenGeneratedSource(std::string_view(exact.data(), exact.size()), key, "fuzz.pas", TestIterations);
+            Open(std::string_view(exact.data(), exact.size()), key, "fuzz.pas", TestIterations);
             ++opened;
         } catch (const TCorvaneError& error) {
             const std::string_view text = error.what();

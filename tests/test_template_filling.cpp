@@ -4,9 +4,8 @@
 // (The declaration written in pieces is checked against OpenSSL in
 // test_encrypt_command.cpp.)
 #include "CorvaneError.h"
-#include "EncryptCommand.h"
-#include "FileAccess.h"
-#include "GeneratedSource.h"
+#include "MessageFile.h"
+#include "Template.h"
 #include "ReferenceFilling.h"
 #include "TestFiles.h"
 #include "TestHex.h"

@@ -5,8 +5,8 @@
 #include "EnginePolicy.h"
 
 #include "CorvaneError.h"
-#include "FileAccess.h"
 #include "SourceGenerator.h"
+#include "StandardOutput.h"
 #include "TextRules.h"
 
 #include "Console.h"
@@ -82,7 +82,7 @@ void WriteWarning(const std::string& text)
 
 // The output is written as asked, but a Pascal compiler would refuse it or
 // it lacks the message: said on standard error, the run still succeeds.
-void WarnOfUselessOutput(const TGenerationResult& result, const std::string& output)
+void WarnOfUselessOutput(const TGenerationResult& result)
 {
     const std::string& file = result.outputPath;
     if (result.templateEmpty) {
@@ -93,7 +93,7 @@ void WarnOfUselessOutput(const TGenerationResult& result, const std::string& out
         WriteWarning("the template has no $MENSAJECIFRADO$, so the message is not in " + file);
     }
     if (result.templateHasName) {
-        const std::string name = platform::ChangeFileExt(platform::ExtractFileName(output), "");
+        const std::string& name = result.programName;
         switch (ClassifyPascalName(name)) {
         case TPascalName::Identifier:
             break;
@@ -119,22 +119,22 @@ void PrintText(std::string_view text)
 // --open: the message a generated file holds, as its program would print it:
 // a sealed text followed by a line end, written to a console as its
 // characters; sealed bytes and a classic message exactly.
-int OpenFile(const TCliOptions& options)
+int OpenFile(const TCliOptions& options, const TCryptoEngines& engines)
 {
-    const TOpenedSource opened = OpenGeneratedFile(*options.openFile, [&] { return AskForKey(options); });
+    const TOpenedSource opened =
+        OpenGeneratedFile(*options.openFile, [&] { return AskForKey(options); }, engines);
     if (!opened.keyMatched) {
         platform::WriteStandardError(TextLines("Wrong key.\n"));
         return ExitFailure;
     }
-    try {
-        if (opened.format == TSourceFormat::Sealed && opened.kind == TSealedKind::Text) {
-            platform::WriteStandardOutputUtf8(opened.message + std::string(platform::TextLineEnd));
-        } else {
-            platform::WriteStandardOutput(opened.message);
-        }
-    } catch (const platform::TFileError& error) {
-        throw TCorvaneError(std::string("Cannot write to standard output. ") + error.what());
+    const bool utf8Text =
+        opened.format->Encoding() == TTextEncoding::Utf8 && opened.kind == TPayloadKind::Text;
+    TStandardOutputSink out(utf8Text ? TOutputForm::Utf8Text : TOutputForm::Bytes);
+    out.Append(opened.message);
+    if (utf8Text) {
+        out.Append(platform::TextLineEnd);
     }
+    out.Flush();
     return 0;
 }
 
@@ -148,13 +148,13 @@ int Run(const TCliOptions& options)
         PrintText("corvane-cli " CORVANE_VERSION + std::string(platform::TextLineEnd));
         return 0;
     }
+    const TCryptoEngines engines = EnginesFromEnvironment();
     if (options.mode == TCliOptions::TMode::Open) {
-        return OpenFile(options);
+        return OpenFile(options, engines);
     }
     TGenerationRequest request;
     request.message = options.messageText ? TUserText::Typed(*options.messageText) : TUserText::File(*options.messageFile);
     request.key = [&] { return AskForKey(options); };
-    request.engine = AESEngineFromEnvironment();
     request.sealed = options.sealed || options.binary || options.iterations.has_value();
     request.binary = options.binary;
     request.iterations = options.iterations.value_or(DefaultSealedIterations);
@@ -174,7 +174,7 @@ int Run(const TCliOptions& options)
         WriteWarning(std::to_string(request.iterations) + " iterations are more than --open tries (" +
                      std::to_string(MaxOpenedSealedIterations) + "); the program still opens it, slowly");
     }
-    const TGenerationResult result = GenerateSource(request);
+    const TGenerationResult result = GenerateSource(request, engines);
     switch (result.status) {
     case TGenerationStatus::MessageEmpty:
         throw TCliFailure{"nothing to encrypt: the message is empty"};
@@ -195,7 +195,7 @@ int Run(const TCliOptions& options)
         out.Append(platform::TextLineEnd);
         out.Flush();
     } else {
-        WarnOfUselessOutput(result, *options.output);
+        WarnOfUselessOutput(result);
     }
     if (result.sealed && request.iterations < CheapSealedIterations) {
         WriteWarning(std::to_string(request.iterations) + " iterations make a guessed key cheap to try; " +

@@ -4,7 +4,7 @@
 // says so and exits with 1.
 #include "CorvaneApplication.h"
 #include "EnginePolicy.h"
-#include "GeneratedSource.h"
+#include "Template.h"
 #include "ufrmMain.h"
 
 #include <QFile>
@@ -77,8 +77,7 @@ int main(int argc, char* argv[])
     const QByteArray executable = QFile::encodeName(QCoreApplication::applicationFilePath());
     corvane::TfrmMain frmMain(
         corvane::TemplatePathFor(std::string_view(executable.constData(), static_cast<std::size_t>(executable.size()))),
-        corvane::SaveFileDialogQuestion(), corvane::TfrmMain::DesignFont(), nullptr,
-        corvane::AESEngineFromEnvironment());
+        corvane::SaveFileDialogQuestion(), corvane::EnginesFromEnvironment());
     frmMain.show();
 
     return application.exec();

@@ -4,7 +4,7 @@
 #include "CorvaneApplication.h"
 #include "EnginePolicy.h"
 #include "ExecutablePath.h"
-#include "GeneratedSource.h"
+#include "Template.h"
 #include "ufrmMain.h"
 
 #include <windows.h>
@@ -36,7 +36,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     }
 
     try {
-        corvane::TfrmMain frmMain(templatePath, corvane::SaveFileDialogQuestion(), corvane::AESEngineFromEnvironment());
+        corvane::TfrmMain frmMain(templatePath, corvane::SaveFileDialogQuestion(), corvane::EnginesFromEnvironment());
         return application.Run(frmMain);
     } catch (const std::exception& error) {
         // The system refused the window itself: nothing to carry on with.

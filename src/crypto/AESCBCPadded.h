@@ -19,8 +19,9 @@ std::vector<std::uint8_t> AESEncryptCBCPadded(TAESEngine engine, const TAESExpan
                                               const TAESState& iv, std::span<const std::uint8_t> plaintext);
 
 // The plaintext without its padding; nothing when the ciphertext is not a
-// whole, non-zero number of blocks or its padding is not PKCS #7.
-std::optional<std::vector<std::uint8_t>> AESDecryptCBCPadded(const TAESExpandedKey& expandedKey,
+// whole, non-zero number of blocks or its padding is not PKCS #7. Decrypted
+// by `engine` as AESDecryptCBC runs it.
+std::optional<std::vector<std::uint8_t>> AESDecryptCBCPadded(TAESEngine engine, const TAESExpandedKey& expandedKey,
                                                              const TAESState& iv,
                                                              std::span<const std::uint8_t> ciphertext);
 

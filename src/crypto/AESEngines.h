@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Inside the crypto library only: the CBC loops behind AESEncryptCBC, one per
-// engine, over blockCount whole blocks at `blocks`.
+// Inside the crypto library only: the CBC loops behind AESEncryptCBC and
+// AESDecryptCBC, one per engine, over blockCount whole blocks at `blocks`.
 #pragma once
 
 #include "AES.h"
@@ -18,14 +18,13 @@
 
 namespace corvane {
 
-void AESEncryptCBCPortable(const TAESExpandedKey& expandedKey, TAESState& chain, std::uint8_t* blocks,
-                           std::size_t blockCount) noexcept;
-
 #if CORVANE_AES_X86
 // The processor reports the AES instructions (CPUID).
 bool AESNIPresent() noexcept;
-// Runs only where AESNIPresent() holds.
+// Run only where AESNIPresent() holds.
 void AESEncryptCBCAESNI(const TAESExpandedKey& expandedKey, TAESState& chain, std::uint8_t* blocks,
+                        std::size_t blockCount) noexcept;
+void AESDecryptCBCAESNI(const TAESExpandedKey& expandedKey, TAESState& chain, std::uint8_t* blocks,
                         std::size_t blockCount) noexcept;
 #endif
 

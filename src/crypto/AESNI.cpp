@@ -4,6 +4,8 @@
 // instruction set and AESNIPresent() decides at run time.
 #include "AESEngines.h"
 
+#include "AESCBC.h"
+
 #if CORVANE_AES_X86
 
 #include <immintrin.h>
@@ -15,7 +17,6 @@ namespace {
 
 constexpr std::size_t Nb = 4;
 constexpr std::size_t Nr = 14;
-constexpr std::size_t BlockSize = 16;
 
 // The 16 bytes that AddRoundKey (FIPS 197, 5.1.4) xors into the state in
 // round r: column c is word w[4r + c], most significant byte first. The
@@ -56,7 +57,7 @@ CORVANE_TARGET_AES void AESEncryptCBCAESNI(const TAESExpandedKey& expandedKey, T
     // MixColumns, AddRoundKey) and AESENCLAST the last one, without MixColumns.
     __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain.data()));
     for (std::size_t b = 0; b < blockCount; ++b) {
-        auto* block = reinterpret_cast<__m128i*>(blocks + BlockSize * b);
+        auto* block = reinterpret_cast<__m128i*>(blocks + AESBlockSize * b);
         state = _mm_xor_si128(state, _mm_loadu_si128(block));
         state = _mm_xor_si128(state, roundKeys[0]);
         for (std::size_t round = 1; round < Nr; ++round) {
@@ -66,6 +67,34 @@ CORVANE_TARGET_AES void AESEncryptCBCAESNI(const TAESExpandedKey& expandedKey, T
         _mm_storeu_si128(block, state);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chain.data()), state);
+}
+
+CORVANE_TARGET_AES void AESDecryptCBCAESNI(const TAESExpandedKey& expandedKey, TAESState& chain,
+                                           std::uint8_t* blocks, std::size_t blockCount) noexcept
+{
+    // AESDEC runs the equivalent inverse cipher (FIPS 197, 5.3.5), whose
+    // middle round keys are the encryption's with InvMixColumns applied
+    // (AESIMC), taken in reverse order.
+    __m128i roundKeys[Nr + 1];
+    roundKeys[0] = RoundKey(expandedKey, Nr);
+    for (std::size_t round = 1; round < Nr; ++round) {
+        roundKeys[round] = _mm_aesimc_si128(RoundKey(expandedKey, Nr - round));
+    }
+    roundKeys[Nr] = RoundKey(expandedKey, 0);
+
+    __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain.data()));
+    for (std::size_t b = 0; b < blockCount; ++b) {
+        auto* block = reinterpret_cast<__m128i*>(blocks + AESBlockSize * b);
+        const __m128i ciphertext = _mm_loadu_si128(block);
+        __m128i state = _mm_xor_si128(ciphertext, roundKeys[0]);
+        for (std::size_t round = 1; round < Nr; ++round) {
+            state = _mm_aesdec_si128(state, roundKeys[round]);
+        }
+        state = _mm_aesdeclast_si128(state, roundKeys[Nr]);
+        _mm_storeu_si128(block, _mm_xor_si128(state, previous));
+        previous = ciphertext;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain.data()), previous);
 }
 
 } // namespace corvane

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "HMAC.h"
 
-#include "ConstantTime.h"
-
 #include <algorithm>
 #include <array>
 
@@ -76,12 +74,6 @@ TSHA256Bytes HMACSHA256(std::span<const std::uint8_t> key, std::span<const std::
                         TSHA256Engine engine) noexcept
 {
     return THMACSHA256(key, engine).Mac(text);
-}
-
-bool HMACSHA256Verify(std::span<const std::uint8_t> key, std::span<const std::uint8_t> text,
-                      std::span<const std::uint8_t> tag, TSHA256Engine engine) noexcept
-{
-    return ConstantTimeEqual(HMACSHA256(key, text, engine), tag);
 }
 
 } // namespace corvane

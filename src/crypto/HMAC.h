@@ -15,7 +15,7 @@ namespace corvane {
 // allocates nothing. An engine that is not supported runs as Portable.
 class THMACSHA256 {
 public:
-    explicit THMACSHA256(std::span<const std::uint8_t> key, TSHA256Engine engine = BestSHA256Engine()) noexcept;
+    THMACSHA256(std::span<const std::uint8_t> key, TSHA256Engine engine) noexcept;
 
     // The 32-byte tag of `text`.
     TSHA256Bytes Mac(std::span<const std::uint8_t> text) const noexcept;
@@ -28,7 +28,6 @@ public:
     // H after (K0 xor ipad) and after (K0 xor opad), one block each.
     const TSHA256Digest& InnerState() const noexcept { return FInnerState; }
     const TSHA256Digest& OuterState() const noexcept { return FOuterState; }
-    TSHA256Engine Engine() const noexcept { return FEngine; }
 
 private:
     TSHA256Engine FEngine;
@@ -38,11 +37,6 @@ private:
 
 // HMAC-SHA256(key, text) in one call.
 TSHA256Bytes HMACSHA256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> text,
-                        TSHA256Engine engine = BestSHA256Engine()) noexcept;
-
-// Whether `tag` is the full 32-byte tag of `text`, compared in constant
-// time. A shorter (truncated) tag never verifies.
-bool HMACSHA256Verify(std::span<const std::uint8_t> key, std::span<const std::uint8_t> text,
-                      std::span<const std::uint8_t> tag, TSHA256Engine engine = BestSHA256Engine()) noexcept;
+                        TSHA256Engine engine) noexcept;
 
 } // namespace corvane

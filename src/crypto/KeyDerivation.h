@@ -16,11 +16,11 @@ namespace corvane {
 // bytes.
 void PBKDF2HMACSHA256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                       std::uint32_t iterations, std::span<std::uint8_t> out,
-                      TSHA256Engine engine = BestSHA256Engine());
+                      TSHA256Engine engine);
 
 // Fills `out` with the output keying material OKM of RFC 5869, 2.3.
 // Throws std::invalid_argument when out is longer than 255 * 32 bytes.
 void HKDFExpandSHA256(std::span<const std::uint8_t> prk, std::span<const std::uint8_t> info,
-                      std::span<std::uint8_t> out, TSHA256Engine engine = BestSHA256Engine());
+                      std::span<std::uint8_t> out, TSHA256Engine engine);
 
 } // namespace corvane

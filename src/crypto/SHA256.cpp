@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <string_view>
 
 namespace corvane {
 namespace {
 
 constexpr TSHA256Digest H0 = SHA256InitialHash;
 
-constexpr std::size_t BlockSize = 64;
 // The 0x80 marker byte and the 64-bit bit count that close the padded message.
 constexpr std::size_t PaddingOverhead = 9;
 
@@ -35,15 +33,6 @@ constexpr std::uint32_t Sigma0(std::uint32_t x) noexcept { return ROTR(x, 2) ^ R
 constexpr std::uint32_t Sigma1(std::uint32_t x) noexcept { return ROTR(x, 6) ^ ROTR(x, 11) ^ ROTR(x, 25); }
 constexpr std::uint32_t sigma0(std::uint32_t x) noexcept { return ROTR(x, 7) ^ ROTR(x, 18) ^ (x >> 3); }
 constexpr std::uint32_t sigma1(std::uint32_t x) noexcept { return ROTR(x, 17) ^ ROTR(x, 19) ^ (x >> 10); }
-
-void AddCompressedBlock(TSHA256Digest& hash, const std::uint8_t* block) noexcept
-{
-    TSHA256Digest working;
-    SHA256Compress(hash, block, working);
-    for (std::size_t i = 0; i < hash.size(); ++i) {
-        hash[i] += working[i];
-    }
-}
 
 // FIPS 180-4, 6.2.2 step 1.
 std::array<std::uint32_t, 64> MessageSchedule(const TSHA256Block& M) noexcept
@@ -134,24 +123,6 @@ bool SHA256EngineSupported(TSHA256Engine engine) noexcept
     return false;
 }
 
-TSHA256Engine ChooseSHA256Engine(const char* overrideText, bool shaniSupported) noexcept
-{
-    if (overrideText != nullptr && std::string_view(overrideText) == "portable") {
-        return TSHA256Engine::Portable;
-    }
-    return shaniSupported ? TSHA256Engine::SHANI : TSHA256Engine::Portable;
-}
-
-TSHA256Engine BestSHA256Engine() noexcept
-{
-    return ChooseSHA256Engine(nullptr, SHA256EngineSupported(TSHA256Engine::SHANI));
-}
-
-void SHA256Compress(const TSHA256Digest& hash, const std::uint8_t* block, TSHA256Digest& working) noexcept
-{
-    working = WorkingVariables(hash, BlockWords(block));
-}
-
 void SHA256AddBlock(TSHA256Engine engine, TSHA256Digest& hash, const TSHA256Block& block) noexcept
 {
     SHA256BlockFunction(engine)(hash, block);
@@ -216,29 +187,11 @@ TSHA256Digest TSHA256::Finish() const noexcept
     return hash;
 }
 
-TSHA256Digest SHA256Digest(std::string_view text) noexcept
+TSHA256Digest SHA256Digest(std::span<const std::uint8_t> bytes, TSHA256Engine engine) noexcept
 {
-    TSHA256Digest hash = H0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t length = text.size();
-
-    // Whole blocks are hashed where they lie; only the tail is copied into
-    // the padded last one or two blocks (FIPS 180-4, 5.1.1).
-    const std::size_t whole = length / BlockSize * BlockSize;
-    for (std::size_t offset = 0; offset < whole; offset += BlockSize) {
-        AddCompressedBlock(hash, bytes + offset);
-    }
-
-    std::array<std::uint8_t, 2 * BlockSize> tail{};
-    const std::size_t rest = length - whole;
-    std::copy_n(bytes + whole, rest, tail.begin());
-    tail[rest] = 0x80;
-    const std::size_t tailSize = rest + PaddingOverhead <= BlockSize ? BlockSize : 2 * BlockSize;
-    StoreBigEndian64(static_cast<std::uint64_t>(length) * 8U, tail.data() + tailSize - 8);
-    for (std::size_t offset = 0; offset < tailSize; offset += BlockSize) {
-        AddCompressedBlock(hash, tail.data() + offset);
-    }
-    return hash;
+    TSHA256 hash(engine);
+    hash.Update(bytes);
+    return hash.Finish();
 }
 
 } // namespace corvane

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace corvane {
 
@@ -35,22 +34,9 @@ enum class TSHA256Engine { Portable, SHANI };
 // Whether this build on this processor can run the engine; Portable always.
 bool SHA256EngineSupported(TSHA256Engine engine) noexcept;
 
-// SHANI when supported, unless overrideText (a setting the caller read;
-// nullptr when there is none) is "portable".
-TSHA256Engine ChooseSHA256Engine(const char* overrideText, bool shaniSupported) noexcept;
-
-// The fastest engine this processor runs: ChooseSHA256Engine without override.
-TSHA256Engine BestSHA256Engine() noexcept;
-
-// Takes any bytes (NULs and bytes above 0x7F included), gives their digest.
-// Never fails and allocates nothing.
-TSHA256Digest SHA256Digest(std::string_view text) noexcept;
-
-// One block of the hash computation (FIPS 180-4, 6.2.2 steps 1 to 3): takes
-// the running hash value and a 64-byte block, writes the working variables
-// a..h after the 64 rounds. The caller adds them into the hash value.
-void SHA256Compress(const TSHA256Digest& hash, const std::uint8_t* block,
-                    TSHA256Digest& working) noexcept;
+// The digest of any bytes: TSHA256 fed them in one piece. Never fails and
+// allocates nothing.
+TSHA256Digest SHA256Digest(std::span<const std::uint8_t> bytes, TSHA256Engine engine) noexcept;
 
 // FIPS 180-4, 6.2.2 steps 1 to 4: turns H(i-1) into H(i) for one block. An
 // engine that is not supported runs as Portable.
@@ -66,7 +52,7 @@ TSHA256Bytes SHA256DigestBytes(const TSHA256Digest& digest) noexcept;
 // that is not supported runs as Portable.
 class TSHA256 {
 public:
-    explicit TSHA256(TSHA256Engine engine = BestSHA256Engine()) noexcept;
+    explicit TSHA256(TSHA256Engine engine) noexcept;
     // Carries on from `hash`, the value after `hashedBlocks` whole blocks:
     // how HMAC resumes from its keyed inner and outer states.
     TSHA256(const TSHA256Digest& hash, std::uint64_t hashedBlocks, TSHA256Engine engine) noexcept;

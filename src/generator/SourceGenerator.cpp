@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "SourceGenerator.h"
 
+#include "ClassicFormat.h"
 #include "CorvaneError.h"
-#include "EncryptCommand.h"
-#include "FileAccess.h"
-#include "GeneratedSource.h"
-#include "Sealed.h"
-#include "SourceReader.h"
+#include "Formats.h"
+#include "InputFiles.h"
+#include "MessageFile.h"
+#include "OutputFile.h"
+#include "Template.h"
 #include "TextRules.h"
 
 #include "Paths.h"
@@ -58,7 +59,9 @@ std::string ReadUserFile(const std::string& path, std::uint64_t limit, const std
     return std::move(*bytes);
 }
 
-std::unique_ptr<TMessageReader> OpenClassicMessage(const TUserText& message)
+// A text of the system's encoding, trimmed: a file's read where it lies
+// when it can be.
+std::unique_ptr<TMessageReader> SystemTextMessage(const TUserText& message)
 {
     if (message.form == TUserText::TForm::File) {
         return OpenMessage(message.value, MaxMessageSize, MessageTooLarge());
@@ -69,12 +72,34 @@ std::unique_ptr<TMessageReader> OpenClassicMessage(const TUserText& message)
     return std::make_unique<THeldMessage>(Converted(platform::TextFromUtf8(message.value), "message"));
 }
 
-// The key as the format encrypts under it: classic, in the texts'
-// encoding; sealed, in UTF-8. A key file that names its encoding with a
-// byte-order mark gives the text typed, whichever editor wrote it. A key is
-// one line: one of more than MaxKeySize bytes once trimmed is refused, and
-// of a file no more is read than such a key in UTF-16 with its line end.
-std::string KeyText(const TUserText& key, bool sealed)
+// A text in UTF-8 on every system, whatever the code page, a file's
+// byte-order mark dropped, trimmed; or bytes exactly.
+std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKind kind)
+{
+    std::string bytes = message.form == TUserText::TForm::File
+                            ? ReadUserFile(message.value, MaxMessageSize, MessageTooLarge())
+                            : message.value;
+    if (bytes.size() > MaxMessageSize) {
+        throw TCorvaneError(MessageTooLarge());
+    }
+    if (kind == TPayloadKind::Binary) {
+        return std::make_unique<THeldMessage>(std::move(bytes), THeldMessage::TTrim::None);
+    }
+    if (!IsValidUtf8(bytes)) {
+        throw TCorvaneError("The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary");
+    }
+    if (message.form == TUserText::TForm::File) {
+        bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
+    }
+    return std::make_unique<THeldMessage>(std::move(bytes));
+}
+
+// The key as the format encrypts under it: in the system's text encoding,
+// or in UTF-8. A key file that names its encoding with a byte-order mark
+// gives the text typed, whichever editor wrote it. A key is one line: one
+// of more than MaxKeySize bytes once trimmed is refused, and of a file no
+// more is read than such a key in UTF-16 with its line end.
+std::string KeyText(const TUserText& key, TTextEncoding encoding)
 {
     const std::string tooLong = "The key is longer than " + SizeText(MaxKeySize) + "; a key is a single line of text";
     std::string text = key.value;
@@ -89,7 +114,7 @@ std::string KeyText(const TUserText& key, bool sealed)
     if (TrimControlBytes(text).size() > MaxKeySize) {
         throw TCorvaneError(tooLong);
     }
-    if (sealed) {
+    if (encoding == TTextEncoding::Utf8) {
         if (!IsValidUtf8(text)) {
             throw TCorvaneError("The key is not valid UTF-8 text");
         }
@@ -97,24 +122,6 @@ std::string KeyText(const TUserText& key, bool sealed)
     }
     // An unmarked key file is the texts' bytes already.
     return typed ? Converted(platform::TextFromUtf8(text), "key") : text;
-}
-
-// A text of the sealed format: UTF-8 on every system, whatever the code
-// page; a file's byte-order mark dropped.
-std::string SealedMessageText(const TUserText& text)
-{
-    std::string bytes = text.form == TUserText::TForm::File ? ReadUserFile(text.value, MaxMessageSize, MessageTooLarge())
-                                                            : text.value;
-    if (bytes.size() > MaxMessageSize) {
-        throw TCorvaneError(MessageTooLarge());
-    }
-    if (!IsValidUtf8(bytes)) {
-        throw TCorvaneError("The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary");
-    }
-    if (text.form == TUserText::TForm::File) {
-        bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
-    }
-    return bytes;
 }
 
 // Whether a trimmed key can be used (Written), or why not: nothing is left
@@ -141,174 +148,171 @@ private:
     std::uint64_t FCount = 0;
 };
 
-std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
+// The template a source file is filled from; a failure to read it is held
+// back, to be told where it always was: after the texts.
+struct TTemplateRead {
+    std::optional<TTemplate> source;
+    std::exception_ptr failure;
+};
+
+TTemplateRead ReadTemplate(const std::string& path)
 {
-    // std::uint8_t is unsigned char, which may alias any object.
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    TTemplateRead read;
+    try {
+        std::optional<std::string> text = ReadFileBytes(path, MaxGeneratedSourceSize);
+        if (!text) {
+            throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than 1 GiB");
+        }
+        read.source.emplace(*text);
+    } catch (const TCorvaneError&) {
+        read.failure = std::current_exception();
+    }
+    return read;
 }
 
+// Everything the format needs, read, trimmed, converted or refused.
+struct TPrepared {
+    const TFormat* format = nullptr;
+    TTemplateRead templateRead;
+    TPayloadOptions options;
+    std::unique_ptr<TMessageReader> message;
+    std::string keyText;
+    std::string_view key; // keyText trimmed
+};
 
-// The salt and initial vector an existing sealed output was made with, when
-// it was made for this kind and iteration count: sealing the same message
-// under them gives the same file, which is then left untouched.
-std::optional<std::pair<TSealedSalt, TSealedIV>> ReusableRandom(const std::string& outputPath, TSealedKind kind,
-                                                                std::uint32_t iterations)
+// Prepares, or gives the status that stops it before anything is written.
+TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared)
+{
+    const auto* file = std::get_if<TSourceFileOutput>(&request.output);
+    const bool wantsSealed = request.sealed || request.binary;
+    // A source file's format is the template's; a template no text fits is
+    // told at once.
+    if (file != nullptr) {
+        prepared.templateRead = ReadTemplate(file->templatePath);
+        const std::optional<TTemplate>& source = prepared.templateRead.source;
+        if (source && source->SecondFormat() != nullptr) {
+            throw TCorvaneError("The template \"" + file->templatePath + "\" holds both " +
+                                std::string(source->SecondFormat()->Placeholder()) + " and " +
+                                std::string(source->Format()->Placeholder()) + "; it can take only one of them");
+        }
+        if (source && source->RepeatsPlaceholder()) {
+            throw TCorvaneError("The template \"" + file->templatePath + "\" holds " +
+                                std::string(source->Format()->Placeholder()) +
+                                " more than once; a sealed message's constants can be declared only once");
+        }
+        prepared.format = source && source->Format() != nullptr ? source->Format() : &ClassicFormat();
+        if (source && wantsSealed && prepared.format != &SealedFormat()) {
+            return TGenerationStatus::NotSealed;
+        }
+    } else {
+        prepared.format = wantsSealed ? &SealedFormat() : &ClassicFormat();
+    }
+    const TFormat& format = *prepared.format;
+    prepared.options.kind = request.binary && format.TakesBytes() ? TPayloadKind::Binary : TPayloadKind::Text;
+    prepared.options.iterations = request.iterations;
+
+    // The message, and only then the key, so that nobody types a key for
+    // nothing.
+    prepared.message = format.Encoding() == TTextEncoding::Utf8
+                           ? Utf8Message(request.message, prepared.options.kind)
+                           : SystemTextMessage(request.message);
+    if (prepared.message->Size() == 0) {
+        return TGenerationStatus::MessageEmpty;
+    }
+    prepared.keyText = KeyText(request.key(), format.Encoding());
+    prepared.key = TrimControlBytes(prepared.keyText);
+    const TGenerationStatus status = CheckKey(prepared.key);
+    if (status == TGenerationStatus::Written && prepared.templateRead.failure) {
+        std::rethrow_exception(prepared.templateRead.failure);
+    }
+    return status;
+}
+
+// The random bytes an existing output was written with, when the same
+// message under them gives the same file.
+std::optional<std::vector<std::uint8_t>> ReusableRandom(const std::string& outputPath, const TPrepared& prepared)
 {
     const std::optional<std::string> existing = ReadRegularFileUpTo(outputPath, MaxGeneratedSourceSize);
     if (!existing) {
         return std::nullopt;
     }
     try {
-        const TGeneratedSource source = ReadGeneratedSource(*existing, outputPath);
-        const auto* sealedSource = std::get_if<TSealedSource>(&source);
-        if (sealedSource == nullptr) {
+        const TReadSource source = ReadGeneratedSource(*existing, outputPath, MaxOpenedSealedIterations);
+        if (source.format != prepared.format) {
             return std::nullopt;
         }
-        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(sealedSource->header);
-        if (!fields || fields->kind != kind || fields->iterations != iterations) {
-            return std::nullopt;
-        }
-        return std::pair{fields->salt, sealedSource->iv};
+        return source.declaration->RandomFor(prepared.options);
     } catch (const TCorvaneError&) {
         return std::nullopt; // not ours, or damaged: written afresh
     }
 }
 
-} // namespace
-
-TGenerationResult GenerateSource(const TGenerationRequest& request)
+// Encrypts, and writes the declaration or the source file.
+void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPrepared& prepared,
+          TGenerationResult& result)
 {
-    TGenerationResult result;
-    const auto* file = std::get_if<TSourceFileOutput>(&request.output);
-
-    // The template decides the format before the texts are read, but a
-    // failure to read it is told where it always was: after them.
-    std::optional<TTemplate> source;
-    std::exception_ptr templateFailure;
-    if (file != nullptr) {
-        try {
-            source.emplace(TTemplate::Read(file->templatePath));
-        } catch (const TCorvaneError&) {
-            templateFailure = std::current_exception();
-        }
-    }
-    // A template no text fits is told at once.
-    if (source && source->Format() == TTemplateFormat::Both) {
-        throw TCorvaneError("The template \"" + file->templatePath +
-                            "\" holds both $MENSAJECIFRADO$ and $MENSAJESELLADO$; it can take only one of them");
-    }
-    if (source && source->Format() == TTemplateFormat::SealedTwice) {
-        throw TCorvaneError("The template \"" + file->templatePath +
-                            "\" holds $MENSAJESELLADO$ more than once; a sealed message's constants can be declared "
-                            "only once");
-    }
-    const bool sealed = file == nullptr ? request.sealed : source && source->Format() == TTemplateFormat::Sealed;
-    if (file != nullptr && source && (request.sealed || request.binary) && !sealed) {
-        result.status = TGenerationStatus::NotSealed;
-        return result;
-    }
-    result.sealed = sealed;
-
-    // The message, and then the key, trimmed. A sealed payload is held
-    // whole: its tag comes before it in the file.
-    std::unique_ptr<TMessageReader> message;
-    std::string payload;
-    if (!sealed) {
-        message = OpenClassicMessage(request.message);
-    } else {
-        if (request.binary) {
-            payload = request.message.form == TUserText::TForm::File
-                          ? ReadUserFile(request.message.value, MaxMessageSize, MessageTooLarge())
-                          : request.message.value;
-            if (payload.size() > MaxMessageSize) {
-                throw TCorvaneError(MessageTooLarge());
-            }
-        } else {
-            payload = SealedMessageText(request.message);
-            const std::string_view trimmed = TrimControlBytes(payload);
-            payload = std::string(trimmed);
-        }
-        message = std::make_unique<TMemoryMessage>(payload);
-    }
-    if (message->Size() == 0) {
-        result.status = TGenerationStatus::MessageEmpty;
-        return result;
-    }
-    const std::string keyText = KeyText(request.key(), sealed);
-    const std::string_view key = TrimControlBytes(keyText);
-    result.status = CheckKey(key);
-    if (result.status != TGenerationStatus::Written) {
-        return result;
-    }
-    if (templateFailure) {
-        std::rethrow_exception(templateFailure);
-    }
-    const TSealedKind kind = request.binary ? TSealedKind::Binary : TSealedKind::Text;
-    const auto seal = [&](const TSealedSalt& salt, const TSealedIV& iv) {
-        result.engineRan = request.engine;
-        return SealMessage(AsBytes(key), kind, request.iterations, salt, iv, AsBytes(payload), request.shaEngine,
-                           request.engine);
+    const TFormat& format = *prepared.format;
+    std::vector<std::uint8_t> random(format.RandomSize());
+    const auto fillRandom = [&] { (request.randomBytes ? request.randomBytes : platform::RandomBytes)(random); };
+    std::unique_ptr<TEncryptedMessage> encrypted;
+    const auto encrypt = [&] {
+        encrypted = format.Encrypt(*prepared.message, prepared.key, prepared.options, random, engines);
     };
-    const auto freshSeal = [&] {
-        TSealedSalt salt;
-        TSealedIV iv;
-        const auto fill = request.randomBytes ? request.randomBytes : platform::RandomBytes;
-        fill(salt);
-        fill(iv);
-        return seal(salt, iv);
-    };
-
-    // The message is encrypted as it is written, once per placeholder,
-    // never held whole.
-    std::optional<TSealedMessage> sealedMessage;
     const auto writeDeclaration = [&](TTextSink& sink, std::string_view lineBreak) {
-        if (sealed) {
-            WriteSealedDeclaration(*sealedMessage, lineBreak, sink);
-        } else {
-            result.engineRan = WriteCiphertextDeclaration(*message, key, lineBreak, sink, request.engine);
-        }
+        encrypted->WriteDeclaration(sink, lineBreak);
+        result.engineRan = encrypted->EngineRan();
     };
 
-    if (file == nullptr) {
-        if (sealed) {
-            sealedMessage = freshSeal();
+    if (const auto* declaration = std::get_if<TDeclarationOutput>(&request.output)) {
+        if (!random.empty()) {
+            fillRandom();
         }
-        const auto& declaration = std::get<TDeclarationOutput>(request.output);
-        writeDeclaration(*declaration.sink, declaration.lineBreak);
-        return result;
+        encrypt();
+        writeDeclaration(*declaration->sink, declaration->lineBreak);
+        return;
     }
 
-    result.templateEmpty = source->Empty();
-    result.templateHasDeclaration = source->HasDeclarationPlaceholder();
-    result.templateHasName = source->HasNamePlaceholder();
-    const std::optional<std::string> chosenPath = file->askSavePath();
+    const auto& file = std::get<TSourceFileOutput>(request.output);
+    const TTemplate& source = *prepared.templateRead.source;
+    result.templateEmpty = source.Empty();
+    result.templateHasDeclaration = source.HasDeclarationPlaceholder();
+    result.templateHasName = source.HasNamePlaceholder();
+    const std::optional<std::string> chosenPath = file.askSavePath();
     if (!chosenPath || chosenPath->empty()) {
         result.status = TGenerationStatus::Cancelled;
-        return result;
+        return;
     }
     result.outputPath = platform::ChangeFileExt(*chosenPath, ".pas");
+    result.programName = platform::ChangeFileExt(platform::ExtractFileName(*chosenPath), "");
     // The name goes into the program text in the encoding of the texts;
     // a name that has no form there is refused, never spelt otherwise.
-    const std::optional<std::string> baseName =
-        platform::TextFromUtf8(platform::ChangeFileExt(platform::ExtractFileName(*chosenPath), ""));
+    const std::optional<std::string> baseName = platform::TextFromUtf8(result.programName);
     if (!baseName) {
         throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". " +
                             platform::CannotHoldText("file name"));
     }
-    const auto writeSource = [&](TTextSink& sink) { source->WriteFilled(*baseName, writeDeclaration, sink); };
+    const auto writeSource = [&](TTextSink& sink) { source.WriteFilled(*baseName, writeDeclaration, sink); };
+
     // Build tools go by modification times: an output that would come out
     // the same is left as it is, so that nothing is compiled again; so is
-    // one whose line ends a checkout turned into LF.
-    if (sealed) {
-        if (const auto reused = ReusableRandom(result.outputPath, kind, request.iterations)) {
-            sealedMessage = seal(reused->first, reused->second);
-            if (FileHoldsSameText(result.outputPath, writeSource)) {
-                result.status = TGenerationStatus::Unchanged;
-                return result;
-            }
+    // one whose line ends a checkout turned into LF. A format with random
+    // bytes comes out the same only under those the file holds.
+    std::optional<std::vector<std::uint8_t>> reusable =
+        random.empty() ? std::optional(random) : ReusableRandom(result.outputPath, prepared);
+    if (reusable) {
+        random = std::move(*reusable);
+        encrypt();
+        if (FileHoldsSameText(result.outputPath, writeSource)) {
+            result.status = TGenerationStatus::Unchanged;
+            return;
         }
-        // Never the same salt and initial vector for another message.
-        sealedMessage = freshSeal();
+    }
+    if (!random.empty()) {
+        // Never the same random bytes for another message.
+        fillRandom();
+        encrypt();
+    }
+    if (format.HoldsMessage()) {
         // What --open cannot read back is not written: it could neither be
         // checked nor, being unreadable, be left untouched next time.
         TCountingSink size;
@@ -318,27 +322,38 @@ TGenerationResult GenerateSource(const TGenerationRequest& request)
                                 SizeText(request.maxSealedFileSize) +
                                 ", the most --open reads back; the message is too long to be sealed");
         }
-    } else if (FileHoldsSameText(result.outputPath, writeSource)) {
-        result.status = TGenerationStatus::Unchanged;
-        return result;
     }
     ReplaceFileContent(result.outputPath, writeSource);
+}
+
+} // namespace
+
+TGenerationResult GenerateSource(const TGenerationRequest& request, const TCryptoEngines& engines)
+{
+    TGenerationResult result;
+    TPrepared prepared;
+    result.status = Prepare(request, prepared);
+    result.format = prepared.format;
+    result.sealed = prepared.format == &SealedFormat();
+    if (result.status == TGenerationStatus::Written) {
+        Emit(request, engines, prepared, result);
+    }
     return result;
 }
 
-TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key)
+TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key,
+                                const TCryptoEngines& engines)
 {
-    const std::optional<std::string> bytes =
-        ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
+    const std::optional<std::string> bytes = ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
     if (!bytes) {
         throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
                             SizeText(MaxGeneratedSourceSize));
     }
-    const TGeneratedSource source = ReadGeneratedSource(*bytes, path);
-    const bool sealed = std::holds_alternative<TSealedSource>(source);
-    const std::string keyText = KeyText(key(), sealed);
+    const TReadSource source = ReadGeneratedSource(*bytes, path, MaxOpenedSealedIterations);
+    const std::string keyText = KeyText(key(), source.format->Encoding());
+    const std::string_view trimmedKey = TrimControlBytes(keyText);
     // Refused as when the file was written, before any derivation.
-    switch (CheckKey(TrimControlBytes(keyText))) {
+    switch (CheckKey(trimmedKey)) {
     case TGenerationStatus::KeyEmpty:
         throw TCorvaneError("The key is empty");
     case TGenerationStatus::KeyHasLineBreak:
@@ -346,7 +361,7 @@ TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUs
     default:
         break;
     }
-    return OpenGeneratedSource(*bytes, keyText, path);
+    return source.declaration->Open(trimmedKey, engines);
 }
 
 } // namespace corvane

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The product's work, done once for every front end: the message and key as
-// the user gave them in; trimmed, converted or refused, encrypted, the
-// template filled, and the Pascal source written (or the declaration alone).
+// the user gave them in; trimmed, converted or refused (prepared), then
+// encrypted by the chosen format, the template filled and the Pascal source
+// written, or the declaration alone (emitted).
 #pragma once
 
-#include "AESCBC.h"
-#include "SHA256.h"
-#include "SourceReader.h"
+#include "Format.h"
+#include "SealedFormat.h"
 #include "TextSink.h"
 
 #include <cstdint>
@@ -50,11 +50,6 @@ struct TDeclarationOutput {
     std::string lineBreak;
 };
 
-// The PBKDF2 iterations of a sealed message unless told otherwise, and the
-// count below which a guess is cheap enough to warn of.
-inline constexpr std::uint32_t DefaultSealedIterations = 600'000;
-inline constexpr std::uint32_t CheapSealedIterations = 100'000;
-
 // A key is one line: longer ones are refused, and no more is read.
 inline constexpr std::size_t MaxKeySize = 64 * 1024;
 // The longest message or payload taken. Every byte takes at least 2.75
@@ -71,8 +66,6 @@ struct TGenerationRequest {
     // nobody types a key for nothing.
     std::function<TUserText()> key;
     std::variant<TSourceFileOutput, TDeclarationOutput> output;
-    TAESEngine engine = BestAESEngine();
-    TSHA256Engine shaEngine = BestSHA256Engine();
 
     // The sealed format. A source file is sealed when its template holds
     // "$MENSAJESELLADO$"; asking for it here then only requires that. The
@@ -83,8 +76,9 @@ struct TGenerationRequest {
     std::uint32_t iterations = DefaultSealedIterations;
     // The largest sealed source file written: what --open reads back.
     std::uint64_t maxSealedFileSize = MaxGeneratedSourceSize;
-    // Fills the salt and the initial vector; the system's random source
-    // when empty.
+    // Fills the random bytes of a format that takes them (the sealed one:
+    // the salt, then the initial vector), in one call per message; the
+    // system's random source when empty.
     std::function<void(std::span<std::uint8_t>)> randomBytes;
 };
 
@@ -101,10 +95,12 @@ enum class TGenerationStatus {
 struct TGenerationResult {
     TGenerationStatus status = TGenerationStatus::Written;
     std::string outputPath;            // the ".pas" file, for a source file
+    std::string programName;           // its base name, in UTF-8, put at "$NOMBREPROGRAMA$"
     bool templateEmpty = false;        // what the template holds, for warnings
     bool templateHasDeclaration = false;
     bool templateHasName = false;
-    bool sealed = false;               // which format was written
+    const TFormat* format = nullptr;   // the format written
+    bool sealed = false;               // it is the sealed one
     std::optional<TAESEngine> engineRan;
 };
 
@@ -120,12 +116,13 @@ struct TGenerationResult {
 // Throws TCorvaneError with the text the user sees ("Cannot open file ...",
 // "Cannot create file ...", "Stream write error", "The message holds
 // characters ..."), and whatever the output's callbacks and sink throw.
-TGenerationResult GenerateSource(const TGenerationRequest& request);
+TGenerationResult GenerateSource(const TGenerationRequest& request, const TCryptoEngines& engines);
 
-// Reads a generated file of either format back (see SourceReader.h) and
-// opens it with the key, asked for once the file is known to be one:
-// converted as the file's format wants it. Throws TCorvaneError: the file
-// cannot be read, is no file Corvane wrote, or the key is empty.
-TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key);
+// Reads a generated file of any format back (see Formats.h) and opens it
+// with the key, asked for once the file is known to be one: converted as
+// the file's format wants it. Throws TCorvaneError: the file cannot be
+// read, is no file Corvane wrote, or the key is empty or of two lines.
+TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key,
+                                const TCryptoEngines& engines);
 
 } // namespace corvane

@@ -3,7 +3,7 @@
 // file, opened with the seeds' key. A failure is anything but a return or a
 // one-line TCorvaneError.
 #include "CorvaneError.h"
-#include "SourceReader.h"
+#include "Formats.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<char> file(data, data + size);
     try {
         corvane::OpenGeneratedSource(std::string_view(file.data(), file.size()), "clave", "fuzz.pas",
-                                     CheapIterations);
+                                     CheapIterations, {corvane::TAESEngine::Portable, corvane::TSHA256Engine::Portable});
     } catch (const corvane::TCorvaneError& error) {
         if (std::string_view(error.what()).find_first_of("\r\n") != std::string_view::npos) {
             std::abort();

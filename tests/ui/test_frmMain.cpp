@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CorvaneApplication.h"
 #include "CorvaneError.h"
-#include "EncryptCommand.h"
-#include "SourceReader.h"
+#include "Formats.h"
+#include "TestEngines.h"
 #include "TestDeclaration.h"
 #include "ufrmMain.h"
 
@@ -142,7 +142,7 @@ struct TFixture {
         window = std::make_unique<TfrmMain>(QFile::encodeName(templatePath).toStdString(), [this] {
             ++questionsAsked;
             return answer();
-        });
+        }, corvane::test::FastestEngines());
     }
 
     void WriteTemplate() const
@@ -472,10 +472,10 @@ private slots:
         QVERIFY(written.startsWith("program Sealed;\r\nconst\r\nSealHeader: array[0..24] of Byte = (67,86,83,49,84,"));
 
         const std::string bytes = written.toStdString();
-        const corvane::TOpenedSource opened = corvane::OpenGeneratedSource(bytes, key.toStdString(), "Sealed.pas");
-        QVERIFY(opened.format == corvane::TSourceFormat::Sealed && opened.keyMatched);
+        const corvane::TOpenedSource opened = corvane::OpenGeneratedSource(bytes, key.toStdString(), "Sealed.pas", corvane::MaxOpenedSealedIterations, corvane::test::FastestEngines());
+        QVERIFY(opened.format == &corvane::SealedFormat() && opened.keyMatched);
         QCOMPARE(QString::fromStdString(opened.message), message.trimmed());
-        QVERIFY(!corvane::OpenGeneratedSource(bytes, "clave", "Sealed.pas").keyMatched);
+        QVERIFY(!corvane::OpenGeneratedSource(bytes, "clave", "Sealed.pas", corvane::MaxOpenedSealedIterations, corvane::test::FastestEngines()).keyMatched);
     }
 
     void cancelledQuestionWritesNothing_data()
@@ -787,7 +787,7 @@ private slots:
         QFETCH(QFont, font);
         QFETCH(int, pixelSize);
         const int textHeight = QFontMetrics(font).height();
-        TfrmMain window({}, {}, font);
+        TfrmMain window({}, {}, corvane::test::FastestEngines(), font);
 
         // Within a pixel of the design value times textHeight / 13.
         const auto near = [textHeight](int actual, int design) {

@@ -75,13 +75,13 @@ void HideSelectionWhileInactive(QLineEdit* edit)
 
 } // namespace
 
-TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFont& font, QWidget* parent,
-                   TAESEngine engine)
+TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCryptoEngines& engines,
+                   const QFont& font, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       FTemplatePath(std::move(templatePath)),
       FAskSavePath(std::move(askSavePath)),
-      FEngine(engine)
+      FEngines(engines)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromUtf8(ui::KWindowCaption.data(), static_cast<qsizetype>(ui::KWindowCaption.size())));
@@ -165,10 +165,9 @@ void TfrmMain::btnCifrarClick()
     request.message = TUserText::Typed(txtMensaje->text().toStdString());
     request.key = [this] { return TUserText::Typed(txtClave->text().toStdString()); };
     request.output = TSourceFileOutput{FTemplatePath, FAskSavePath};
-    request.engine = FEngine;
     // An empty box does nothing; a key no one-line prompt could take back
     // is said.
-    if (GenerateSource(request).status == TGenerationStatus::KeyHasLineBreak) {
+    if (GenerateSource(request, FEngines).status == TGenerationStatus::KeyHasLineBreak) {
         throw TCorvaneError(std::string(KeyHasLineBreakText));
     }
 }

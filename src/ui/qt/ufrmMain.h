@@ -28,10 +28,10 @@ class TfrmMain : public QWidget {
 
 public:
     // Every click reads templatePath anew, asks askSavePath where the
-    // result goes and encrypts with engine. The layout is designed for
+    // result goes and encrypts with engines. The layout is designed for
     // DesignFont(); any other font scales it by the font's text height.
-    TfrmMain(std::string templatePath, TAskSavePath askSavePath, const QFont& font = DesignFont(),
-             QWidget* parent = nullptr, TAESEngine engine = BestAESEngine());
+    TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCryptoEngines& engines,
+             const QFont& font = DesignFont(), QWidget* parent = nullptr);
 
     // Tahoma 8 pt (11 pixels at 96 pixels per inch), or the platform's
     // sans-serif face where Tahoma is missing.
@@ -69,7 +69,7 @@ private:
 
     std::string FTemplatePath;
     TAskSavePath FAskSavePath;
-    TAESEngine FEngine;
+    TCryptoEngines FEngines;
     bool FCentred = false;
     bool FCentringUntilFramed = false;
     QPoint FCentredClientPos;

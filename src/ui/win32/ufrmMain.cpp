@@ -115,10 +115,10 @@ void Place(HWND control, const ui::TRect& rect)
 
 } // namespace
 
-TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, TAESEngine engine)
+TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCryptoEngines& engines)
     : FTemplatePath(std::move(templatePath)),
       FAskSavePath(std::move(askSavePath)),
-      FEngine(engine)
+      FEngines(engines)
 {
     RegisterWindowClass(&TfrmMain::WindowProc);
     FFont = CreateDesignFont();
@@ -221,10 +221,9 @@ void TfrmMain::btnCifrarClick(HWND /*sender*/)
     request.message = TUserText::Typed(Utf8WindowText(txtMensaje));
     request.key = [this] { return TUserText::Typed(Utf8WindowText(txtClave)); };
     request.output = TSourceFileOutput{FTemplatePath, FAskSavePath};
-    request.engine = FEngine;
     // An empty box does nothing; a key no one-line prompt could take back
     // is said.
-    if (GenerateSource(request).status == TGenerationStatus::KeyHasLineBreak) {
+    if (GenerateSource(request, FEngines).status == TGenerationStatus::KeyHasLineBreak) {
         throw TCorvaneError(std::string(KeyHasLineBreakText));
     }
 }

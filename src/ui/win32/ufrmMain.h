@@ -17,7 +17,7 @@ public:
     // to the display. Every click reads templatePath anew and asks
     // askSavePath where the result goes. Throws std::system_error when the
     // system refuses a window.
-    TfrmMain(std::string templatePath, TAskSavePath askSavePath, TAESEngine engine = BestAESEngine());
+    TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCryptoEngines& engines);
     ~TfrmMain();
     TfrmMain(const TfrmMain&) = delete;
     TfrmMain& operator=(const TfrmMain&) = delete;
@@ -56,7 +56,7 @@ private:
 
     std::string FTemplatePath;
     TAskSavePath FAskSavePath;
-    TAESEngine FEngine;
+    TCryptoEngines FEngines;
     HWND FHandle = nullptr;
     HFONT FFont = nullptr;
     // The control that has the focus while the window is active, and gets

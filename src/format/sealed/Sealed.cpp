@@ -66,14 +66,14 @@ TSealedTag Tag(const std::array<std::uint8_t, 32>& hmacKey, std::span<const std:
 
 TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
                            const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
-                           TSHA256Engine shaEngine, TAESEngine aesEngine)
+                           const TCryptoEngines& engines)
 {
-    const TSealedKeys keys = DeriveKeys(keyBytes, iterations, salt, shaEngine);
+    const TSealedKeys keys = DeriveKeys(keyBytes, iterations, salt, engines.sha256);
     TSealedMessage message;
     message.header = WriteHeader(kind, iterations, salt);
     message.iv = iv;
-    message.ciphertext = AESEncryptCBCPadded(aesEngine, keys.aesKey, iv, payload);
-    message.tag = Tag(keys.hmacKey, message.header, iv, message.ciphertext, shaEngine);
+    message.ciphertext = AESEncryptCBCPadded(engines.aes, keys.aesKey, iv, payload);
+    message.tag = Tag(keys.hmacKey, message.header, iv, message.ciphertext, engines.sha256);
     return message;
 }
 
@@ -107,17 +107,17 @@ bool IsLaterSealedVersion(std::span<const std::uint8_t> header) noexcept
 
 TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,
                           const TSealedIV& iv, std::span<const std::uint8_t> tag,
-                          std::span<const std::uint8_t> ciphertext, TSHA256Engine shaEngine)
+                          std::span<const std::uint8_t> ciphertext, const TCryptoEngines& engines)
 {
     const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(header);
     if (!fields) {
         return {TSealedStatus::OtherFormat, std::nullopt};
     }
-    const TSealedKeys keys = DeriveKeys(keyBytes, fields->iterations, fields->salt, shaEngine);
-    if (!ConstantTimeEqual(Tag(keys.hmacKey, header, iv, ciphertext, shaEngine), tag)) {
+    const TSealedKeys keys = DeriveKeys(keyBytes, fields->iterations, fields->salt, engines.sha256);
+    if (!ConstantTimeEqual(Tag(keys.hmacKey, header, iv, ciphertext, engines.sha256), tag)) {
         return {TSealedStatus::Refused, std::nullopt};
     }
-    std::optional<std::vector<std::uint8_t>> payload = AESDecryptCBCPadded(keys.aesKey, iv, ciphertext);
+    std::optional<std::vector<std::uint8_t>> payload = AESDecryptCBCPadded(engines.aes, keys.aesKey, iv, ciphertext);
     if (!payload) {
         return {TSealedStatus::Refused, std::nullopt};
     }

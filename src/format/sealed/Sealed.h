@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The sealed message format, version 1: a key-derived AES-256-CBC
-// ciphertext whose header, initial vector and ciphertext an HMAC-SHA256 tag
-// covers. Bytes in, bytes out: the salt and initial vector are the caller's
-// random bytes.
+// The sealed message, version 1: a key-derived AES-256-CBC ciphertext whose
+// header, initial vector and ciphertext an HMAC-SHA256 tag covers. Bytes in,
+// bytes out: the salt and initial vector are the caller's random bytes.
 //   PRK = PBKDF2-HMAC-SHA256(key, salt, c, 32)
 //   OKM = HKDF-Expand-SHA256(PRK, "Corvane sealed v1", 64): AES key, HMAC key
 //   header = "CVS1" || kind || c (32 bits, big-endian) || salt
 //   tag = HMAC-SHA256(HMAC key, header || IV || C)
 #pragma once
 
-#include "AESCBC.h"
-#include "SHA256.h"
+#include "Format.h"
 
 #include <array>
 #include <cstddef>
@@ -21,7 +19,7 @@
 
 namespace corvane {
 
-enum class TSealedKind : std::uint8_t { Text = 'T', Binary = 'B' };
+using TSealedKind = TPayloadKind;
 
 inline constexpr std::size_t SealedHeaderSize = 25;
 using TSealedHeader = std::array<std::uint8_t, SealedHeaderSize>;
@@ -70,8 +68,7 @@ struct TSealedOpening {
 // for 0 iterations.
 TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
                            const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
-                           TSHA256Engine shaEngine = BestSHA256Engine(),
-                           TAESEngine aesEngine = BestAESEngine());
+                           const TCryptoEngines& engines);
 
 // The fields of a version 1 header; nothing for any other header.
 std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t> header) noexcept;
@@ -84,6 +81,6 @@ bool IsLaterSealedVersion(std::span<const std::uint8_t> header) noexcept;
 // decrypts and unpads. Never throws for any bytes given.
 TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,
                           const TSealedIV& iv, std::span<const std::uint8_t> tag,
-                          std::span<const std::uint8_t> ciphertext, TSHA256Engine shaEngine = BestSHA256Engine());
+                          std::span<const std::uint8_t> ciphertext, const TCryptoEngines& engines);
 
 } // namespace corvane

@@ -10,18 +10,20 @@ namespace {
 
 // Only the ASCII letters change, so the copy keeps the text's length and a
 // match in the copy is a match at the same offset in the text.
-std::string UpperCaseAscii(std::string_view text)
+std::string LowerCaseCopy(std::string_view text)
 {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), LowerCaseAscii);
+    return lower;
 }
 
 } // namespace
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerCaseAscii(x) == LowerCaseAscii(y); });
+}
 
 std::string_view TrimControlBytes(std::string_view text) noexcept
 {
@@ -196,11 +198,11 @@ std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::stri
         pieces.push_back(text);
         return pieces;
     }
-    const std::string upperText = UpperCaseAscii(text);
-    const std::string upperPattern = UpperCaseAscii(pattern);
+    const std::string foldedText = LowerCaseCopy(text);
+    const std::string foldedPattern = LowerCaseCopy(pattern);
     std::size_t from = 0;
-    for (std::size_t match = upperText.find(upperPattern); match != std::string::npos;
-         match = upperText.find(upperPattern, from)) {
+    for (std::size_t match = foldedText.find(foldedPattern); match != std::string::npos;
+         match = foldedText.find(foldedPattern, from)) {
         pieces.push_back(text.substr(from, match - from));
         from = match + pattern.size();
     }
@@ -210,10 +212,7 @@ std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::stri
 
 TPascalName ClassifyPascalName(std::string_view name) noexcept
 {
-    const auto isLetter = [](unsigned char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-    };
-    if (name.empty() || !isLetter(static_cast<unsigned char>(name.front()))) {
+    if (name.empty() || !(IsIdentifierStart(name.front()) || static_cast<unsigned char>(name.front()) >= 0x80)) {
         return TPascalName::NotAnIdentifier;
     }
     // In a double-byte code page the second byte of a character may be any
@@ -221,10 +220,8 @@ TPascalName ClassifyPascalName(std::string_view name) noexcept
     if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
         return TPascalName::Identifier;
     }
-    for (const char c : name) {
-        if (!isLetter(static_cast<unsigned char>(c)) && !(c >= '0' && c <= '9')) {
-            return TPascalName::NotAnIdentifier;
-        }
+    if (!std::all_of(name.begin(), name.end(), IsIdentifierByte)) {
+        return TPascalName::NotAnIdentifier;
     }
     // Reserved in Turbo Pascal, Delphi or one of Free Pascal's modes; none
     // can name a program or unit.
@@ -238,10 +235,7 @@ TPascalName ClassifyPascalName(std::string_view name) noexcept
         "threadvar", "to", "try", "type", "unit", "until", "uses", "var", "while", "with", "xor",
     };
     for (const std::string_view word : ReservedWords) {
-        if (name.size() == word.size() &&
-            std::equal(name.begin(), name.end(), word.begin(), [](char a, char b) {
-                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-            })) {
+        if (EqualIgnoringCase(name, word)) {
             return TPascalName::ReservedWord;
         }
     }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The template and its filling with the declaration and the program name.
+// The template and its filling with a format's declaration and the program
+// name.
 #pragma once
 
+#include "Format.h"
 #include "TextSink.h"
 
 #include <functional>
@@ -11,29 +13,23 @@
 
 namespace corvane {
 
-// Writes the ciphertext declaration to a sink with the given line break;
-// called once for every declaration placeholder.
+// Writes the declaration to a sink with the given line break; called once
+// for every declaration placeholder.
 using TDeclarationWriter = std::function<void(TTextSink& sink, std::string_view lineBreak)>;
 
 // Where a program finds its template: its own path with the extension ".dat".
 std::string TemplatePathFor(std::string_view executablePath);
 
-// Which declaration a template takes: the classic one at
-// "$MENSAJECIFRADO$", the sealed one at "$MENSAJESELLADO$", none, or (to
-// be refused) both, or the sealed one more than once (its constants would
-// be declared twice).
-enum class TTemplateFormat { NoDeclaration, Classic, Sealed, Both, SealedTwice };
+// The program name's placeholder, matched in any ASCII letter case.
+inline constexpr std::string_view NamePlaceholder = "$NOMBREPROGRAMA$";
 
 // A template ready to be filled: its text with CR LF line ends (up to its
-// first NUL), cut at every declaration placeholder ("$MENSAJECIFRADO$", or
-// "$MENSAJESELLADO$" where that one alone is there) and, between those, at
-// every "$NOMBREPROGRAMA$", all matched in any ASCII letter case. Copies
-// and moves fill as the original does.
+// first NUL), cut at every placeholder of its format's declaration and,
+// between those, at every name placeholder, all matched in any ASCII letter
+// case. Copies and moves fill as the original does.
 class TTemplate {
 public:
     explicit TTemplate(std::string_view text);
-    // Throws TCorvaneError "Cannot open file \"<path>\". <reason>".
-    static TTemplate Read(const std::string& path);
 
     // The text with the declaration at every declaration placeholder and
     // baseName at every name placeholder, as whole-text replacement would
@@ -43,12 +39,22 @@ public:
     // What a filled copy will hold: nothing at all, the declaration, the name.
     bool Empty() const noexcept { return FText.empty(); }
     bool HasDeclarationPlaceholder() const noexcept { return FPieces.size() > 1; }
-    TTemplateFormat Format() const noexcept { return FFormat; }
     bool HasNamePlaceholder() const noexcept;
+
+    // The format whose placeholder the template holds; nothing when it
+    // holds none. When it holds several formats' placeholders (refused),
+    // the first two found in the table's order.
+    const TFormat* Format() const noexcept { return FFormat; }
+    const TFormat* SecondFormat() const noexcept { return FSecondFormat; }
+    // Its format's placeholder is there more than once, which that format
+    // does not take (refused).
+    bool RepeatsPlaceholder() const noexcept { return FRepeats; }
 
 private:
     std::string FText;
-    TTemplateFormat FFormat = TTemplateFormat::NoDeclaration;
+    const TFormat* FFormat = nullptr;
+    const TFormat* FSecondFormat = nullptr;
+    bool FRepeats = false;
     // A stretch of FText, kept as offsets so that the template stays right
     // when it is moved or copied (a short FText moves its bytes with it).
     struct TPiece {

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "EncryptCommand.h"
-#include "TestDeclaration.h"
+#include "ClassicFormat.h"
 #include "ReferenceCrypto.h"
+#include "TestEngines.h"
 #include "TestHex.h"
+#include "TextRules.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +18,24 @@ namespace corvane {
 namespace {
 
 using namespace std::string_literals;
-using test::BuildCiphertextDeclaration;
 
-TEST(BuildCiphertextDeclarationTest, TwoBlockDeclarationByteForByte)
+// The declaration of a message as a front end has it encrypted: held
+// without its blanks and control bytes, under the key trimmed the same way;
+// its lines separated by bare CR, so that a stray LF would show.
+std::optional<std::string> ClassicDeclaration(std::string message, std::string_view key)
+{
+    THeldMessage held(std::move(message));
+    key = TrimControlBytes(key);
+    if (held.Size() == 0 || key.empty()) {
+        return std::nullopt;
+    }
+    std::string text;
+    TStringSink sink(text);
+    WriteClassicDeclaration(held, key, "\r", sink, test::FastestEngines());
+    return text;
+}
+
+TEST(ClassicDeclarationTest, TwoBlockDeclarationByteForByte)
 {
     // Ciphertext checked against: openssl enc -aes-256-cbc -nopad
     //   -K $(printf secret | sha256sum) -iv 0 on the zero-filled message.
@@ -26,9 +43,9 @@ TEST(BuildCiphertextDeclarationTest, TwoBlockDeclarationByteForByte)
         "T: array[0..1] of TAESState = (\r"
         "((170,204,118,127),(65,246,66,139),(15,55,72,251),(147,163,207,118)),\r"
         "((157,132,109,175),(138,74,207,244),(251,42,183,124),(148,182,10,192)));";
-    EXPECT_EQ(BuildCiphertextDeclaration("Hello from Corvane, 20", "secret"), expected);
+    EXPECT_EQ(ClassicDeclaration("Hello from Corvane, 20", "secret"), expected);
     // Blanks and control bytes around either text do not count.
-    EXPECT_EQ(BuildCiphertextDeclaration(" \t\0Hello from Corvane, 20\r\n"s, "\x01 secret \x20\n"), expected);
+    EXPECT_EQ(ClassicDeclaration(" \t\0Hello from Corvane, 20\r\n"s, "\x01 secret \x20\n"), expected);
 }
 
 // A block whose sixteen bytes all take three digits gives the longest line
@@ -39,12 +56,12 @@ TEST(BuildCiphertextDeclarationTest, TwoBlockDeclarationByteForByte)
 //     openssl enc -aes-256-ecb -nopad -K $(printf secret | sha256sum | cut -c1-64) | od -An -tu1 -v -w16
 // and checked with openssl enc -aes-256-cbc -nopad -K ... -iv 0 on
 // "Wide block #8774" alone.
-TEST(BuildCiphertextDeclarationTest, BlockOfThreeDigitBytesFillsTheLongestLine)
+TEST(ClassicDeclarationTest, BlockOfThreeDigitBytesFillsTheLongestLine)
 {
     const std::string line = "((139,247,130,106),(219,217,175,202),(205,250,240,247),(255,209,132,230))";
     ASSERT_EQ(line.size() + 2, 75U); // with the "," and CR that follow a line
     const std::string expected = "T: array[0..0] of TAESState = (\r" + line + ");";
-    const auto actual = BuildCiphertextDeclaration("Wide block #8774", "secret");
+    const auto actual = ClassicDeclaration("Wide block #8774", "secret");
     ASSERT_TRUE(actual.has_value());
     EXPECT_EQ(*actual, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(*actual);
 }
@@ -104,7 +121,7 @@ class CrossCheckTest : public testing::TestWithParam<TCrossCheckCase> {};
 TEST_P(CrossCheckTest, MatchesOpenSslAes256Cbc)
 {
     const TCrossCheckCase& c = GetParam();
-    const auto actual = BuildCiphertextDeclaration(c.message, c.key);
+    const auto actual = ClassicDeclaration(c.message, c.key);
     ASSERT_TRUE(actual.has_value());
     const std::string expected = ReferenceDeclaration(c.message, c.key);
     EXPECT_EQ(*actual, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(*actual);
@@ -164,7 +181,7 @@ TEST_P(ChunkedEncryptionTest, MatchesOpenSslAcrossChunkBoundaries)
             const std::string message = Repeated(sizes[i]);
             TCountingSink sink;
             TMemoryMessage reader(message);
-            WriteCiphertextDeclaration(reader, "key", lineBreak, sink, engine);
+            WriteClassicDeclaration(reader, "key", lineBreak, sink, {engine, TSHA256Engine::Portable});
             std::string expected;
             for (const char c : ReferenceDeclaration(message, "key")) {
                 expected += c == '\r' ? lineBreak : std::string(1, c);
@@ -187,9 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, ChunkedEncryptionTest, testing::Values(TAESEng
                              return row.param == TAESEngine::AESNI ? "AESNI" : "Portable";
                          });
 
-TEST(BuildCiphertextDeclarationTest, LayoutHoldsForManyBlocks)
+TEST(ClassicDeclarationTest, LayoutHoldsForManyBlocks)
 {
-    const auto text = BuildCiphertextDeclaration(Repeated(16 * 10 + 3), "k");
+    const auto text = ClassicDeclaration(Repeated(16 * 10 + 3), "k");
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(std::count(text->begin(), text->end(), '\r'), 11);
     EXPECT_EQ(text->find('\n'), std::string::npos);

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "GeneratedSource.h"
+#include "Template.h"
 
-#include "CorvaneError.h"
-#include "FileAccess.h"
-#include "SourceReader.h"
+#include "Formats.h"
 #include "TextRules.h"
 
 #include "Paths.h"
@@ -12,10 +10,6 @@
 
 namespace corvane {
 namespace {
-
-constexpr std::string_view ClassicPlaceholder = "$MENSAJECIFRADO$";
-constexpr std::string_view SealedPlaceholder = "$MENSAJESELLADO$";
-constexpr std::string_view NamePlaceholder = "$NOMBREPROGRAMA$";
 
 // Hands the declaration's pieces on unlooked-at: they come with CR LF
 // breaks, start with "T" and hold no NUL.
@@ -40,16 +34,19 @@ TTemplate::TTemplate(std::string_view text) : FText(NormalizeLineEnds(text))
     // The declaration placeholders are replaced first: a name placeholder
     // that overlaps one is no longer there to be found. The declaration
     // holds no "$", so no name placeholder can reach into it.
-    std::vector<std::string_view> stretches = SplitIgnoringCase(FText, ClassicPlaceholder);
-    const bool classic = stretches.size() > 1;
-    const std::size_t sealedCount = SplitIgnoringCase(FText, SealedPlaceholder).size() - 1;
-    FFormat = classic && sealedCount > 0 ? TTemplateFormat::Both
-              : classic                  ? TTemplateFormat::Classic
-              : sealedCount > 1          ? TTemplateFormat::SealedTwice
-              : sealedCount == 1         ? TTemplateFormat::Sealed
-                                         : TTemplateFormat::NoDeclaration;
-    if (FFormat == TTemplateFormat::Sealed || FFormat == TTemplateFormat::SealedTwice) {
-        stretches = SplitIgnoringCase(FText, SealedPlaceholder);
+    std::vector<std::string_view> stretches{FText};
+    for (const TFormat* format : Formats()) {
+        std::vector<std::string_view> split = SplitIgnoringCase(FText, format->Placeholder());
+        if (split.size() == 1) {
+            continue;
+        }
+        if (FFormat != nullptr) {
+            FSecondFormat = format;
+            break;
+        }
+        FFormat = format;
+        FRepeats = format->PlaceholderOnce() && split.size() > 2;
+        stretches = std::move(split);
     }
     for (const std::string_view stretch : stretches) {
         std::vector<TPiece>& pieces = FPieces.emplace_back();
@@ -57,15 +54,6 @@ TTemplate::TTemplate(std::string_view text) : FText(NormalizeLineEnds(text))
             pieces.push_back({static_cast<std::size_t>(piece.data() - FText.data()), piece.size()});
         }
     }
-}
-
-TTemplate TTemplate::Read(const std::string& path)
-{
-    std::optional<std::string> text = ReadFileBytes(path, MaxGeneratedSourceSize);
-    if (!text) {
-        throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than 1 GiB");
-    }
-    return TTemplate(*text);
 }
 
 void TTemplate::WriteFilled(std::string_view baseName, const TDeclarationWriter& declaration, TTextSink& sink) const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The byte-level text rules of the generator. Texts are 8-bit
-// strings in the locale's encoding (UTF-8 on Linux); lengths count bytes.
+// The byte-level text rules of every format and the generator. Texts are
+// byte strings, in the system's 8-bit encoding or in UTF-8 as the format
+// says; lengths count bytes.
 #pragma once
 
 #include "TextSink.h"
@@ -17,6 +18,26 @@ constexpr bool IsControlOrBlank(char c) noexcept
 {
     return static_cast<unsigned char>(c) <= 0x20;
 }
+
+// The one ASCII case fold: 'A'..'Z' to 'a'..'z', every other byte as it is.
+constexpr char LowerCaseAscii(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The ASCII bytes that may begin a Pascal identifier, and those that may
+// follow.
+constexpr bool IsIdentifierStart(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+constexpr bool IsIdentifierByte(char c) noexcept
+{
+    return IsIdentifierStart(c) || (c >= '0' && c <= '9');
+}
+
+// Whether the texts are equal with the ASCII letters compared without case.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept;
 
 // Drops leading and trailing bytes 0x00..0x20; bytes above 0x7F stay.
 std::string_view TrimControlBytes(std::string_view text) noexcept;

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// What every output format is: a declaration placeholder in templates, the
+// encoding its texts are encrypted in, a writer of its typed constants and a
+// reader that finds them in a file again. Each format is a room of its own
+// (classic/, sealed/); Formats.h names them all in one table.
+#pragma once
+
+#include "AESCBC.h"
+#include "MessageReader.h"
+#include "SHA256.h"
+#include "TextSink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class TPascalConstants;
+
+// Larger generated files are refused before a byte of them is looked at; a
+// caller that reads the file may refuse them before reading.
+inline constexpr std::uint64_t MaxGeneratedSourceSize = std::uint64_t{1} << 30;
+
+// The engines every primitive runs on, chosen by the caller (app/).
+struct TCryptoEngines {
+    TAESEngine aes;
+    TSHA256Engine sha256;
+};
+
+// The encoding a format's message and key are encrypted in: the texts'
+// 8-bit encoding (UTF-8 on Linux, the ANSI code page on Windows), or UTF-8
+// on every system.
+enum class TTextEncoding { SystemText, Utf8 };
+
+// What a payload is: text, or bytes taken exactly as they are.
+enum class TPayloadKind : std::uint8_t { Text = 'T', Binary = 'B' };
+
+// How a format that takes them derives its keys and what it says of the
+// payload; a format without a derivation ignores them.
+struct TPayloadOptions {
+    TPayloadKind kind = TPayloadKind::Text;
+    std::uint32_t iterations = 0;
+};
+
+// One message encrypted under one key, its declaration written as often as
+// it is asked for, with the same bytes every time.
+class TEncryptedMessage {
+public:
+    virtual ~TEncryptedMessage() = default;
+    // The lines separated by lineBreak (at most two bytes), no final one.
+    // Throws what the message reader and the sink throw.
+    virtual void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) = 0;
+    // The AES engine that ran.
+    virtual TAESEngine EngineRan() const noexcept = 0;
+};
+
+class TFormat;
+
+// A file's message once opened with a key.
+struct TOpenedSource {
+    const TFormat* format = nullptr;
+    // False when the format checks the key and it did not match (or the
+    // file is damaged), and then `message` is empty. A format without a
+    // check decrypts under any key, and those bytes are the message.
+    bool keyMatched = true;
+    TPayloadKind kind = TPayloadKind::Text;
+    // The message as the generated program gives it back.
+    std::string message;
+};
+
+// A format's constants, read and checked, before any key is asked for.
+class TReadDeclaration {
+public:
+    virtual ~TReadDeclaration() = default;
+    // The random bytes the file was written with, when it was written with
+    // these options: encrypting the same message with them gives the same
+    // declaration. None (an empty list) for a format without random bytes.
+    virtual std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const = 0;
+    // Decrypts under the key, trimmed as when the file was written. Throws
+    // std::bad_alloc.
+    virtual TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const = 0;
+};
+
+class TFormat {
+public:
+    virtual ~TFormat() = default;
+    // The template's placeholder for the declaration, matched in any ASCII
+    // letter case.
+    virtual std::string_view Placeholder() const noexcept = 0;
+    // Whether a template may hold the placeholder once only: constants
+    // declared twice would not compile.
+    virtual bool PlaceholderOnce() const noexcept = 0;
+    virtual TTextEncoding Encoding() const noexcept = 0;
+    // Whether the payload may be bytes (TPayloadKind::Binary).
+    virtual bool TakesBytes() const noexcept = 0;
+    // How many random bytes each encryption takes (fresh for each message).
+    virtual std::size_t RandomSize() const noexcept = 0;
+    // Whether Encrypt holds the message whole, so that measuring the
+    // declaration costs no second encryption.
+    virtual bool HoldsMessage() const noexcept = 0;
+    // The constants that name a file as this format; a file declaring none
+    // of any format's is one of the format that names none.
+    virtual std::span<const std::string_view> OwnConstants() const noexcept = 0;
+    // Every constant the reader looks for.
+    virtual std::span<const std::string_view> Constants() const noexcept = 0;
+
+    // Encrypts the message (trimmed or exact, never empty) under the
+    // trimmed key, in Encoding(). random holds RandomSize() bytes. A
+    // format may hold the message whole; one that reads it as it writes
+    // keeps message and key referenced until the result is gone.
+    virtual std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key,
+                                                       const TPayloadOptions& options,
+                                                       std::span<const std::uint8_t> random,
+                                                       const TCryptoEngines& engines) const = 0;
+
+    // Reads this format's constants. Throws TCorvaneError naming
+    // displayName when they are missing or wrong, or the file asks for
+    // more than maxIterations of a derivation.
+    virtual std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants,
+                                                   std::string_view displayName,
+                                                   std::uint32_t maxIterations) const = 0;
+};
+
+} // namespace corvane

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "Formats.h"
+
+#include "ClassicFormat.h"
+#include "CorvaneError.h"
+#include "PascalConstants.h"
+#include "SealedFormat.h"
+#include "TextRules.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+// Every constant any format reads, each once.
+std::vector<std::string_view> AllConstantNames()
+{
+    std::vector<std::string_view> names;
+    for (const TFormat* format : Formats()) {
+        for (const std::string_view name : format->Constants()) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+std::span<const TFormat* const> Formats() noexcept
+{
+    static const std::array<const TFormat*, 2> formats = {&SealedFormat(), &ClassicFormat()};
+    return formats;
+}
+
+TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations)
+{
+    if (fileBytes.size() > MaxGeneratedSourceSize) {
+        throw TCorvaneError("\"" + std::string(displayName) + "\" is not a file Corvane wrote: it is larger than 1 GiB");
+    }
+    static const std::vector<std::string_view> names = AllConstantNames();
+    const TPascalConstants constants(fileBytes, names, displayName);
+    const TFormat* chosen = nullptr;
+    for (const TFormat* format : Formats()) {
+        const auto own = format->OwnConstants();
+        if (own.empty() ? chosen == nullptr
+                        : std::any_of(own.begin(), own.end(), [&](auto name) { return constants.Declares(name); })) {
+            chosen = format;
+            break;
+        }
+    }
+    return {chosen, chosen->Read(constants, displayName, maxIterations)};
+}
+
+TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view keyBytes,
+                                  std::string_view displayName, std::uint32_t maxIterations,
+                                  const TCryptoEngines& engines)
+{
+    const TReadSource source = ReadGeneratedSource(fileBytes, displayName, maxIterations);
+    return source.declaration->Open(TrimControlBytes(keyBytes), engines);
+}
+
+} // namespace corvane

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// Every output format, in one table, and a generated file read back by the
+// format whose constants it declares.
+#pragma once
+
+#include "Format.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace corvane {
+
+// The formats, the most specific first: a file is read by the first whose
+// own constants it declares, or else by the one that names none.
+std::span<const TFormat* const> Formats() noexcept;
+
+// A generated file's constants, read and checked by its format.
+struct TReadSource {
+    const TFormat* format;
+    std::unique_ptr<TReadDeclaration> declaration;
+};
+
+// Finds the constants in the file's Pascal text (outside comments and
+// strings) and has the format they belong to read them. Linear in the
+// file's size. Throws TCorvaneError naming displayName, e.g.
+// "\"Demo.pas\" is not a file Corvane wrote: no constant T".
+TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations);
+
+// ReadGeneratedSource, then the message decrypted under the key, whose
+// bytes 0x00..0x20 at both ends are trimmed as when the file was written
+// (the key given in the file's format's encoding). Throws as
+// ReadGeneratedSource does, and std::bad_alloc.
+TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view keyBytes,
+                                  std::string_view displayName, std::uint32_t maxIterations,
+                                  const TCryptoEngines& engines);
+
+} // namespace corvane

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#include "MessageReader.h"
+
+#include "TextRules.h"
+
+#include <cstring>
+
+namespace corvane {
+
+void TMemoryMessage::ReadAt(std::uint64_t offset, std::span<char> buffer)
+{
+    std::memcpy(buffer.data(), FText.data() + offset, buffer.size());
+}
+
+THeldMessage::THeldMessage(std::string bytes, TTrim trim)
+    : FBytes(std::move(bytes)), FMessage(trim == TTrim::ControlBytes ? TrimControlBytes(FBytes) : FBytes)
+{
+}
+
+} // namespace corvane

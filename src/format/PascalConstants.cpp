@@ -1,0 +1,494 @@
+// SPDX-License-Identifier: MIT
+#include "PascalConstants.h"
+
+#include "CorvaneError.h"
+#include "TextRules.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t BlockSize = 16;
+constexpr std::size_t NumbersPerGroup = 4;
+constexpr std::size_t GroupsPerBlock = 4;
+
+// --- Writing ---------------------------------------------------------------
+
+// The decimal forms of 0..255 each followed by ",", so that a byte costs a
+// table look-up and one fixed four-byte copy rather than a formatting call.
+struct TDecimalByte {
+    std::array<char, 4> text; // digits, ",", then filler
+    std::uint8_t length;      // digits and ","
+};
+
+constexpr std::array<TDecimalByte, 256> MakeDecimalBytes()
+{
+    std::array<TDecimalByte, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        auto& entry = table[value];
+        if (value >= 100) {
+            entry.text = {char('0' + value / 100), char('0' + value / 10 % 10), char('0' + value % 10), ','};
+            entry.length = 4;
+        } else if (value >= 10) {
+            entry.text = {char('0' + value / 10), char('0' + value % 10), ',', 0};
+            entry.length = 3;
+        } else {
+            entry.text = {char('0' + value), ',', 0, 0};
+            entry.length = 2;
+        }
+    }
+    return table;
+}
+
+constexpr std::array<TDecimalByte, 256> DecimalBytes = MakeDecimalBytes();
+
+// "((b0,b1,b2,b3),(b4,...),(b8,...),(b12,...,b15))": four groups of four
+// numbers of up to three digits, each group in parentheses with commas
+// between its numbers, the groups with commas between them, the whole in
+// parentheses.
+constexpr std::size_t MaxNumberSize = 3;
+constexpr std::size_t MaxGroupTextSize = 1 + NumbersPerGroup * MaxNumberSize + 3 + 1;
+constexpr std::size_t MaxBlockTextSize = 1 + GroupsPerBlock * MaxGroupTextSize + 3 + 1;
+// After a block: "," and the line break, or ");" after the last one.
+constexpr std::size_t MaxBlockLineSize = MaxBlockTextSize + std::max<std::size_t>(1 + MaxLineBreakSize, 2);
+
+// Writes up to FormatSlack bytes past the text it gives, which are
+// overwritten by whatever comes next.
+constexpr std::size_t FormatSlack = 3;
+
+constexpr char* AppendBlockText(char* out, const std::uint8_t* block) noexcept
+{
+    *out++ = '(';
+    for (std::size_t group = 0; group < GroupsPerBlock; ++group) {
+        *out++ = '(';
+        for (std::size_t row = 0; row < NumbersPerGroup; ++row) {
+            const TDecimalByte& number = DecimalBytes[block[NumbersPerGroup * group + row]];
+            std::copy_n(number.text.data(), number.text.size(), out);
+            out += number.length;
+        }
+        out[-1] = ')'; // in place of the group's last ","
+        *out++ = ',';
+    }
+    out[-1] = ')'; // in place of the block's last ","
+    return out;
+}
+
+// A block of sixteen three-digit numbers is the longest; the buffers below
+// are sized by MaxBlockLineSize.
+constexpr std::size_t LongestBlockTextSize()
+{
+    std::array<char, MaxBlockTextSize + FormatSlack> text{};
+    std::array<std::uint8_t, BlockSize> block{};
+    block.fill(255);
+    return static_cast<std::size_t>(AppendBlockText(text.data(), block.data()) - text.data());
+}
+static_assert(LongestBlockTextSize() == MaxBlockTextSize);
+
+void CheckLineBreak(std::string_view lineBreak)
+{
+    if (lineBreak.size() > MaxLineBreakSize) {
+        throw std::invalid_argument("line break longer than two bytes");
+    }
+}
+
+// --- Reading ---------------------------------------------------------------
+
+// "0255" is a byte, "00000000255" is not: a digit run is bounded before it
+// is valued, so that a long one costs nothing and cannot overflow.
+constexpr std::size_t MaxNumberDigits = 3;
+// An upper bound of ten digits overflows nothing and is far beyond any
+// count a generated file can hold.
+constexpr std::size_t MaxBoundDigits = 10;
+
+constexpr bool IsBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+constexpr bool IsDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// 1 for the first line; CR LF, CR and LF each end a line, as the generator
+// writes either. Counted only for the one message that needs it.
+std::size_t LineAt(std::string_view text, std::size_t at) noexcept
+{
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++line;
+        }
+    }
+    return line;
+}
+
+// A byte as a message shows it: printable ASCII quoted, anything else by
+// its value, so that the one-line message stays one line.
+std::string ShownByte(char c)
+{
+    const auto value = static_cast<unsigned char>(c);
+    if (value > 0x20 && value < 0x7F) {
+        return std::string("\"") + c + '"';
+    }
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return std::string("byte 0x") + digits[value >> 4] + digits[value & 0x0F];
+}
+
+// One pass over the Pascal text. Comments ({ }, (* *), //) and strings are
+// stepped over whole, so that a name in a remark is not taken for the
+// declaration; an unclosed one runs to the end of the text. Gives, per
+// name, the offset just past its first appearance in code followed by ":".
+std::vector<std::size_t> FindConstants(std::string_view text, std::span<const std::string_view> names)
+{
+    std::vector<std::size_t> places(names.size(), std::string_view::npos);
+    const std::size_t size = text.size();
+    const auto skipTo = [&](std::size_t from, std::string_view closing) {
+        const std::size_t end = text.find(closing, from);
+        return end == std::string_view::npos ? size : end + closing.size();
+    };
+    std::size_t i = 0;
+    while (i < size) {
+        const char c = text[i];
+        if (c == '{') {
+            i = skipTo(i + 1, "}");
+        } else if (c == '(' && i + 1 < size && text[i + 1] == '*') {
+            i = skipTo(i + 2, "*)");
+        } else if (c == '/' && i + 1 < size && text[i + 1] == '/') {
+            while (i < size && text[i] != '\r' && text[i] != '\n') {
+                ++i;
+            }
+        } else if (c == '\'') {
+            // A string ends at its quote or its line; '' inside it reads as
+            // two strings side by side, which skips the same bytes.
+            ++i;
+            while (i < size && text[i] != '\'' && text[i] != '\r' && text[i] != '\n') {
+                ++i;
+            }
+            i += i < size && text[i] == '\'' ? 1 : 0;
+        } else if (IsIdentifierByte(c)) {
+            // A whole word: digits lead numbers such as 1e5 or 0T, which
+            // are not names.
+            const std::size_t start = i;
+            while (i < size && IsIdentifierByte(text[i])) {
+                ++i;
+            }
+            const std::string_view word = text.substr(start, i - start);
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                if (word == names[k] && places[k] == std::string_view::npos) {
+                    std::size_t next = i;
+                    while (next < size && IsBlank(text[next])) {
+                        ++next;
+                    }
+                    if (next < size && text[next] == ':') {
+                        places[k] = i;
+                    }
+                }
+            }
+        } else {
+            ++i;
+        }
+    }
+    return places;
+}
+
+// Reads one typed constant from just past its name, blanks allowed between
+// tokens, keywords in any letter case.
+class TConstantReader {
+public:
+    TConstantReader(const TPascalConstants& file, std::string_view text, std::size_t at, std::string_view name)
+        : FFile(file), FText(text), FAt(at), FName(name)
+    {
+    }
+
+    std::vector<std::uint8_t> Read(bool blocks)
+    {
+        Expect(":");
+        ExpectWord("array");
+        Expect("[");
+        if (ReadBound("lower bound") != 0) {
+            RefuseHere("the lower bound of " + std::string(FName) + " is not 0");
+        }
+        Expect("..");
+        const std::uint64_t bound = ReadBound("bound");
+        Expect("]");
+        ExpectWord("of");
+        ExpectWord(blocks ? "TAESState" : "Byte");
+        Expect("=");
+        Expect("(");
+        std::vector<std::uint8_t> bytes;
+        // Sized by what the text can hold, never by the bound it states.
+        bytes.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>((bound + 1) * (blocks ? BlockSize : 1), (FText.size() - FAt) / 2)));
+        do {
+            if (blocks) {
+                ReadBlock(bytes);
+            } else {
+                bytes.push_back(ReadNumber());
+            }
+        } while (ExpectOneOf(',', ')') == ',');
+        Expect(";");
+
+        const std::uint64_t count = blocks ? bytes.size() / BlockSize : bytes.size();
+        if (count != bound + 1) {
+            FFile.RefuseAsForeign(std::string(FName) + " holds " + std::to_string(count) +
+                                  (blocks ? " blocks" : " numbers") + ", not " + std::to_string(bound + 1));
+        }
+        return bytes;
+    }
+
+private:
+    [[noreturn]] void RefuseHere(std::string_view what) const
+    {
+        FFile.RefuseAsForeign(std::string(what) + ", line " + std::to_string(LineAt(FText, FAt)));
+    }
+
+    [[noreturn]] void RefuseUnexpected(std::string_view expected) const
+    {
+        RefuseHere(std::string(FName) + " has " + ShownByte(FText[FAt]) + " where " + std::string(expected) +
+                   " belongs");
+    }
+
+    [[noreturn]] void RefuseCut() const { FFile.RefuseAsForeign("the constant " + std::string(FName) + " is cut short"); }
+
+    // Steps over blanks to the next token; the end of the text inside a
+    // declaration means the file was cut.
+    void SkipBlanks()
+    {
+        while (FAt < FText.size() && IsBlank(FText[FAt])) {
+            ++FAt;
+        }
+        if (FAt == FText.size()) {
+            RefuseCut();
+        }
+    }
+
+    void Expect(std::string_view token)
+    {
+        SkipBlanks();
+        for (std::size_t k = 0; k < token.size(); ++k, ++FAt) {
+            if (FAt == FText.size()) {
+                RefuseCut();
+            }
+            if (FText[FAt] != token[k]) {
+                RefuseUnexpected("\"" + std::string(token) + "\"");
+            }
+        }
+    }
+
+    char ExpectOneOf(char first, char second)
+    {
+        SkipBlanks();
+        const char c = FText[FAt];
+        if (c != first && c != second) {
+            RefuseUnexpected(std::string("\"") + first + "\" or \"" + second + "\"");
+        }
+        ++FAt;
+        return c;
+    }
+
+    void ExpectWord(std::string_view word)
+    {
+        SkipBlanks();
+        const std::size_t start = FAt;
+        for (const char w : word) {
+            if (FAt == FText.size()) {
+                RefuseCut();
+            }
+            if (LowerCaseAscii(FText[FAt]) != LowerCaseAscii(w)) {
+                RefuseUnexpected("\"" + std::string(word) + "\"");
+            }
+            ++FAt;
+        }
+        if (FAt < FText.size() && IsIdentifierByte(FText[FAt])) {
+            FAt = start;
+            RefuseUnexpected("\"" + std::string(word) + "\"");
+        }
+    }
+
+    // `what` names the bound in messages.
+    std::uint64_t ReadBound(std::string_view what)
+    {
+        SkipBlanks();
+        const std::size_t start = FAt;
+        std::uint64_t value = 0;
+        while (FAt < FText.size() && IsDigit(FText[FAt])) {
+            if (FAt - start == MaxBoundDigits) {
+                RefuseHere("the " + std::string(what) + " of " + std::string(FName) + " has more than " +
+                           std::to_string(MaxBoundDigits) + " digits");
+            }
+            value = value * 10 + static_cast<std::uint64_t>(FText[FAt] - '0');
+            ++FAt;
+        }
+        if (FAt == start || (FAt < FText.size() && IsIdentifierByte(FText[FAt]))) {
+            FAt = start;
+            RefuseHere("the " + std::string(what) + " of " + std::string(FName) + " is not a number");
+        }
+        return value;
+    }
+
+    std::uint8_t ReadNumber()
+    {
+        SkipBlanks();
+        if (!IsDigit(FText[FAt])) {
+            RefuseUnexpected("a number");
+        }
+        const std::size_t start = FAt;
+        unsigned value = 0;
+        while (FAt < FText.size() && IsDigit(FText[FAt])) {
+            if (FAt - start == MaxNumberDigits) {
+                FAt = start;
+                RefuseHere("a number of more than " + std::to_string(MaxNumberDigits) + " digits in " +
+                           std::string(FName));
+            }
+            value = value * 10 + static_cast<unsigned>(FText[FAt] - '0');
+            ++FAt;
+        }
+        if (value > 255) {
+            FAt = start;
+            RefuseHere("a number over 255 in " + std::string(FName));
+        }
+        return static_cast<std::uint8_t>(value);
+    }
+
+    // ((b0,b1,b2,b3),(b4,...),(b8,...),(b12,...)): the state's columns.
+    void ReadBlock(std::vector<std::uint8_t>& bytes)
+    {
+        Expect("(");
+        for (std::size_t group = 0; group < GroupsPerBlock; ++group) {
+            if (group > 0) {
+                Expect(",");
+            }
+            Expect("(");
+            for (std::size_t number = 0; number < NumbersPerGroup; ++number) {
+                if (number > 0) {
+                    Expect(",");
+                }
+                bytes.push_back(ReadNumber());
+            }
+            Expect(")");
+        }
+        Expect(")");
+    }
+
+    const TPascalConstants& FFile;
+    std::string_view FText;
+    std::size_t FAt;
+    std::string_view FName;
+};
+
+} // namespace
+
+void WriteByteArray(std::string_view name, std::span<const std::uint8_t> bytes, std::string_view lineBreak,
+                    TTextSink& sink)
+{
+    CheckLineBreak(lineBreak);
+    if (bytes.empty()) {
+        throw std::invalid_argument("an array of no bytes");
+    }
+    std::string line(name);
+    line += ": array[0.." + std::to_string(bytes.size() - 1) + "] of Byte = (";
+    for (const std::uint8_t byte : bytes) {
+        const TDecimalByte& number = DecimalBytes[byte];
+        line.append(number.text.data(), number.length);
+    }
+    line.back() = ')'; // in place of the last ","
+    line += ';';
+    line += lineBreak;
+    sink.Append(line);
+}
+
+TBlockArrayWriter::TBlockArrayWriter(std::string_view name, std::uint64_t blockCount, std::string_view lineBreak,
+                                     TTextSink& sink)
+    : FSink(sink), FLineBreak(lineBreak), FBlockCount(blockCount)
+{
+    CheckLineBreak(lineBreak);
+    if (blockCount == 0) {
+        throw std::invalid_argument("an array of no blocks");
+    }
+    std::string header(name);
+    header += ": array[0.." + std::to_string(blockCount - 1) + "] of TAESState = (";
+    header += lineBreak;
+    sink.Append(header);
+    // Left uninitialised: every byte is written before it is read.
+    FText = std::make_unique_for_overwrite<char[]>(
+        static_cast<std::size_t>(std::min<std::uint64_t>(MaxPieceBlocks, blockCount)) * MaxBlockLineSize +
+        FormatSlack);
+}
+
+void TBlockArrayWriter::Write(std::span<const std::uint8_t> blocks)
+{
+    char* out = FText.get();
+    for (std::size_t offset = 0; offset + BlockSize <= blocks.size(); offset += BlockSize) {
+        out = AppendBlockText(out, blocks.data() + offset);
+        if (++FWritten < FBlockCount) {
+            *out++ = ',';
+            out = std::copy(FLineBreak.begin(), FLineBreak.end(), out);
+        } else {
+            *out++ = ')';
+            *out++ = ';';
+        }
+    }
+    FSink.Append(std::string_view(FText.get(), static_cast<std::size_t>(out - FText.get())));
+}
+
+TPascalConstants::TPascalConstants(std::string_view text, std::span<const std::string_view> names,
+                                   std::string_view displayName)
+    : FText(text), FNames(names), FPlaces(FindConstants(text, names)), FDisplayName(displayName)
+{
+}
+
+std::size_t TPascalConstants::PlaceOf(std::string_view name) const
+{
+    const auto found = std::find(FNames.begin(), FNames.end(), name);
+    if (found == FNames.end()) {
+        throw std::logic_error("a constant no format names");
+    }
+    return FPlaces[static_cast<std::size_t>(found - FNames.begin())];
+}
+
+bool TPascalConstants::Declares(std::string_view name) const noexcept
+{
+    const auto found = std::find(FNames.begin(), FNames.end(), name);
+    return found != FNames.end() && FPlaces[static_cast<std::size_t>(found - FNames.begin())] != std::string_view::npos;
+}
+
+std::vector<std::uint8_t> TPascalConstants::ReadBytes(std::string_view name) const
+{
+    const std::size_t at = PlaceOf(name);
+    if (at == std::string_view::npos) {
+        RefuseAsForeign("no constant " + std::string(name));
+    }
+    return TConstantReader(*this, FText, at, name).Read(false);
+}
+
+std::vector<std::uint8_t> TPascalConstants::ReadBlocks(std::string_view name) const
+{
+    const std::size_t at = PlaceOf(name);
+    if (at == std::string_view::npos) {
+        RefuseAsForeign("no constant " + std::string(name));
+    }
+    return TConstantReader(*this, FText, at, name).Read(true);
+}
+
+void TPascalConstants::CheckCount(std::string_view name, std::size_t count, std::size_t expected) const
+{
+    if (count != expected) {
+        RefuseAsForeign(std::string(name) + " holds " + std::to_string(count) + " numbers, not " +
+                        std::to_string(expected));
+    }
+}
+
+void TPascalConstants::RefuseAsForeign(std::string_view what) const
+{
+    throw TCorvaneError("\"" + std::string(FDisplayName) + "\" is not a file Corvane wrote: " + std::string(what));
+}
+
+void TPascalConstants::RefuseToOpen(std::string_view what) const
+{
+    throw TCorvaneError("\"" + std::string(FDisplayName) + "\" cannot be opened: " + std::string(what));
+}
+
+} // namespace corvane

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#include "ClassicFormat.h"
+
+#include "Bytes.h"
+#include "PascalConstants.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view CiphertextName = "T";
+constexpr std::array<std::string_view, 1> Names = {CiphertextName};
+
+// The digest words, first byte most significant, are the cipher key words
+// as they stand: the key is the conventional 32-byte digest.
+TAESExpandedKey KeySchedule(std::string_view key, const TCryptoEngines& engines)
+{
+    TAESExpandedKey expandedKey;
+    AESExpandKey(expandedKey, SHA256Digest(AsBytes(key), engines.sha256));
+    return expandedKey;
+}
+
+class TClassicMessage final : public TEncryptedMessage {
+public:
+    TClassicMessage(TMessageReader& message, std::string_view key, const TCryptoEngines& engines)
+        : FMessage(message), FKey(key), FEngines(engines), FRan(engines.aes)
+    {
+    }
+    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
+    {
+        FRan = WriteClassicDeclaration(FMessage, FKey, lineBreak, sink, FEngines);
+    }
+    TAESEngine EngineRan() const noexcept override { return FRan; }
+
+private:
+    TMessageReader& FMessage;
+    std::string_view FKey;
+    TCryptoEngines FEngines;
+    TAESEngine FRan;
+};
+
+class TClassicDeclaration final : public TReadDeclaration {
+public:
+    explicit TClassicDeclaration(std::vector<std::uint8_t> ciphertext) : FCiphertext(std::move(ciphertext)) {}
+    std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions&) const override
+    {
+        return std::vector<std::uint8_t>{};
+    }
+    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
+    {
+        TOpenedSource opened;
+        opened.format = &ClassicFormat();
+        opened.message = DecryptClassic(FCiphertext, trimmedKey, engines);
+        return opened;
+    }
+
+private:
+    std::vector<std::uint8_t> FCiphertext;
+};
+
+class TClassicFormat final : public TFormat {
+public:
+    std::string_view Placeholder() const noexcept override { return "$MENSAJECIFRADO$"; }
+    bool PlaceholderOnce() const noexcept override { return false; }
+    TTextEncoding Encoding() const noexcept override { return TTextEncoding::SystemText; }
+    bool TakesBytes() const noexcept override { return false; }
+    std::size_t RandomSize() const noexcept override { return 0; }
+    bool HoldsMessage() const noexcept override { return false; }
+    std::span<const std::string_view> OwnConstants() const noexcept override { return {}; }
+    std::span<const std::string_view> Constants() const noexcept override { return Names; }
+
+    std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key,
+                                               const TPayloadOptions&, std::span<const std::uint8_t>,
+                                               const TCryptoEngines& engines) const override
+    {
+        return std::make_unique<TClassicMessage>(message, key, engines);
+    }
+
+    std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,
+                                           std::uint32_t) const override
+    {
+        return std::make_unique<TClassicDeclaration>(constants.ReadBlocks(CiphertextName));
+    }
+};
+
+} // namespace
+
+const TFormat& ClassicFormat() noexcept
+{
+    static const TClassicFormat format;
+    return format;
+}
+
+TAESEngine WriteClassicDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
+                                   TTextSink& sink, const TCryptoEngines& engines)
+{
+    if (lineBreak.size() > MaxLineBreakSize) {
+        throw std::invalid_argument("line break longer than two bytes");
+    }
+    const TAESExpandedKey expandedKey = KeySchedule(key, engines);
+    const std::uint64_t size = message.Size();
+    const std::uint64_t blockCount = (size + AESBlockSize - 1) / AESBlockSize;
+    TBlockArrayWriter out(CiphertextName, blockCount, lineBreak, sink);
+
+    // Buffers for one piece, or for the whole message when it is smaller,
+    // left uninitialised: every byte is written before it is read.
+    constexpr std::size_t PieceBlocks = TBlockArrayWriter::MaxPieceBlocks;
+    const auto bufferBlocks = static_cast<std::size_t>(std::min<std::uint64_t>(PieceBlocks, blockCount));
+    const auto plain = std::make_unique_for_overwrite<char[]>(bufferBlocks * AESBlockSize);
+    const auto blocks = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBlocks * AESBlockSize);
+    TAESState chain{}; // the all-zero initial vector
+    TAESEngine ran = engines.aes;
+    for (std::uint64_t offset = 0; offset < size; offset += bufferBlocks * AESBlockSize) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bufferBlocks * AESBlockSize, size - offset));
+        message.ReadAt(offset, std::span(plain.get(), count));
+        const std::size_t pieceBlocks = (count + AESBlockSize - 1) / AESBlockSize;
+        std::memcpy(blocks.get(), plain.get(), count);
+        // The last block filled with zeros.
+        std::fill(blocks.get() + count, blocks.get() + pieceBlocks * AESBlockSize, std::uint8_t{0});
+        const std::span piece(blocks.get(), pieceBlocks * AESBlockSize);
+        ran = AESEncryptCBC(engines.aes, expandedKey, chain, piece);
+        out.Write(piece);
+    }
+    return ran;
+}
+
+std::string DecryptClassic(std::span<const std::uint8_t> ciphertext, std::string_view key,
+                           const TCryptoEngines& engines)
+{
+    std::vector<std::uint8_t> plain(ciphertext.begin(),
+                                    ciphertext.begin() + static_cast<std::ptrdiff_t>(ciphertext.size() / AESBlockSize *
+                                                                                      AESBlockSize));
+    TAESState chain{};
+    AESDecryptCBC(engines.aes, KeySchedule(key, engines), chain, plain);
+    // The generated program drops every 0x00 at the end: so does this.
+    const auto kept = std::find_if(plain.rbegin(), plain.rend(), [](std::uint8_t b) { return b != 0; });
+    return std::string(plain.begin(), kept.base());
+}
+
+} // namespace corvane

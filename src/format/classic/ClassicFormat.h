@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// The classic format, the default: the constant T alone,
+//   T: array[0..B-1] of TAESState = (<br>((b0,b1,b2,b3),(...),(...),(...)),<br>...);
+// one line per block, the message (in the system's text encoding) encrypted
+// with AES-256-CBC under the SHA-256 digest of the key, a zero initial
+// vector and the last block filled with zeros. Filled in at
+// "$MENSAJECIFRADO$". Nothing checks the key: a wrong one decrypts to other
+// bytes.
+#pragma once
+
+#include "Format.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+const TFormat& ClassicFormat() noexcept;
+
+// Writes the declaration of a message (trimmed, not empty) under a trimmed,
+// non-empty key, encrypting it as it goes: the message is never held whole.
+// Gives the engine that ran. Throws what the reader or the sink throw.
+TAESEngine WriteClassicDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
+                                   TTextSink& sink, const TCryptoEngines& engines);
+
+// The plaintext of T's blocks under the key, without its trailing 0x00
+// bytes (the filling of the last block), as the generated program gives it.
+std::string DecryptClassic(std::span<const std::uint8_t> ciphertext, std::string_view key,
+                           const TCryptoEngines& engines);
+
+} // namespace corvane

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+#include "SealedFormat.h"
+
+#include "Bytes.h"
+#include "PascalConstants.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view HeaderName = "SealHeader";
+constexpr std::string_view IVName = "SealIV";
+constexpr std::string_view TagName = "SealTag";
+constexpr std::string_view CiphertextName = "T";
+// Any one of its own constants makes a file sealed, so that one whose
+// header was lost is not read as a classic one.
+constexpr std::array<std::string_view, 3> OwnNames = {HeaderName, IVName, TagName};
+constexpr std::array<std::string_view, 4> Names = {HeaderName, IVName, TagName, CiphertextName};
+
+class TSealedEncryption final : public TEncryptedMessage {
+public:
+    TSealedEncryption(TSealedMessage sealed, TAESEngine ran) : FSealed(std::move(sealed)), FRan(ran) {}
+    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
+    {
+        WriteSealedDeclaration(FSealed, lineBreak, sink);
+    }
+    TAESEngine EngineRan() const noexcept override { return FRan; }
+
+private:
+    TSealedMessage FSealed;
+    TAESEngine FRan;
+};
+
+class TSealedDeclaration final : public TReadDeclaration {
+public:
+    TSealedDeclaration(std::vector<std::uint8_t> header, const TSealedIV& iv, const TSealedTag& tag,
+                       std::vector<std::uint8_t> ciphertext)
+        : FHeader(std::move(header)), FIV(iv), FTag(tag), FCiphertext(std::move(ciphertext))
+    {
+    }
+
+    std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const override
+    {
+        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(FHeader);
+        if (!fields || fields->kind != options.kind || fields->iterations != options.iterations) {
+            return std::nullopt;
+        }
+        std::vector<std::uint8_t> random(fields->salt.begin(), fields->salt.end());
+        random.insert(random.end(), FIV.begin(), FIV.end());
+        return random;
+    }
+
+    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
+    {
+        TOpenedSource opened;
+        opened.format = &SealedFormat();
+        TSealedOpening opening = OpenSealed(AsBytes(trimmedKey), FHeader, FIV, FTag, FCiphertext, engines);
+        opened.keyMatched = opening.status == TSealedStatus::Opened && opening.content;
+        if (opened.keyMatched) {
+            opened.kind = opening.content->kind;
+            opened.message.assign(opening.content->payload.begin(), opening.content->payload.end());
+        }
+        return opened;
+    }
+
+private:
+    std::vector<std::uint8_t> FHeader;
+    TSealedIV FIV;
+    TSealedTag FTag;
+    std::vector<std::uint8_t> FCiphertext;
+};
+
+class TSealedFormat final : public TFormat {
+public:
+    std::string_view Placeholder() const noexcept override { return "$MENSAJESELLADO$"; }
+    bool PlaceholderOnce() const noexcept override { return true; }
+    TTextEncoding Encoding() const noexcept override { return TTextEncoding::Utf8; }
+    bool TakesBytes() const noexcept override { return true; }
+    std::size_t RandomSize() const noexcept override { return SealedRandomSize; }
+    bool HoldsMessage() const noexcept override { return true; }
+    std::span<const std::string_view> OwnConstants() const noexcept override { return OwnNames; }
+    std::span<const std::string_view> Constants() const noexcept override { return Names; }
+
+    // The payload is held whole: its tag comes before it in the file.
+    std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key,
+                                               const TPayloadOptions& options, std::span<const std::uint8_t> random,
+                                               const TCryptoEngines& engines) const override
+    {
+        std::string payload(static_cast<std::size_t>(message.Size()), '\0');
+        message.ReadAt(0, payload);
+        TSealedSalt salt;
+        TSealedIV iv;
+        std::copy_n(random.begin(), salt.size(), salt.begin());
+        std::copy_n(random.begin() + static_cast<std::ptrdiff_t>(salt.size()), iv.size(), iv.begin());
+        return std::make_unique<TSealedEncryption>(
+            SealMessage(AsBytes(key), options.kind, options.iterations, salt, iv, AsBytes(payload), engines),
+            AESEngineSupported(engines.aes) ? engines.aes : TAESEngine::Portable);
+    }
+
+    std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,
+                                           std::uint32_t maxIterations) const override
+    {
+        std::vector<std::uint8_t> header = constants.ReadBytes(HeaderName);
+        const std::vector<std::uint8_t> iv = constants.ReadBytes(IVName);
+        const std::vector<std::uint8_t> tag = constants.ReadBytes(TagName);
+        std::vector<std::uint8_t> ciphertext = constants.ReadBlocks(CiphertextName);
+
+        // The version before the sizes: another version may size its IV and
+        // tag otherwise. Any other header that is not version 1's is a
+        // damaged one, which fails the tag as a wrong key does, as in the
+        // generated program.
+        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(header);
+        if (!fields && IsLaterSealedVersion(header)) {
+            constants.RefuseToOpen("its sealed header is of a later version");
+        }
+        if (fields && fields->iterations > maxIterations) {
+            constants.RefuseToOpen("its sealed header asks for " + std::to_string(fields->iterations) +
+                                   " iterations; --open stops at " + std::to_string(maxIterations));
+        }
+        return std::make_unique<TSealedDeclaration>(std::move(header),
+                                                    constants.FixedBytes<std::tuple_size_v<TSealedIV>>(IVName, iv),
+                                                    constants.FixedBytes<std::tuple_size_v<TSealedTag>>(TagName, tag),
+                                                    std::move(ciphertext));
+    }
+};
+
+} // namespace
+
+const TFormat& SealedFormat() noexcept
+{
+    static const TSealedFormat format;
+    return format;
+}
+
+void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink)
+{
+    if (lineBreak.size() > MaxLineBreakSize) {
+        throw std::invalid_argument("line break longer than two bytes");
+    }
+    WriteByteArray(HeaderName, sealed.header, lineBreak, sink);
+    WriteByteArray(IVName, sealed.iv, lineBreak, sink);
+    WriteByteArray(TagName, sealed.tag, lineBreak, sink);
+    const std::span<const std::uint8_t> ciphertext = sealed.ciphertext;
+    TBlockArrayWriter out(CiphertextName, ciphertext.size() / AESBlockSize, lineBreak, sink);
+    constexpr std::size_t PieceSize = TBlockArrayWriter::MaxPieceBlocks * AESBlockSize;
+    for (std::size_t first = 0; first < ciphertext.size(); first += PieceSize) {
+        out.Write(ciphertext.subspan(first, std::min(PieceSize, ciphertext.size() - first)));
+    }
+}
+
+} // namespace corvane

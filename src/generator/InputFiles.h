@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// Reading what the user names, bounded: a file's or standard input's
+// bytes, with the user-facing failure messages.
+#pragma once
+
+#include "Files.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The bytes read or compared per system call.
+inline constexpr std::size_t ReadPieceSize = 64 * 1024;
+
+// "Cannot open file \"<path>\". <reason>"
+std::string CannotOpenText(const std::string& path, std::string_view reason);
+
+// Which files a read takes: any that opens, or a regular file alone
+// (a FIFO, device or folder refused without waiting on it).
+enum class TInputKind { AnyFile, RegularFile };
+
+// Reads the file to its end into bytes; false once more than limit bytes
+// are in, or at once when the file's size says there are. Throws
+// platform::TFileError.
+bool ReadAllUpTo(platform::TInputFile& file, std::string& bytes, std::uint64_t limit);
+
+// The file's bytes, unconverted, or nothing when it holds more than limit:
+// a file whose size is known is refused by it before a byte is read, any
+// other once more than limit bytes are in (an endless device). Throws
+// TCorvaneError "Cannot open file \"<path>\". <reason>" when it cannot
+// be opened or read.
+std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t limit,
+                                         TInputKind kind = TInputKind::AnyFile);
+
+// Standard input's bytes up to its end, or nothing once more than limit
+// bytes are in. Throws TCorvaneError "Cannot read standard input. <reason>".
+std::optional<std::string> ReadStandardInput(std::uint64_t limit);
+
+// The bytes of the regular file at path when it has at most maxSize of
+// them; nothing for any other file, a file that cannot be read, or none.
+std::optional<std::string> ReadRegularFileUpTo(const std::string& path, std::uint64_t maxSize);
+
+} // namespace corvane

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "OutputFile.h"
+
+#include "CorvaneError.h"
+#include "Files.h"
+#include "InputFiles.h"
+#include "TextRules.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace corvane {
+namespace {
+
+std::string CreateFailure(const std::string& path, const platform::TFileError& error)
+{
+    return "Cannot create file \"" + path + "\". " + error.what();
+}
+
+// Compares what it is given with a file, from its start; throws
+// TDifference at the first byte that differs or lies past the file's end.
+class TComparingSink final : public TTextSink {
+public:
+    struct TDifference {};
+
+    explicit TComparingSink(platform::TInputFile& file) noexcept : FFile(file) {}
+
+    void Append(std::string_view bytes) override
+    {
+        while (!bytes.empty()) {
+            const std::size_t count = std::min(bytes.size(), FBuffer.size());
+            if (!ReadExactly(std::span(FBuffer.data(), count)) ||
+                !std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count), FBuffer.begin())) {
+                throw TDifference{};
+            }
+            bytes.remove_prefix(count);
+        }
+    }
+
+    // Whether the file ends where the bytes given did.
+    bool AtEnd()
+    {
+        std::array<char, 1> byte;
+        return FFile.Read(byte) == 0;
+    }
+
+private:
+    bool ReadExactly(std::span<char> buffer)
+    {
+        for (std::size_t done = 0; done < buffer.size();) {
+            const std::size_t got = FFile.Read(buffer.subspan(done));
+            if (got == 0) {
+                return false;
+            }
+            done += got;
+        }
+        return true;
+    }
+
+    platform::TInputFile& FFile;
+    std::array<char, ReadPieceSize> FBuffer;
+};
+
+} // namespace
+
+bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSink&)>& write)
+{
+    try {
+        std::optional<platform::TInputFile> file = platform::TInputFile::OpenRegular(path);
+        if (!file) {
+            return false;
+        }
+        auto comparing = std::make_unique<TComparingSink>(*file);
+        write(*comparing);
+        return comparing->AtEnd();
+    } catch (const TComparingSink::TDifference&) {
+        return false;
+    } catch (const platform::TFileError&) {
+        return false; // unreadable: replacing it will say why, if it cannot
+    }
+}
+
+bool FileHoldsSameText(const std::string& path, const std::function<void(TTextSink&)>& write)
+{
+    if (FileHoldsExactly(path, write)) {
+        return true;
+    }
+    // Every CR LF passed on as LF; a CR that no LF follows, as it is.
+    class TLineFeedSink final : public TTextSink {
+    public:
+        explicit TLineFeedSink(TTextSink& out) noexcept : FOut(out) {}
+        void Append(std::string_view bytes) override
+        {
+            if (FPendingCr && !bytes.empty() && bytes.front() != '\n') {
+                FOut.Append("\r");
+            }
+            FPendingCr = false;
+            while (!bytes.empty()) {
+                const std::size_t cr = bytes.find('\r');
+                if (cr == std::string_view::npos) {
+                    FOut.Append(bytes);
+                    return;
+                }
+                FOut.Append(bytes.substr(0, cr));
+                if (cr + 1 == bytes.size()) {
+                    FPendingCr = true; // told by the next piece
+                    return;
+                }
+                if (bytes[cr + 1] != '\n') {
+                    FOut.Append("\r");
+                }
+                bytes.remove_prefix(cr + 1);
+            }
+        }
+        void Finish()
+        {
+            if (FPendingCr) {
+                FOut.Append("\r");
+            }
+        }
+
+    private:
+        TTextSink& FOut;
+        bool FPendingCr = false;
+    };
+    return FileHoldsExactly(path, [&](TTextSink& sink) {
+        TLineFeedSink lineFeeds(sink);
+        write(lineFeeds);
+        lineFeeds.Finish();
+    });
+}
+
+void ReplaceFileContent(const std::string& path, const std::function<void(TTextSink&)>& write)
+{
+    std::optional<platform::TFileReplacement> replacement;
+    try {
+        replacement.emplace(path);
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(CreateFailure(path, error));
+    }
+    TBufferedSink sink([&](std::string_view bytes) {
+        try {
+            replacement->Write(bytes);
+        } catch (const platform::TWriteError& error) {
+            throw TCorvaneError(error.what());
+        }
+    });
+    write(sink);
+    sink.Flush();
+    try {
+        replacement->Commit();
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(CreateFailure(path, error));
+    } catch (const platform::TWriteError& error) {
+        throw TCorvaneError(error.what());
+    }
+}
+
+void ReplaceFileContent(const std::string& path, std::string_view text)
+{
+    ReplaceFileContent(path, [text](TTextSink& sink) { sink.Append(text); });
+}
+
+} // namespace corvane

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "StandardOutput.h"
+
+#include "CorvaneError.h"
+#include "Files.h"
+
+namespace corvane {
+namespace {
+
+template <typename TWrite>
+void WriteOrFail(TWrite write, std::string_view bytes)
+{
+    try {
+        write(bytes);
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(std::string("Cannot write to standard output. ") + error.what());
+    }
+}
+
+} // namespace
+
+TStandardOutputSink::TStandardOutputSink(TOutputForm form)
+    : FForm(form), FBuffer([](std::string_view bytes) { WriteOrFail(platform::WriteStandardOutput, bytes); })
+{
+}
+
+void TStandardOutputSink::Append(std::string_view bytes)
+{
+    if (FForm == TOutputForm::Utf8Text) {
+        FText += bytes;
+    } else {
+        FBuffer.Append(bytes);
+    }
+}
+
+void TStandardOutputSink::Flush()
+{
+    if (FForm == TOutputForm::Utf8Text) {
+        WriteOrFail(platform::WriteStandardOutputUtf8, FText);
+        FText.clear();
+    } else {
+        FBuffer.Flush();
+    }
+}
+
+} // namespace corvane

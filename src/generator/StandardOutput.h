@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// Standard output as a sink, with its user-facing failure message.
+#pragma once
+
+#include "TextSink.h"
+
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// How the bytes reach standard output: exactly, or as UTF-8 text, which a
+// Windows console shows as its characters whatever its code page.
+enum class TOutputForm { Bytes, Utf8Text };
+
+// Passes everything to standard output: bytes through a buffer as they
+// come, a text whole at Flush(), so that no character is cut in two.
+// Throws TCorvaneError "Cannot write to standard output. <reason>".
+class TStandardOutputSink final : public TTextSink {
+public:
+    explicit TStandardOutputSink(TOutputForm form = TOutputForm::Bytes);
+    void Append(std::string_view bytes) override;
+    void Flush();
+
+private:
+    TOutputForm FForm;
+    TBufferedSink FBuffer;
+    std::string FText;
+};
+
+} // namespace corvane
