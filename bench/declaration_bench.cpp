@@ -68,7 +68,9 @@ void BM_AESEncryptBlockCBC(benchmark::State& state)
     for (auto _ : state) {
         for (std::size_t i = 0; i < blocks; ++i) {
             corvane::TAESState block{};
-            corvane::AESXorBlock(block, chain);
+            for (std::size_t k = 0; k < block.size(); ++k) {
+                block[k] ^= chain[k];
+            }
             corvane::AESEncryptBlock(block, expandedKey);
             chain = block;
         }

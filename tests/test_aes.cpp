@@ -159,14 +159,5 @@ TEST(GFMulTest, AgreesWithShiftAndXorForAllPairs)
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST(AESXorBlockTest, XorsEveryByteAndZeroLeavesTheBlock)
-{
-    TAESState block = BlockFromHex("00ff0f8001020304a5a5a5a5deadbeef");
-    AESXorBlock(block, TAESState{});
-    EXPECT_EQ(test::ToHex(block), "00ff0f8001020304a5a5a5a5deadbeef");
-    AESXorBlock(block, BlockFromHex("ffffffff000000005a5a5a5a01010101"));
-    EXPECT_EQ(test::ToHex(block), "ff00f07f01020304ffffffffdfacbfee");
-}
-
 } // namespace
 } // namespace corvane

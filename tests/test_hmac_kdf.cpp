@@ -179,7 +179,7 @@ TEST_P(HMACSHA256Test, KeyObjectInPiecesAndReused)
     EXPECT_EQ(test::ToHex(hmac.Mac(Bytes("Test Using Larger Than Block-Size Key - Hash Key First"))),
               "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54")
         << "RFC 4231 test case 6, the key object reused";
-    EXPECT_EQ(test::ToHex(HMACSHA256(Bytes("Jefe"), Bytes("what do ya want for nothing?"), Engine())),
+    EXPECT_EQ(test::ToHex(THMACSHA256(Bytes("Jefe"), Engine()).Mac(Bytes("what do ya want for nothing?"))),
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843")
         << "RFC 4231 test case 2";
 }
@@ -326,7 +326,7 @@ TEST(HKDFArgumentTest, LongestOutputAndOneByteMore)
         input.push_back(static_cast<std::uint8_t>(c));
     }
     input.push_back(0xFF);
-    EXPECT_EQ(test::ToHex(std::span(okm).last(32)), test::ToHex(HMACSHA256(prk, input, TSHA256Engine::Portable)));
+    EXPECT_EQ(test::ToHex(std::span(okm).last(32)), test::ToHex(THMACSHA256(prk, TSHA256Engine::Portable).Mac(input)));
     TBytes tooLong(255 * 32 + 1);
     EXPECT_THROW(HKDFExpandSHA256(prk, Bytes("info"), tooLong, TSHA256Engine::Portable), std::invalid_argument);
 }

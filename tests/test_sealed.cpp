@@ -91,7 +91,7 @@ TEST_F(SealedTest, LayoutAndDerivationStepByStep)
     TBytes authenticated(Sealed.header.begin(), Sealed.header.end());
     authenticated.insert(authenticated.end(), IV.begin(), IV.end());
     authenticated.insert(authenticated.end(), Sealed.ciphertext.begin(), Sealed.ciphertext.end());
-    EXPECT_EQ(test::ToHex(Sealed.tag), test::ToHex(HMACSHA256(hmacKey, authenticated, TSHA256Engine::Portable)));
+    EXPECT_EQ(test::ToHex(Sealed.tag), test::ToHex(THMACSHA256(hmacKey, TSHA256Engine::Portable).Mac(authenticated)));
 }
 
 // Both kinds, payloads around the block size (padding always 1..16 bytes),

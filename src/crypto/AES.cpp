@@ -300,11 +300,4 @@ TAESKey AESKeyFromBytes(std::span<const std::uint8_t, 32> bytes) noexcept
     return key;
 }
 
-void AESXorBlock(TAESState& block, const TAESState& other) noexcept
-{
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        block[i] ^= other[i];
-    }
-}
-
 } // namespace corvane

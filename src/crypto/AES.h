@@ -26,8 +26,6 @@ void AESEncryptBlock(TAESState& block, const TAESExpandedKey& expandedKey) noexc
 // Replaces the block by its AES-256 decryption (the inverse cipher of FIPS
 // 197, 5.3) under the same expanded key the encryption used.
 void AESDecryptBlock(TAESState& block, const TAESExpandedKey& expandedKey) noexcept;
-// block[i] ^= other[i] for every byte: the CBC chaining step.
-void AESXorBlock(TAESState& block, const TAESState& other) noexcept;
 // The product of a and b in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1 (FIPS 197, 4.2).
 std::uint8_t GFMul(std::uint8_t a, std::uint8_t b) noexcept;
 

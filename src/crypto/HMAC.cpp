@@ -70,10 +70,4 @@ TSHA256Bytes THMACSHA256::Mac(std::span<const std::uint8_t> text) const noexcept
     return End(inner);
 }
 
-TSHA256Bytes HMACSHA256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> text,
-                        TSHA256Engine engine) noexcept
-{
-    return THMACSHA256(key, engine).Mac(text);
-}
-
 } // namespace corvane

@@ -35,8 +35,4 @@ private:
     TSHA256Digest FOuterState;
 };
 
-// HMAC-SHA256(key, text) in one call.
-TSHA256Bytes HMACSHA256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> text,
-                        TSHA256Engine engine) noexcept;
-
 } // namespace corvane

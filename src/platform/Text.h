@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What the user typed, in the two forms the program keeps: texts to encrypt
-// in the system's 8-bit encoding (the ANSI code page on Windows), and paths
-// and messages for the user in UTF-8 (on Linux both are the locale's bytes).
-// A character the 8-bit encoding cannot hold is refused, never replaced.
+// What the user typed, in the forms the program keeps: paths, messages for
+// the user and the texts of formats that say so in UTF-8, and the texts of
+// the classic format in the system's 8-bit encoding (the ANSI code page on
+// Windows; on Linux the locale's bytes, UTF-8). A character the 8-bit
+// encoding cannot hold is refused, never replaced.
 #pragma once
 
 #include <optional>
