@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Files.h"
 
+#include "FileError.h"
 #include "Interrupts.h"
+#include "SystemPath.h"
 #include "WideText.h"
 
 #include <windows.h>
