@@ -101,5 +101,23 @@ TEST_F(PlatformFilesTest, ReplacementWrittenInPiecesTakesPlaceOnlyAtCommit)
     EXPECT_EQ(test::ReadFile(longName), "new file");
 }
 
+// Windows' texts come as sentences ending in ".\r\n"; a message goes on
+// after the reason, so it must end in its last word.
+TEST(SystemErrorTextTest, EndsInItsLastWord)
+{
+#ifdef _WIN32
+    const int codes[] = {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_SHARING_VIOLATION};
+#else
+    const int codes[] = {ENOENT, EACCES, ENOSPC, EISDIR};
+#endif
+    for (const int code : codes) {
+        const std::string text = SystemErrorText(code);
+        SCOPED_TRACE(text);
+        ASSERT_GT(text.size(), 1U);
+        EXPECT_GT(static_cast<unsigned char>(text.back()), 0x20);
+        EXPECT_NE(text.back(), '.');
+    }
+}
+
 } // namespace
 } // namespace corvane::platform

@@ -5,9 +5,10 @@
 # arrows, Enter and Space on the button, Enter and Escape that do nothing,
 # the save dialog with a typed path and the file compared with
 # corvane-cli.exe's, a 40,000-character paste, the error box for a missing
-# template, a folder nobody may write and a pasted message outside the ANSI
-# code page, Alt+F4 with exit code 0, the layout scaled at 144 pixels per
-# inch, and the names, roles and states a screen reader reads.
+# template, a folder nobody may write, a pasted message outside the ANSI
+# code page and a pasted key with a line break, Alt+F4 with exit code 0,
+# the layout scaled at 144 pixels per inch, and the names, roles and states
+# a screen reader reads.
 #
 #   tests/win32_window_test.sh BUILD_DIR WINDOW_PROBE_EXE
 #
@@ -235,8 +236,7 @@ step "a 40,000-character paste into both boxes is encrypted whole"
 # Wine hands the clipboard over to its X11 side a moment after it is set,
 # and a paste in that moment finds it empty: each paste waits until the
 # text has stayed on the clipboard.
-fill_clipboard() {
-    probe clip "$1" || fail "cannot fill the clipboard"
+clipboard_steady() {
     local steady=0
     for _ in $(seq 50); do
         if [ "$(probe clip-length)" = "$1" ]; then steady=$((steady + 1)); else steady=0; fi
@@ -244,6 +244,15 @@ fill_clipboard() {
         sleep 0.1
     done
     fail "the clipboard does not keep $1 characters"
+}
+fill_clipboard() {
+    probe clip "$1" || fail "cannot fill the clipboard"
+    clipboard_steady "$1"
+}
+# The text, ASCII only: clip-length counts UTF-16 units.
+fill_clipboard_text() {
+    probe clip-text "$1" || fail "cannot fill the clipboard"
+    clipboard_steady "${#1}"
 }
 fill_clipboard 40000
 key shift+Tab ctrl+v
@@ -299,6 +308,32 @@ state_is focus=btnCifrar active=frmMain
 opened=$(cd "$scratch/cli" && wine corvane-cli.exe --open "$(windows_path "$scratch/out/Sealed.pas")" -k long.txt \
              </dev/null 2>&1) || fail "corvane-cli.exe --open failed: $opened"
 [ "$opened" = $'Zażółć\r' ] || fail "the sealed file gave back \"$opened\""
+
+step "a pasted two-line key leaves its first line in the key box, and the file is sealed under that line"
+# Wine's single-line box cuts a paste at its first LF, a CR before it
+# included.
+fill_clipboard_text $'abc\r\ndef'
+key Tab ctrl+v
+state_is focus=txtClave txtClave.length=3
+[ "$(probe text txtClave)" = abc ] || fail "the key box holds \"$(probe text txtClave)\""
+key shift+Tab Return
+save_as "$scratch/out/FirstLine"
+state_is focus=btnCifrar active=frmMain
+printf abc >"$scratch/cli/first-line.txt"
+opened=$(cd "$scratch/cli" && wine corvane-cli.exe --open "$(windows_path "$scratch/out/FirstLine.pas")" \
+             -k first-line.txt </dev/null 2>&1) || fail "the key \"abc\" does not open the file: $opened"
+[ "$opened" = $'Zażółć\r' ] || fail "the file sealed under the pasted key gave back \"$opened\""
+
+step "a pasted key holding a CR, which the box keeps, shows the two-line key's error box; nothing is written"
+before=$(find "$scratch/out" | sort)
+fill_clipboard_text $'abc\rdef'
+key Tab ctrl+v
+state_is focus=txtClave txtClave.length=7
+key shift+Tab Return
+wait_for dialog caption=Corvanetest icon button=OK "text=The key has more than one line; give it as a single line."
+key Return
+state_is focus=btnCifrar active=frmMain enabled=1 txtMensaje.length=6 txtClave.length=7
+[ "$(find "$scratch/out" | sort)" = "$before" ] || fail "a key with a line break wrote a file"
 cp "$scratch/classic.dat" "$app/CorvaneTest.dat"
 
 step "Alt+F4 closes the window with exit code 0"

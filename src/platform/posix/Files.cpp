@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Files.h"
 
+#include "BlankOrControl.h"
 #include "Interrupts.h"
 #include "WriteAll.h"
 
@@ -167,7 +168,7 @@ std::string HiddenName(const std::string& folder)
 std::string SystemErrorText(int code)
 {
     std::string text = std::strerror(code);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) {
+    while (!text.empty() && (IsBlankOrControl(static_cast<unsigned char>(text.back())) || text.back() == '.')) {
         text.pop_back();
     }
     return text;

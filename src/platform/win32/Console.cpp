@@ -2,6 +2,7 @@
 #include "Console.h"
 
 #include "Files.h"
+#include "FileError.h"
 #include "Interrupts.h"
 #include "WideText.h"
 

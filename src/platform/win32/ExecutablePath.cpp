@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ExecutablePath.h"
 
+#include "FileError.h"
 #include "WideText.h"
 
 #include <windows.h>

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Files.h"
 
+#include "BlankOrControl.h"
+#include "FileError.h"
 #include "Interrupts.h"
+#include "SystemPath.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -98,7 +101,7 @@ std::string SystemErrorText(int code)
     ::LocalFree(buffer);
     // The ideographic full stop ends the system's sentences in Chinese and
     // Japanese as "." does in English.
-    while (!text.empty() && (text.back() <= 0x20 || text.back() == L'.' || text.back() == L'\x3002')) {
+    while (!text.empty() && (IsBlankOrControl(text.back()) || text.back() == L'.' || text.back() == L'\x3002')) {
         text.pop_back();
     }
     return win32::Utf8FromWide(text);

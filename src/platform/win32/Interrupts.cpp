@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Interrupts.h"
 
+#include "WideText.h"
+
 #include <windows.h>
 
 #include <atomic>
+#include <iterator>
+#include <span>
 
 namespace corvane::platform {
 namespace {
@@ -38,13 +42,11 @@ namespace detail {
 void RegisterTemporaryFile(std::string_view path) noexcept
 {
     HasTemporaryPath = false;
-    constexpr int capacity = static_cast<int>(sizeof TemporaryPath / sizeof TemporaryPath[0]) - 1;
-    if (path.size() >= static_cast<std::size_t>(capacity)) {
-        return;
-    }
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), TemporaryPath, capacity);
-    if (length <= 0) {
+    // Converted here, not in the handler, which may not allocate; one
+    // place is kept for the terminating NUL.
+    const std::size_t length =
+        win32::WideFromUtf8Replacing(path, std::span(TemporaryPath, std::size(TemporaryPath) - 1));
+    if (length == 0) {
         return;
     }
     TemporaryPath[length] = L'\0';

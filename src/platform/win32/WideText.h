@@ -5,7 +5,9 @@
 // texts of the classic format are encrypted in the ANSI code page.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,15 @@ namespace corvane::platform::win32 {
 // The text in UTF-16. Throws TFileError when it is no valid UTF-8.
 std::wstring WideFromUtf8(std::string_view text);
 
+// The text in UTF-16, what is no valid UTF-8 as U+FFFD: for messages,
+// which must show whatever they hold.
+std::wstring WideFromUtf8Replacing(std::string_view text);
+
+// WideFromUtf8Replacing into fixed storage, without allocating, for what
+// the console's control handler reads; the number of UTF-16 units
+// written, 0 when they do not all fit.
+std::size_t WideFromUtf8Replacing(std::string_view text, std::span<wchar_t> storage) noexcept;
+
 // The text in UTF-8 (a lone surrogate, which no valid text holds, as U+FFFD).
 std::string Utf8FromWide(std::wstring_view text);
 
@@ -21,11 +32,9 @@ std::string Utf8FromWide(std::wstring_view text);
 // there: a best-fit neighbour would encrypt, or name, something else.
 std::optional<std::string> AnsiFromWide(std::wstring_view text);
 
-// The path in UTF-16 as the file functions take it: in the "\\?\" form
-// when the full path is too long for the classic limit.
-std::wstring SystemPath(std::string_view utf8Path);
-
-// Throws TFileError with the system's text for a GetLastError() code.
-[[noreturn]] void ThrowFileError(unsigned long code);
+// The text in the ANSI code page for a reader only, as the system's other
+// programs write to files and pipes: a character without a form there as
+// the code page's default character ("?"), never a best-fit neighbour.
+std::string AnsiFromWideReplacing(std::wstring_view text);
 
 } // namespace corvane::platform::win32
