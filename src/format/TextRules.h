@@ -4,6 +4,7 @@
 // says; lengths count bytes.
 #pragma once
 
+#include "BlankOrControl.h"
 #include "TextSink.h"
 
 #include <optional>
@@ -13,10 +14,11 @@
 
 namespace corvane {
 
-// The bytes trimmed from the ends of texts: 0x00..0x20.
+// The bytes trimmed from the ends of texts: 0x00..0x20, the blank-or-control
+// rule of the system's own texts applied to bytes.
 constexpr bool IsControlOrBlank(char c) noexcept
 {
-    return static_cast<unsigned char>(c) <= 0x20;
+    return platform::IsBlankOrControl(static_cast<unsigned char>(c));
 }
 
 // The one ASCII case fold: 'A'..'Z' to 'a'..'z', every other byte as it is.
