@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The classic declaration of a message as one text, for tests to compare
-// against: trimmed as the generator trims, its lines separated by bare CR
-// as the earlier whole-text form had them; nothing when either text is
-// empty once trimmed.
+// The generator's classic declaration of a message as one text, for a test
+// to hold against an independent one (never as an expected value): trimmed
+// as the generator trims, its lines separated by bare CR; nothing when
+// either text is empty once trimmed.
 #pragma once
 
 #include "EncryptCommand.h"
