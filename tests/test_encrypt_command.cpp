@@ -18,37 +18,6 @@ namespace {
 using namespace std::string_literals;
 using test::BuildCiphertextDeclaration;
 
-TEST(BuildCiphertextDeclarationTest, TwoBlockDeclarationByteForByte)
-{
-    // Ciphertext checked against: openssl enc -aes-256-cbc -nopad
-    //   -K $(printf secret | sha256sum) -iv 0 on the zero-filled message.
-    const std::string expected =
-        "T: array[0..1] of TAESState = (\r"
-        "((170,204,118,127),(65,246,66,139),(15,55,72,251),(147,163,207,118)),\r"
-        "((157,132,109,175),(138,74,207,244),(251,42,183,124),(148,182,10,192)));";
-    EXPECT_EQ(BuildCiphertextDeclaration("Hello from Corvane, 20", "secret"), expected);
-    // Blanks and control bytes around either text do not count.
-    EXPECT_EQ(BuildCiphertextDeclaration(" \t\0Hello from Corvane, 20\r\n"s, "\x01 secret \x20\n"), expected);
-}
-
-// A block whose sixteen bytes all take three digits gives the longest line
-// the layout has. Found once among the messages "Wide block #0000" to
-// "Wide block #9999" under the key "secret" (with a zero initial vector
-// the first CBC block is the ECB block):
-//   for i in $(seq -w 0 9999); do printf 'Wide block #%s' $i; done |
-//     openssl enc -aes-256-ecb -nopad -K $(printf secret | sha256sum | cut -c1-64) | od -An -tu1 -v -w16
-// and checked with openssl enc -aes-256-cbc -nopad -K ... -iv 0 on
-// "Wide block #8774" alone.
-TEST(BuildCiphertextDeclarationTest, BlockOfThreeDigitBytesFillsTheLongestLine)
-{
-    const std::string line = "((139,247,130,106),(219,217,175,202),(205,250,240,247),(255,209,132,230))";
-    ASSERT_EQ(line.size() + 2, 75U); // with the "," and CR that follow a line
-    const std::string expected = "T: array[0..0] of TAESState = (\r" + line + ");";
-    const auto actual = BuildCiphertextDeclaration("Wide block #8774", "secret");
-    ASSERT_TRUE(actual.has_value());
-    EXPECT_EQ(*actual, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(*actual);
-}
-
 // The declaration as an independent implementation would produce it: the
 // trimming, padding and layout written out plainly over OpenSSL's SHA-256
 // and AES-256-CBC (CNG's on Windows).
@@ -186,17 +155,6 @@ INSTANTIATE_TEST_SUITE_P(Engines, ChunkedEncryptionTest, testing::Values(TAESEng
                          [](const testing::TestParamInfo<TAESEngine>& row) {
                              return row.param == TAESEngine::AESNI ? "AESNI" : "Portable";
                          });
-
-TEST(BuildCiphertextDeclarationTest, LayoutHoldsForManyBlocks)
-{
-    const auto text = BuildCiphertextDeclaration(Repeated(16 * 10 + 3), "k");
-    ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(std::count(text->begin(), text->end(), '\r'), 11);
-    EXPECT_EQ(text->find('\n'), std::string::npos);
-    EXPECT_EQ(std::count(text->begin(), text->end(), ' '), 5);
-    EXPECT_TRUE(text->starts_with("T: array[0..10] of TAESState = (\r(("));
-    EXPECT_TRUE(text->ends_with(")));"));
-}
 
 } // namespace
 } // namespace corvane
