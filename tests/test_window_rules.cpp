@@ -5,10 +5,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace corvane::ui {
+
+// For failure messages: gtest finds these by the types' namespace.
+void PrintTo(const TSize& size, std::ostream* out)
+{
+    *out << size.width << "x" << size.height;
+}
+
+void PrintTo(const TRect& rect, std::ostream* out)
+{
+    *out << "(" << rect.left << ", " << rect.top << ") " << rect.width << "x" << rect.height;
+}
+
 namespace {
 
 // Where the design puts things: each label over its box, starting where the
@@ -34,28 +47,59 @@ TEST(FormLayoutTest, LabelsOverTheirBoxesAndTheButtonOnTheirLine)
     EXPECT_LT(layout.txtClave.left + layout.txtClave.width, layout.btnCifrar.left);
 }
 
-// Another font scales the whole design by its text height over 13, the
-// labels' places included; a label stays as large as its text.
-TEST(FormLayoutTest, EveryTextHeightScalesTheDesign)
+// The design at the resolutions a user most often sets. The font is Tahoma
+// at 11 pixels per 96 pixels per inch: 11, 14 and 17 pixels at 96, 120 and
+// 144. Assumed: its text height is Tahoma's ascent plus descent (2049 and
+// 423 of 2048 units per em), each rounded to the nearest pixel as the
+// system's text metrics round them, so 11 + 2, 14 + 3 and 17 + 4. Every
+// place and size is the design's times that height over 13, worked out by
+// hand to the nearest pixel: at 17, 394 * 17 / 13 = 515.23 gives 515 and
+// 32 * 17 / 13 = 41.85 gives 42. A label is as large as its text, which the
+// table gives as measured.
+struct TDesignCase {
+    const char* name;
+    int textHeight;
+    TSize lblMensajeText;
+    TSize lblClaveText;
+    TSize client;
+    TRect lblMensaje;
+    TRect lblClave;
+    TRect txtMensaje;
+    TRect btnCifrar;
+    TRect txtClave;
+};
+
+void PrintTo(const TDesignCase& c, std::ostream* out)
 {
-    const TFormLayout design = LayOutForm(13, {40, 13}, {27, 13});
-    for (const int textHeight : {8, 10, 16, 20, 26, 39, 64}) {
-        SCOPED_TRACE("text height " + std::to_string(textHeight));
-        const TSize lblMensajeText{Scaled(40, textHeight) + 3, textHeight};
-        const TSize lblClaveText{Scaled(27, textHeight) - 1, textHeight + 1};
-        const TFormLayout layout = LayOutForm(textHeight, lblMensajeText, lblClaveText);
-        EXPECT_EQ(layout.client, Scaled(design.client, textHeight));
-        EXPECT_EQ(layout.txtMensaje, Scaled(design.txtMensaje, textHeight));
-        EXPECT_EQ(layout.txtClave, Scaled(design.txtClave, textHeight));
-        EXPECT_EQ(layout.btnCifrar, Scaled(design.btnCifrar, textHeight));
-        const auto placed = [&](const TRect& designed, TSize text) {
-            const TPoint at = Scaled(TPoint{designed.left, designed.top}, textHeight);
-            return TRect{at.x, at.y, text.width, text.height};
-        };
-        EXPECT_EQ(layout.lblMensaje, placed(design.lblMensaje, lblMensajeText));
-        EXPECT_EQ(layout.lblClave, placed(design.lblClave, lblClaveText));
-    }
+    *out << c.name;
 }
+
+class DesignAtDpiTest : public testing::TestWithParam<TDesignCase> {};
+
+TEST_P(DesignAtDpiTest, EveryControlAtItsScaledPlace)
+{
+    const TDesignCase& c = GetParam();
+    const TFormLayout layout = LayOutForm(c.textHeight, c.lblMensajeText, c.lblClaveText);
+    EXPECT_EQ(layout.client, c.client);
+    EXPECT_EQ(layout.lblMensaje, c.lblMensaje);
+    EXPECT_EQ(layout.lblClave, c.lblClave);
+    EXPECT_EQ(layout.txtMensaje, c.txtMensaje);
+    EXPECT_EQ(layout.btnCifrar, c.btnCifrar);
+    EXPECT_EQ(layout.txtClave, c.txtClave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, DesignAtDpiTest,
+    testing::Values(
+        // Text height, the labels' texts as measured; then the client area,
+        // lblMensaje, lblClave, txtMensaje, btnCifrar and txtClave.
+        TDesignCase{"Dpi96", 13, {40, 13}, {27, 13}, {394, 75}, {16, 13, 40, 13}, {192, 13, 27, 13},
+                    {16, 32, 161, 21}, {304, 30, 75, 25}, {192, 32, 97, 21}},
+        TDesignCase{"Dpi120", 17, {49, 17}, {33, 17}, {515, 98}, {21, 17, 49, 17}, {251, 17, 33, 17},
+                    {21, 42, 211, 27}, {398, 39, 98, 33}, {251, 42, 127, 27}},
+        TDesignCase{"Dpi144", 21, {60, 21}, {41, 21}, {636, 121}, {26, 21, 60, 21}, {310, 21, 41, 21},
+                    {26, 52, 260, 34}, {491, 48, 121, 40}, {310, 52, 157, 34}}),
+    [](const testing::TestParamInfo<TDesignCase>& row) { return std::string(row.param.name); });
 
 struct TScaleCase {
     int value;
@@ -91,7 +135,7 @@ TEST(FormLayoutTest, EveryTextHeightKeepsControlsApartAndInside)
         SCOPED_TRACE("text height " + std::to_string(textHeight));
         // Labels about as wide as Tahoma draws them at this height.
         const TFormLayout layout =
-            LayOutForm(textHeight, {Scaled(40, textHeight), textHeight}, {Scaled(27, textHeight), textHeight});
+            LayOutForm(textHeight, {40 * textHeight / 13, textHeight}, {27 * textHeight / 13, textHeight});
         const std::vector<TRect> controls{layout.lblMensaje, layout.lblClave, layout.txtMensaje, layout.btnCifrar,
                                           layout.txtClave};
         for (std::size_t i = 0; i < controls.size(); ++i) {
