@@ -441,6 +441,25 @@ private slots:
         QCOMPARE(f.window->txtClave->text(), key);
     }
 
+    // A key that no one-line prompt could take back is refused before any
+    // question, in the error box; the boxes keep their texts.
+    void keyOfTwoLinesShowsTheErrorBox()
+    {
+        TFixture f;
+        f.SetTexts(QStringLiteral("hola"), QStringLiteral("cla\nve"));
+        QVERIFY(f.ShowActive());
+        TModalBoxCloser boxes;
+
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.front().text,
+                 QStringLiteral("The key has more than one line; give it as a single line."));
+        QCOMPARE(boxes.seen.front().icon, QMessageBox::Critical);
+        QCOMPARE(f.questionsAsked, 0);
+        QCOMPARE(f.FilesBesideTemplate(), QStringList{"corvane.dat"});
+        QCOMPARE(f.window->txtClave->text(), QStringLiteral("cla\nve"));
+    }
+
     void clickWritesGeneratedSource()
     {
         // Non-ASCII text shows the boxes reach the command in UTF-8.
