@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -37,6 +38,8 @@ namespace {
 // own executable, UiWindowTests.
 const QString KApplicationTitle = QStringLiteral("Uiwindowtests");
 
+// The golden files Demo.pas and Long.pas are this template filled
+// (tests/make_golden.py holds the same text).
 const QByteArray KTemplate = "program $NOMBREPROGRAMA$;\nconst\n  $mensajeCifrado$\nbegin\nend.\n";
 
 // The text a message box's label puts on the screen. A label shows rich
@@ -72,7 +75,7 @@ std::string DifferenceFromGolden(const QString& path, const char* golden)
 
 // What the independent reader of the sealed format makes of a file under a
 // key: its exit status (1: wrong key), the message and what it says on
-// standard error; nullopt when Python cannot be run.
+// standard error; nullopt without python3 or the openssl command it runs.
 struct TOpenedSealed {
     int exitCode = -1;
     QByteArray message;
@@ -81,6 +84,10 @@ struct TOpenedSealed {
 
 std::optional<TOpenedSealed> OpenSealed(const QString& path, const QString& key, const QDir& scratch)
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
+        return std::nullopt;
+    }
     QFile keyFile(scratch.filePath(QStringLiteral("key.txt")));
     if (!keyFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || keyFile.write(key.toUtf8()) < 0) {
         return TOpenedSealed{-1, {}, "cannot write the key file"};
@@ -511,7 +518,7 @@ private slots:
 
         const auto opened = OpenSealed(output.fileName(), key, QDir(f.dir.path()));
         if (!opened) {
-            QSKIP("python3 cannot be run to read the file back");
+            QSKIP("python3 and openssl are needed to read the file back");
         }
         QVERIFY2(opened->exitCode == 0, opened->said.constData());
         QCOMPARE(opened->message, QByteArray("Привет, señor €"));
