@@ -50,12 +50,12 @@ TEST(FormLayoutTest, LabelsOverTheirBoxesAndTheButtonOnTheirLine)
 // The design at the resolutions a user most often sets. The font is Tahoma
 // at 11 pixels per 96 pixels per inch: 11, 14 and 17 pixels at 96, 120 and
 // 144. Assumed: its text height is Tahoma's ascent plus descent (2049 and
-// 423 of 2048 units per em), each rounded to the nearest pixel as the
-// system's text metrics round them, so 11 + 2, 14 + 3 and 17 + 4. Every
-// place and size is the design's times that height over 13, worked out by
-// hand to the nearest pixel: at 17, 394 * 17 / 13 = 515.23 gives 515 and
-// 32 * 17 / 13 = 41.85 gives 42. A label is as large as its text, which the
-// table gives as measured.
+// 423 of 2048 units per em) in whole pixels as Wine's GDI gives them, the
+// ascent rounded and the descent's fraction dropped: 11 + 2, 14 + 2 and
+// 17 + 3. Every place and size is the design's times that height over 13,
+// worked out by hand to the nearest pixel: at 16, 394 * 16 / 13 = 484.92
+// gives 485 and 32 * 16 / 13 = 39.38 gives 39. A label is as large as its
+// text, here as Wine measures "Mensaje" and "Clave" at each height.
 struct TDesignCase {
     const char* name;
     int textHeight;
@@ -95,10 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         // lblMensaje, lblClave, txtMensaje, btnCifrar and txtClave.
         TDesignCase{"Dpi96", 13, {40, 13}, {27, 13}, {394, 75}, {16, 13, 40, 13}, {192, 13, 27, 13},
                     {16, 32, 161, 21}, {304, 30, 75, 25}, {192, 32, 97, 21}},
-        TDesignCase{"Dpi120", 17, {49, 17}, {33, 17}, {515, 98}, {21, 17, 49, 17}, {251, 17, 33, 17},
-                    {21, 42, 211, 27}, {398, 39, 98, 33}, {251, 42, 127, 27}},
-        TDesignCase{"Dpi144", 21, {60, 21}, {41, 21}, {636, 121}, {26, 21, 60, 21}, {310, 21, 41, 21},
-                    {26, 52, 260, 34}, {491, 48, 121, 40}, {310, 52, 157, 34}}),
+        TDesignCase{"Dpi120", 16, {59, 16}, {40, 16}, {485, 92}, {20, 16, 59, 16}, {236, 16, 40, 16},
+                    {20, 39, 198, 26}, {374, 37, 92, 31}, {236, 39, 119, 26}},
+        TDesignCase{"Dpi144", 20, {70, 20}, {47, 20}, {606, 115}, {25, 20, 70, 20}, {295, 20, 47, 20},
+                    {25, 49, 248, 32}, {468, 46, 115, 38}, {295, 49, 149, 32}}),
     [](const testing::TestParamInfo<TDesignCase>& row) { return std::string(row.param.name); });
 
 struct TScaleCase {
