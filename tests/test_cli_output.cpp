@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 // What corvane-cli makes of its inputs: the declaration from every key
-// source, the written source and its warnings, refused keys and inputs, a
+// source and byte for byte as tests/golden holds it, the written source and its warnings, refused keys and inputs, a
 // full disk, names in the system's code page, message files of every kind.
 #include "TestCli.h"
 #include "TestCodePage.h"
-#include "TestDeclaration.h"
+#include "TestGolden.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -22,10 +20,18 @@ namespace {
 namespace fs = std::filesystem;
 using corvane::test::CliPath;
 using corvane::test::CliTest;
+using corvane::test::GoldenFile;
 using corvane::test::HelloDeclaration;
 using corvane::test::ReadFile;
 using corvane::test::TRun;
 using corvane::test::WriteFile;
+
+// Fails, saying where, unless output is the golden file's bytes.
+void ExpectGolden(const std::string& output, const char* golden)
+{
+    const std::string difference = corvane::test::ByteDifference(output, GoldenFile(golden));
+    EXPECT_TRUE(difference.empty()) << golden << ": " << difference;
+}
 
 TEST_F(CliTest, DeclarationFromEveryKeySource)
 {
@@ -42,6 +48,33 @@ TEST_F(CliTest, DeclarationFromEveryKeySource)
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, HelloDeclaration);
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// Blanks and control bytes around either text do not count; a block whose
+// values all take three digits makes the longest line; more than ten blocks
+// take a two-digit upper bound and the last one is zero-filled.
+TEST_F(CliTest, DeclarationMatchesTheGoldenFiles)
+{
+    using namespace std::string_literals;
+    struct {
+        std::string message;
+        std::string key;
+        const char* golden;
+    } const cases[] = {
+        {" \t\0Hello from Corvane, 20\r\n"s, "\x01 secret \x20\n", "hello-from-corvane.decl"},
+        {"Wide block #8774", "secret", "wide-block.decl"},
+        // 163 letters: ten blocks and three bytes.
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ"
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG",
+         "k", "eleven-blocks.decl"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(folder_ / "msg.txt", c.message);
+        WriteFile(folder_ / "key.txt", c.key);
+        const TRun run = Run({"--declaration", "-f", "msg.txt", "-k", "key.txt"});
+        EXPECT_EQ(run.status, 0) << c.golden << run.err;
+        ExpectGolden(run.out, c.golden);
     }
 }
 
@@ -228,15 +261,10 @@ TEST_F(CliTest, FullDiskKeepsTheOldOutput)
 TEST_F(CliTest, StandardInputPassesEveryByte)
 {
     const std::string message = "line\r\nwith\x1a" "Ctrl-Z\rand CR\xff";
-    const std::optional<std::string> declaration = corvane::test::BuildCiphertextDeclaration(message, "k\x1ak");
-    ASSERT_TRUE(declaration.has_value());
-    std::string expected = *declaration + "\r";
-    std::replace(expected.begin(), expected.end(), '\r', '\n');
-
     WriteFile(folder_ / "key.txt", "k\x1ak\r\n");
     const TRun run = Run({"--declaration", "-f", "-", "-k", "key.txt"}, message);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, expected);
+    ExpectGolden(run.out, "standard-input-bytes.decl");
 }
 
 // A name outside ASCII in the system's encoding. Under code page 932 (run by
@@ -279,13 +307,10 @@ TEST_F(CodePageCliTest, NonAsciiOutputName)
 // report a size of 0 or a page, standard input as a file, and pipes.
 TEST_F(CliTest, MessageFilesOfEveryKind)
 {
-    std::ifstream in("/proc/version", std::ios::binary);
-    const std::string version((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string expected = *corvane::test::BuildCiphertextDeclaration(version, "secret") + "\r";
-    std::replace(expected.begin(), expected.end(), '\r', '\n');
-    const TRun proc = Run({"--declaration", "-f", "/proc/version"}, "", "secret");
+    // "Linux\n", whatever the kernel.
+    const TRun proc = Run({"--declaration", "-f", "/proc/sys/kernel/ostype"}, "", "secret");
     EXPECT_EQ(proc.status, 0) << proc.err;
-    EXPECT_EQ(proc.out, expected);
+    ExpectGolden(proc.out, "linux.decl");
 
     const std::string sys = "/sys/devices/system/cpu/online";
     if (fs::exists(sys)) {

@@ -5,10 +5,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace corvane::ui {
+
+// For failure messages: gtest finds these by the types' namespace.
+void PrintTo(const TSize& size, std::ostream* out)
+{
+    *out << size.width << "x" << size.height;
+}
+
+void PrintTo(const TRect& rect, std::ostream* out)
+{
+    *out << "(" << rect.left << ", " << rect.top << ") " << rect.width << "x" << rect.height;
+}
+
 namespace {
 
 // Where the design puts things: each label over its box, starting where the
@@ -34,28 +47,59 @@ TEST(FormLayoutTest, LabelsOverTheirBoxesAndTheButtonOnTheirLine)
     EXPECT_LT(layout.txtClave.left + layout.txtClave.width, layout.btnCifrar.left);
 }
 
-// Another font scales the whole design by its text height over 13, the
-// labels' places included; a label stays as large as its text.
-TEST(FormLayoutTest, EveryTextHeightScalesTheDesign)
+// The design at the resolutions a user most often sets. The font is Tahoma
+// at 11 pixels per 96 pixels per inch: 11, 14 and 17 pixels at 96, 120 and
+// 144. Assumed: its text height is Tahoma's ascent plus descent (2049 and
+// 423 of 2048 units per em) in whole pixels as Wine's GDI gives them, the
+// ascent rounded and the descent's fraction dropped: 11 + 2, 14 + 2 and
+// 17 + 3. Every place and size is the design's times that height over 13,
+// worked out by hand to the nearest pixel: at 16, 394 * 16 / 13 = 484.92
+// gives 485 and 32 * 16 / 13 = 39.38 gives 39. A label is as large as its
+// text, here as Wine measures "Mensaje" and "Clave" at each height.
+struct TDesignCase {
+    const char* name;
+    int textHeight;
+    TSize lblMensajeText;
+    TSize lblClaveText;
+    TSize client;
+    TRect lblMensaje;
+    TRect lblClave;
+    TRect txtMensaje;
+    TRect btnCifrar;
+    TRect txtClave;
+};
+
+void PrintTo(const TDesignCase& c, std::ostream* out)
 {
-    const TFormLayout design = LayOutForm(13, {40, 13}, {27, 13});
-    for (const int textHeight : {8, 10, 16, 20, 26, 39, 64}) {
-        SCOPED_TRACE("text height " + std::to_string(textHeight));
-        const TSize lblMensajeText{Scaled(40, textHeight) + 3, textHeight};
-        const TSize lblClaveText{Scaled(27, textHeight) - 1, textHeight + 1};
-        const TFormLayout layout = LayOutForm(textHeight, lblMensajeText, lblClaveText);
-        EXPECT_EQ(layout.client, Scaled(design.client, textHeight));
-        EXPECT_EQ(layout.txtMensaje, Scaled(design.txtMensaje, textHeight));
-        EXPECT_EQ(layout.txtClave, Scaled(design.txtClave, textHeight));
-        EXPECT_EQ(layout.btnCifrar, Scaled(design.btnCifrar, textHeight));
-        const auto placed = [&](const TRect& designed, TSize text) {
-            const TPoint at = Scaled(TPoint{designed.left, designed.top}, textHeight);
-            return TRect{at.x, at.y, text.width, text.height};
-        };
-        EXPECT_EQ(layout.lblMensaje, placed(design.lblMensaje, lblMensajeText));
-        EXPECT_EQ(layout.lblClave, placed(design.lblClave, lblClaveText));
-    }
+    *out << c.name;
 }
+
+class DesignAtDpiTest : public testing::TestWithParam<TDesignCase> {};
+
+TEST_P(DesignAtDpiTest, EveryControlAtItsScaledPlace)
+{
+    const TDesignCase& c = GetParam();
+    const TFormLayout layout = LayOutForm(c.textHeight, c.lblMensajeText, c.lblClaveText);
+    EXPECT_EQ(layout.client, c.client);
+    EXPECT_EQ(layout.lblMensaje, c.lblMensaje);
+    EXPECT_EQ(layout.lblClave, c.lblClave);
+    EXPECT_EQ(layout.txtMensaje, c.txtMensaje);
+    EXPECT_EQ(layout.btnCifrar, c.btnCifrar);
+    EXPECT_EQ(layout.txtClave, c.txtClave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, DesignAtDpiTest,
+    testing::Values(
+        // Text height, the labels' texts as measured; then the client area,
+        // lblMensaje, lblClave, txtMensaje, btnCifrar and txtClave.
+        TDesignCase{"Dpi96", 13, {40, 13}, {27, 13}, {394, 75}, {16, 13, 40, 13}, {192, 13, 27, 13},
+                    {16, 32, 161, 21}, {304, 30, 75, 25}, {192, 32, 97, 21}},
+        TDesignCase{"Dpi120", 16, {59, 16}, {40, 16}, {485, 92}, {20, 16, 59, 16}, {236, 16, 40, 16},
+                    {20, 39, 198, 26}, {374, 37, 92, 31}, {236, 39, 119, 26}},
+        TDesignCase{"Dpi144", 20, {70, 20}, {47, 20}, {606, 115}, {25, 20, 70, 20}, {295, 20, 47, 20},
+                    {25, 49, 248, 32}, {468, 46, 115, 38}, {295, 49, 149, 32}}),
+    [](const testing::TestParamInfo<TDesignCase>& row) { return std::string(row.param.name); });
 
 struct TScaleCase {
     int value;
@@ -91,7 +135,7 @@ TEST(FormLayoutTest, EveryTextHeightKeepsControlsApartAndInside)
         SCOPED_TRACE("text height " + std::to_string(textHeight));
         // Labels about as wide as Tahoma draws them at this height.
         const TFormLayout layout =
-            LayOutForm(textHeight, {Scaled(40, textHeight), textHeight}, {Scaled(27, textHeight), textHeight});
+            LayOutForm(textHeight, {40 * textHeight / 13, textHeight}, {27 * textHeight / 13, textHeight});
         const std::vector<TRect> controls{layout.lblMensaje, layout.lblClave, layout.txtMensaje, layout.btnCifrar,
                                           layout.txtClave};
         for (std::size_t i = 0; i < controls.size(); ++i) {

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CorvaneApplication.h"
 #include "CorvaneError.h"
-#include "Formats.h"
 #include "TestEngines.h"
-#include "TestDeclaration.h"
+#include "TestGolden.h"
 #include "ufrmMain.h"
 
 #include <QAccessible>
@@ -15,8 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -38,12 +39,9 @@ namespace {
 // own executable, UiWindowTests.
 const QString KApplicationTitle = QStringLiteral("Uiwindowtests");
 
+// The golden files Demo.pas and Long.pas are this template filled
+// (tests/make_golden.py holds the same text).
 const QByteArray KTemplate = "program $NOMBREPROGRAMA$;\nconst\n  $mensajeCifrado$\nbegin\nend.\n";
-
-std::string Bytes(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
 
 // The text a message box's label puts on the screen. A label shows rich
 // text without its tags and with its entities resolved, and takes a text
@@ -66,17 +64,46 @@ QString ShownText(const QMessageBox& box)
     return document.toPlainText();
 }
 
-// The generated file for the message and key under the window's template.
-QByteArray ExpectedSource(const QString& message, const QString& key, const QByteArray& programName)
+// "" when the file holds the golden file's bytes; else where they part.
+std::string DifferenceFromGolden(const QString& path, const char* golden)
 {
-    const std::optional<std::string> declaration = corvane::test::BuildCiphertextDeclaration(Bytes(message), Bytes(key));
-    if (!declaration) {
-        return "(nothing to encrypt)";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "cannot read " + path.toStdString();
     }
-    QByteArray expected = "program " + programName + ";\r\nconst\r\n  ";
-    expected += QByteArray::fromStdString(*declaration).replace("\r", "\r\n");
-    expected += "\r\nbegin\r\nend.\r\n";
-    return expected;
+    return corvane::test::ByteDifference(file.readAll().toStdString(), corvane::test::GoldenFile(golden));
+}
+
+// What the independent reader of the sealed format makes of a file under a
+// key: its exit status (1: wrong key), the message and what it says on
+// standard error; nullopt without python3 or the openssl command it runs.
+struct TOpenedSealed {
+    int exitCode = -1;
+    QByteArray message;
+    QByteArray said;
+};
+
+std::optional<TOpenedSealed> OpenSealed(const QString& path, const QString& key, const QDir& scratch)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
+        return std::nullopt;
+    }
+    QFile keyFile(scratch.filePath(QStringLiteral("key.txt")));
+    if (!keyFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || keyFile.write(key.toUtf8()) < 0) {
+        return TOpenedSealed{-1, {}, "cannot write the key file"};
+    }
+    keyFile.close();
+    QProcess reader;
+    reader.start(QStringLiteral("python3"),
+                 {QStringLiteral(CORVANE_SEALED_REFERENCE), QStringLiteral("open"), path, keyFile.fileName()});
+    if (!reader.waitForStarted()) {
+        return std::nullopt;
+    }
+    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit) {
+        return TOpenedSealed{-1, {}, "the reader did not finish"};
+    }
+    return TOpenedSealed{reader.exitCode(), reader.readAllStandardOutput(), reader.readAllStandardError()};
 }
 
 // Makes a folder the working folder while it lives.
@@ -422,9 +449,28 @@ private slots:
         QCOMPARE(f.window->txtClave->text(), key);
     }
 
+    // A key that no one-line prompt could take back is refused before any
+    // question, in the error box; the boxes keep their texts.
+    void keyOfTwoLinesShowsTheErrorBox()
+    {
+        TFixture f;
+        f.SetTexts(QStringLiteral("hola"), QStringLiteral("cla\nve"));
+        QVERIFY(f.ShowActive());
+        TModalBoxCloser boxes;
+
+        QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.front().text,
+                 QStringLiteral("The key has more than one line; give it as a single line."));
+        QCOMPARE(boxes.seen.front().icon, QMessageBox::Critical);
+        QCOMPARE(f.questionsAsked, 0);
+        QCOMPARE(f.FilesBesideTemplate(), QStringList{"corvane.dat"});
+        QCOMPARE(f.window->txtClave->text(), QStringLiteral("cla\nve"));
+    }
+
     void clickWritesGeneratedSource()
     {
-        // Non-ASCII text shows the boxes reach the command as locale bytes.
+        // Non-ASCII text shows the boxes reach the command in UTF-8.
         const QString message = QString::fromUtf8("  Nos vemos al amanecer, señor  ");
         const QString key = QString::fromUtf8("contraseña");
         TFixture f;
@@ -439,16 +485,16 @@ private slots:
         QCOMPARE(f.questionsAsked, 1);
         QCOMPARE(f.FilesBesideTemplate(), (QStringList{"Demo.pas", "corvane.dat"}));
 
-        QFile output(f.dir.filePath(QStringLiteral("Demo.pas")));
-        QVERIFY(output.open(QIODevice::ReadOnly));
-        QCOMPARE(output.readAll(), ExpectedSource(message, key, "Demo"));
+        const std::string difference = DifferenceFromGolden(f.dir.filePath(QStringLiteral("Demo.pas")), "Demo.pas");
+        QVERIFY2(difference.empty(), difference.c_str());
 
         QCOMPARE(f.window->txtMensaje->text(), message);
         QCOMPARE(f.window->txtClave->text(), key);
     }
 
     // A sealed template beside the program makes a sealed file, from text
-    // in any script: read back with the key, and refused with another.
+    // in any script: read back by the independent reader with the key, and
+    // refused with another.
     void sealedTemplateMakesASealedFile()
     {
         const QString message = QString::fromUtf8("  Привет, señor €  ");
@@ -471,11 +517,15 @@ private slots:
         const QByteArray written = output.readAll();
         QVERIFY(written.startsWith("program Sealed;\r\nconst\r\nSealHeader: array[0..24] of Byte = (67,86,83,49,84,"));
 
-        const std::string bytes = written.toStdString();
-        const corvane::TOpenedSource opened = corvane::OpenGeneratedSource(bytes, key.toStdString(), "Sealed.pas", corvane::MaxOpenedSealedIterations, corvane::test::FastestEngines());
-        QVERIFY(opened.format == &corvane::SealedFormat() && opened.keyMatched);
-        QCOMPARE(QString::fromStdString(opened.message), message.trimmed());
-        QVERIFY(!corvane::OpenGeneratedSource(bytes, "clave", "Sealed.pas", corvane::MaxOpenedSealedIterations, corvane::test::FastestEngines()).keyMatched);
+        const auto opened = OpenSealed(output.fileName(), key, QDir(f.dir.path()));
+        if (!opened) {
+            QSKIP("python3 and openssl are needed to read the file back");
+        }
+        QVERIFY2(opened->exitCode == 0, opened->said.constData());
+        QCOMPARE(opened->message, QByteArray("Привет, señor €"));
+        const auto wrongKey = OpenSealed(output.fileName(), QStringLiteral("clave"), QDir(f.dir.path()));
+        QCOMPARE(wrongKey->exitCode, 1);
+        QCOMPARE(wrongKey->said, QByteArray("Wrong key.\n"));
     }
 
     void cancelledQuestionWritesNothing_data()
@@ -549,13 +599,8 @@ private slots:
         QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
         QVERIFY(boxes.seen.isEmpty());
 
-        QFile output(f.dir.filePath(QStringLiteral("Long.pas")));
-        QVERIFY(output.open(QIODevice::ReadOnly));
-        const QByteArray written = output.readAll();
-        const QByteArray expected = ExpectedSource(message, key, "Long");
-        QVERIFY2(written == expected, qPrintable(QStringLiteral("%1 bytes written, %2 expected")
-                                                     .arg(written.size())
-                                                     .arg(expected.size())));
+        const std::string difference = DifferenceFromGolden(f.dir.filePath(QStringLiteral("Long.pas")), "Long.pas");
+        QVERIFY2(difference.empty(), difference.c_str());
     }
 
     // The offscreen platform knows the frame from the start; the window's

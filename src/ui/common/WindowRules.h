@@ -4,8 +4,6 @@
 // on the primary display.
 #pragma once
 
-#include <string_view>
-
 namespace corvane::ui {
 
 struct TPoint {
@@ -40,9 +38,6 @@ inline constexpr TPoint KLblClavePos{192, 13};
 inline constexpr TRect KTxtMensajeRect{16, 32, 161, 21};
 inline constexpr TRect KBtnCifrarRect{304, 30, 75, 25};
 inline constexpr TRect KTxtClaveRect{192, 32, 97, 21};
-
-inline constexpr std::string_view KWindowCaption = "Corvane - https://corvane.example.org";
-
 
 // The design font's height in pixels on a display of dpi pixels per inch,
 // rounded to the nearest pixel and never below one.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ufrmMain.h"
 
-#include "CorvaneError.h"
+#include "EncryptClick.h"
 #include "WindowRules.h"
+#include "WindowTexts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -61,6 +62,11 @@ std::string_view AsView(const QByteArray& bytes)
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Qt keeps a selection on screen while its window is inactive; here it shows
 // only in the box that has the focus.
 void HideSelectionWhileInactive(QLineEdit* edit)
@@ -84,20 +90,20 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCr
       FEngines(engines)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QString::fromUtf8(ui::KWindowCaption.data(), static_cast<qsizetype>(ui::KWindowCaption.size())));
+    setWindowTitle(FromUtf8(ui::KWindowCaption));
     setBackgroundRole(QPalette::Button);
     setFont(font);
 
     // Created bottom to top of the stacking order, labels first.
-    lblMensaje = new QLabel(QStringLiteral("Mensaje"), this);
+    lblMensaje = new QLabel(FromUtf8(ui::KLblMensajeText), this);
     lblMensaje->setObjectName(QStringLiteral("lblMensaje"));
-    lblClave = new QLabel(QStringLiteral("Clave"), this);
+    lblClave = new QLabel(FromUtf8(ui::KLblClaveText), this);
     lblClave->setObjectName(QStringLiteral("lblClave"));
 
     txtMensaje = new QLineEdit(this);
     txtMensaje->setObjectName(QStringLiteral("txtMensaje"));
 
-    btnCifrar = new QPushButton(QStringLiteral("Cifrar"), this);
+    btnCifrar = new QPushButton(FromUtf8(ui::KBtnCifrarText), this);
     btnCifrar->setObjectName(QStringLiteral("btnCifrar"));
     // Enter anywhere in the window must not press it; Enter on the button
     // itself is handled in eventFilter.
@@ -161,15 +167,8 @@ void TfrmMain::LayOut(int textHeight)
 
 void TfrmMain::btnCifrarClick()
 {
-    TGenerationRequest request;
-    request.message = TUserText::Typed(txtMensaje->text().toStdString());
-    request.key = [this] { return TUserText::Typed(txtClave->text().toStdString()); };
-    request.output = TSourceFileOutput{FTemplatePath, FAskSavePath};
-    // An empty box does nothing; a key no one-line prompt could take back
-    // is said.
-    if (GenerateSource(request, FEngines).status == TGenerationStatus::KeyHasLineBreak) {
-        throw TCorvaneError(std::string(KeyHasLineBreakText));
-    }
+    ui::EncryptClick({txtMensaje->text().toStdString(), [this] { return txtClave->text().toStdString(); },
+                      FTemplatePath, FAskSavePath, FEngines});
 }
 
 void TfrmMain::SendCommandEvent()

@@ -3,8 +3,10 @@
 
 #include "CorvaneApplication.h"
 #include "CorvaneError.h"
+#include "EncryptClick.h"
 #include "WideText.h"
 #include "WindowRules.h"
+#include "WindowTexts.h"
 
 #include <commdlg.h>
 
@@ -167,10 +169,13 @@ void TfrmMain::CreateControls()
     // protected, from ES_PASSWORD). The labels take no focus, so the tab
     // order stays txtMensaje, btnCifrar, txtClave. Labels without access
     // keys: "&" is shown as it is.
-    lblMensaje = create(0, L"Static", L"Mensaje", SS_LEFT | SS_NOPREFIX, KLblMensajeId);
+    const std::wstring lblMensajeText = platform::win32::WideFromUtf8(ui::KLblMensajeText);
+    const std::wstring btnCifrarText = platform::win32::WideFromUtf8(ui::KBtnCifrarText);
+    const std::wstring lblClaveText = platform::win32::WideFromUtf8(ui::KLblClaveText);
+    lblMensaje = create(0, L"Static", lblMensajeText.c_str(), SS_LEFT | SS_NOPREFIX, KLblMensajeId);
     txtMensaje = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, KTxtMensajeId);
-    btnCifrar = create(0, L"Button", L"Cifrar", WS_TABSTOP | BS_PUSHBUTTON, KBtnCifrarId);
-    lblClave = create(0, L"Static", L"Clave", SS_LEFT | SS_NOPREFIX, KLblClaveId);
+    btnCifrar = create(0, L"Button", btnCifrarText.c_str(), WS_TABSTOP | BS_PUSHBUTTON, KBtnCifrarId);
+    lblClave = create(0, L"Static", lblClaveText.c_str(), SS_LEFT | SS_NOPREFIX, KLblClaveId);
     txtClave = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_PASSWORD,
                       KTxtClaveId);
     for (HWND edit : {txtMensaje, txtClave}) {
@@ -217,15 +222,8 @@ void TfrmMain::Show()
 
 void TfrmMain::btnCifrarClick(HWND /*sender*/)
 {
-    TGenerationRequest request;
-    request.message = TUserText::Typed(Utf8WindowText(txtMensaje));
-    request.key = [this] { return TUserText::Typed(Utf8WindowText(txtClave)); };
-    request.output = TSourceFileOutput{FTemplatePath, FAskSavePath};
-    // An empty box does nothing; a key no one-line prompt could take back
-    // is said.
-    if (GenerateSource(request, FEngines).status == TGenerationStatus::KeyHasLineBreak) {
-        throw TCorvaneError(std::string(KeyHasLineBreakText));
-    }
+    ui::EncryptClick({Utf8WindowText(txtMensaje), [this] { return Utf8WindowText(txtClave); }, FTemplatePath,
+                      FAskSavePath, FEngines});
 }
 
 bool TfrmMain::IsOwnControl(HWND window) const noexcept
@@ -364,7 +362,7 @@ TAskSavePath SaveFileDialogQuestion()
         if (!::GetSaveFileNameW(&question)) {
             // Cancelled: nothing is written. Anything else is said.
             if (const DWORD error = ::CommDlgExtendedError(); error != 0) {
-                throw TCorvaneError("The save dialog failed (error " + std::to_string(error) + ")");
+                throw TCorvaneError(ui::SaveDialogFailedText(error));
             }
             return std::nullopt;
         }

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "EncryptClick.h"
+
+#include "CorvaneError.h"
+#include "WindowTexts.h"
+
+#include <optional>
+#include <string_view>
+
+namespace corvane::ui {
+
+namespace {
+
+// What the window says of a command that ended without writing; nothing
+// for an empty box or a cancelled question, which the user caused and sees.
+std::optional<std::string_view> StatusText(TGenerationStatus status) noexcept
+{
+    switch (status) {
+    case TGenerationStatus::KeyHasLineBreak:
+        return KKeyHasLineBreakText;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void EncryptClick(const TEncryptClick& click)
+{
+    TGenerationRequest request;
+    request.message = TUserText::Typed(click.message);
+    request.key = [&click] { return TUserText::Typed(click.key()); };
+    request.output = TSourceFileOutput{click.templatePath, click.askSavePath};
+    if (const std::optional<std::string_view> text = StatusText(GenerateSource(request, click.engines).status)) {
+        throw TCorvaneError(std::string(*text));
+    }
+}
+
+} // namespace corvane::ui

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// The click both windows share: what reaches the user of each way the
+// command can end, and the key box left unread when there is nothing to
+// encrypt.
+#include "CorvaneError.h"
+#include "EncryptClick.h"
+#include "TestEngines.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace corvane::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EncryptClickTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / (std::string("corvane-click-") + test->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        std::ofstream(folder_ / "corvane.dat", std::ios::binary) << "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+TEST_F(EncryptClickTest, EachEndSaysWhatTheUserIsToSee)
+{
+    struct {
+        const char* name;
+        std::string message;
+        std::string key;
+        bool answered;      // the question gives a path
+        int keysRead;
+        int questionsAsked;
+        const char* error;  // the error box's text before its "."; none when null
+    } const cases[] = {
+        {"written", "hola", "clave", true, 1, 1, nullptr},
+        {"question cancelled", "hola", "clave", false, 1, 1, nullptr},
+        {"message of blanks", " \t ", "clave", true, 0, 0, nullptr},
+        {"key of blanks", "hola", " \r\n ", true, 1, 0, nullptr},
+        {"key of two lines", "hola", " cla\nve ", true, 1, 0,
+         "The key has more than one line; give it as a single line"},
+        {"key split by a CR", "hola", "cla\rve", true, 1, 0,
+         "The key has more than one line; give it as a single line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int keysRead = 0;
+        int questionsAsked = 0;
+        const fs::path output = folder_ / "Demo.pas";
+        const TEncryptClick click{c.message,
+                                  [&] {
+                                      ++keysRead;
+                                      return c.key;
+                                  },
+                                  (folder_ / "corvane.dat").string(),
+                                  [&]() -> std::optional<std::string> {
+                                      ++questionsAsked;
+                                      return c.answered ? std::optional(output.string()) : std::nullopt;
+                                  },
+                                  test::FastestEngines()};
+        std::optional<std::string> error;
+        try {
+            EncryptClick(click);
+        } catch (const TCorvaneError& failure) {
+            error = failure.what();
+        }
+        EXPECT_EQ(error, c.error ? std::optional<std::string>(c.error) : std::nullopt);
+        EXPECT_EQ(keysRead, c.keysRead);
+        EXPECT_EQ(questionsAsked, c.questionsAsked);
+        EXPECT_EQ(fs::exists(output), c.error == nullptr && c.answered && c.questionsAsked == 1);
+        fs::remove(output);
+    }
+}
+
+} // namespace
+} // namespace corvane::ui
