@@ -56,7 +56,12 @@ void BM_BuildCiphertextDeclaration(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_BuildCiphertextDeclaration)->Arg(16)->Arg(1 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildCiphertextDeclaration)
+    ->Arg(16)
+    ->Arg(1 << 10)
+    ->Arg(1 << 20)
+    ->Arg(16 << 20)
+    ->Unit(benchmark::kMicrosecond);
 
 // The cipher alone, to set against the whole command: the rest is formatting.
 void BM_AESEncryptBlockCBC(benchmark::State& state)

@@ -62,11 +62,12 @@ int main(int argc, char** argv)
                         engine == corvane::TSHA256Engine::SHANI ? "SHANI" : "Portable");
             continue;
         }
-        contenders.push_back({engine == corvane::TSHA256Engine::SHANI ? "corvane SHANI" : "corvane Portable", [&, engine] {
-                                  TKey key{};
-                                  corvane::PBKDF2HMACSHA256(passwordBytes, salt, iterations, key, engine);
-                                  return key;
-                              }});
+        contenders.push_back(
+            {engine == corvane::TSHA256Engine::SHANI ? "corvane SHANI" : "corvane Portable", [&, engine] {
+                 TKey key{};
+                 corvane::PBKDF2HMACSHA256(passwordBytes, salt, iterations, key, engine);
+                 return key;
+             }});
     }
 
     for (int run = 0; run < runs; ++run) {

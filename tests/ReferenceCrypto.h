@@ -73,10 +73,10 @@ inline std::string ReferenceAES256CBC(const TReferenceDigest& key, std::string_v
     }
     std::string ciphertext(data.size(), '\0');
     ULONG written = 0;
-    const NTSTATUS status = ::BCryptEncrypt(keyHandle, detail::Bytes(data), static_cast<ULONG>(data.size()), nullptr,
-                                            iv.data(), static_cast<ULONG>(iv.size()),
-                                            reinterpret_cast<PUCHAR>(ciphertext.data()),
-                                            static_cast<ULONG>(ciphertext.size()), &written, 0);
+    const NTSTATUS status =
+        ::BCryptEncrypt(keyHandle, detail::Bytes(data), static_cast<ULONG>(data.size()), nullptr, iv.data(),
+                        static_cast<ULONG>(iv.size()), reinterpret_cast<PUCHAR>(ciphertext.data()),
+                        static_cast<ULONG>(ciphertext.size()), &written, 0);
     ::BCryptDestroyKey(keyHandle);
     if (status != 0 || written != data.size()) {
         throw std::runtime_error("BCryptEncrypt failed");
@@ -96,8 +96,7 @@ inline TReferenceDigest ReferenceSHA256(std::string_view bytes)
 inline std::string ReferenceAES256CBC(const TReferenceDigest& key, std::string_view data, TReferenceIV iv = {})
 {
     std::string ciphertext(data.size(), '\0');
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int written = 0;
     EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data());
     EVP_CIPHER_CTX_set_padding(context.get(), 0);

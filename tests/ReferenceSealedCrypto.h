@@ -84,8 +84,7 @@ inline TReferenceBytes ReferencePBKDF2HMACSHA256(std::span<const std::uint8_t> p
 inline TReferenceBytes ReferenceAES256CBCPadded(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
                                                 std::span<const std::uint8_t> plaintext)
 {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     TReferenceBytes ciphertext(plaintext.size() + 16);
     int written = 0, last = 0;
     if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1 ||

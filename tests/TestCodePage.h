@@ -29,8 +29,8 @@ inline void ExpectTheCodePageThisRunAsksFor()
     }
     const char* lang = std::getenv("LC_ALL");
 #ifdef _WIN32
-    EXPECT_EQ(std::to_string(::GetACP()), asked) << "LC_ALL=" << (lang ? lang : "")
-                                                 << " gave another code page: is that locale generated on Linux?";
+    EXPECT_EQ(std::to_string(::GetACP()), asked)
+        << "LC_ALL=" << (lang ? lang : "") << " gave another code page: is that locale generated on Linux?";
 #else
     // Texts are UTF-8 under every locale here; the locale must exist all the same.
     EXPECT_NE(std::setlocale(LC_ALL, ""), nullptr) << "LC_ALL=" << (lang ? lang : "") << " is not installed";
@@ -45,7 +45,7 @@ inline std::optional<std::string> InSystemEncoding(const std::string& utf8)
 #ifdef _WIN32
     std::wstring wide(utf8.size(), L'\0');
     wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                                wide.data(), static_cast<int>(wide.size()))));
+                                                               wide.data(), static_cast<int>(wide.size()))));
     std::string ansi(4 * wide.size(), '\0');
     BOOL substituted = FALSE;
     ansi.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),

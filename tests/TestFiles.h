@@ -53,16 +53,40 @@ inline unsigned long ProcessId()
 // Failure reasons as this system words them (in its language, too): the
 // expected messages are built from them at run time.
 #ifdef _WIN32
-inline std::string FileNotFoundText() { return platform::SystemErrorText(ERROR_FILE_NOT_FOUND); }
-inline std::string FolderNotFoundText() { return platform::SystemErrorText(ERROR_PATH_NOT_FOUND); }
+inline std::string FileNotFoundText()
+{
+    return platform::SystemErrorText(ERROR_FILE_NOT_FOUND);
+}
+inline std::string FolderNotFoundText()
+{
+    return platform::SystemErrorText(ERROR_PATH_NOT_FOUND);
+}
 // Windows opens no folder as a file, nor replaces one, and says so.
-inline std::string IsAFolderText() { return platform::SystemErrorText(ERROR_ACCESS_DENIED); }
-inline std::string AccessDeniedText() { return platform::SystemErrorText(ERROR_ACCESS_DENIED); }
+inline std::string IsAFolderText()
+{
+    return platform::SystemErrorText(ERROR_ACCESS_DENIED);
+}
+inline std::string AccessDeniedText()
+{
+    return platform::SystemErrorText(ERROR_ACCESS_DENIED);
+}
 #else
-inline std::string FileNotFoundText() { return platform::SystemErrorText(ENOENT); }
-inline std::string FolderNotFoundText() { return platform::SystemErrorText(ENOENT); }
-inline std::string IsAFolderText() { return platform::SystemErrorText(EISDIR); }
-inline std::string AccessDeniedText() { return platform::SystemErrorText(EACCES); }
+inline std::string FileNotFoundText()
+{
+    return platform::SystemErrorText(ENOENT);
+}
+inline std::string FolderNotFoundText()
+{
+    return platform::SystemErrorText(ENOENT);
+}
+inline std::string IsAFolderText()
+{
+    return platform::SystemErrorText(EISDIR);
+}
+inline std::string AccessDeniedText()
+{
+    return platform::SystemErrorText(EACCES);
+}
 #endif
 
 inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
@@ -186,18 +210,30 @@ public:
 #endif
     }
 
-    bool Available() const { return folder_.has_value(); }
+    bool Available() const
+    {
+        return folder_.has_value();
+    }
     static std::string SkipReason()
     {
         return "no small disk to fill: tools/test-windows.sh mounts one and names it in CORVANE_TEST_SMALL_DISK";
     }
-    const std::filesystem::path& Folder() const { return *folder_; }
+    const std::filesystem::path& Folder() const
+    {
+        return *folder_;
+    }
 
 #ifdef _WIN32
     struct TFull {};
-    TFull Fill() const { return {}; }
+    TFull Fill() const
+    {
+        return {};
+    }
 #else
-    TFileSizeLimit Fill() const { return TFileSizeLimit(8192); }
+    TFileSizeLimit Fill() const
+    {
+        return TFileSizeLimit(8192);
+    }
 #endif
 
 private:

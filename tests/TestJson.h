@@ -119,11 +119,21 @@ private:
             }
             c = text[at++];
             switch (c) {
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u':
                 if (at + 4 > text.size()) {
                     Fail(at, "short \\u escape");
@@ -131,7 +141,9 @@ private:
                 AppendUTF8(out, static_cast<unsigned>(std::stoul(std::string(text.substr(at, 4)), nullptr, 16)));
                 at += 4;
                 break;
-            default: out += c; break; // \" \\ \/
+            default:
+                out += c;
+                break; // \" \\ \/
             }
         }
         Take(text, at, '"');

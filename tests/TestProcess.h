@@ -130,8 +130,8 @@ inline TRun RunProgram(const std::string& program, const std::vector<std::string
     startup.hStdError = detail::InheritableFile(err, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
     if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                         CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
-                         environment.data(), folder.c_str(), &startup, &process)) {
+                         CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(), folder.c_str(), &startup,
+                         &process)) {
         ::WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 0;
         ::GetExitCodeProcess(process.hProcess, &status);

@@ -65,9 +65,9 @@ testing::AssertionResult SameBlocks(const TBytes& expected, const TBytes& actual
         const std::span<const std::uint8_t> want(expected.data() + offset, length);
         const std::span<const std::uint8_t> got(actual.data() + offset, length);
         if (!std::equal(want.begin(), want.end(), got.begin())) {
-            return testing::AssertionFailure() << "block " << offset / 16 << " of " << expected.size() / 16
-                                               << "\n  expected " << test::ToHex(want) << "\n  actual   "
-                                               << test::ToHex(got);
+            return testing::AssertionFailure()
+                   << "block " << offset / 16 << " of " << expected.size() / 16 << "\n  expected " << test::ToHex(want)
+                   << "\n  actual   " << test::ToHex(got);
         }
     }
     return testing::AssertionSuccess();
@@ -131,20 +131,19 @@ TEST_P(AESEncryptCBCVectorTest, MatchesPublishedVector)
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, AESEncryptCBCVectorTest,
-    testing::Combine(
-        Engines,
-        testing::Values(
-            // One block under the zero initial vector is the bare cipher.
-            TCBCVector{"fips197_c3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-                       "00000000000000000000000000000000", "00112233445566778899aabbccddeeff",
-                       "8ea2b7ca516745bfeafc49904b496089", "FIPS 197 Appendix C.3"},
-            TCBCVector{"sp800_38a_f25", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
-                       "000102030405060708090a0b0c0d0e0f",
-                       "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-                       "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710",
-                       "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-                       "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b",
-                       "NIST SP 800-38A F.2.5, CBC-AES256.Encrypt"})),
+    testing::Combine(Engines,
+                     testing::Values(
+                         // One block under the zero initial vector is the bare cipher.
+                         TCBCVector{"fips197_c3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+                                    "00000000000000000000000000000000", "00112233445566778899aabbccddeeff",
+                                    "8ea2b7ca516745bfeafc49904b496089", "FIPS 197 Appendix C.3"},
+                         TCBCVector{"sp800_38a_f25", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+                                    "000102030405060708090a0b0c0d0e0f",
+                                    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                                    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710",
+                                    "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+                                    "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b",
+                                    "NIST SP 800-38A F.2.5, CBC-AES256.Encrypt"})),
     [](const auto& row) { return EngineName(std::get<0>(row.param)) + "_" + std::get<1>(row.param).name; });
 
 // A random message of `blocks` whole blocks, key and initial vector drawn
@@ -204,8 +203,8 @@ TEST_P(AESEncryptCBCRandomTest, MatchesTheReferenceInOneCallAndInPieces)
     expected.insert(expected.end(), input.message.begin() + static_cast<std::ptrdiff_t>(wholeLength),
                     input.message.end());
     const TAESExpandedKey expandedKey = ExpandedKey(input.key);
-    const TAESState lastBlock = Case().blocks == 0 ? StateFromBytes(input.iv)
-                                                   : StateFromBytes(std::span(expected).subspan(wholeLength - 16));
+    const TAESState lastBlock =
+        Case().blocks == 0 ? StateFromBytes(input.iv) : StateFromBytes(std::span(expected).subspan(wholeLength - 16));
 
     TBytes whole = input.message;
     TAESState chain = StateFromBytes(input.iv);
@@ -238,17 +237,16 @@ TEST_P(AESEncryptCBCRandomTest, MatchesTheReferenceInOneCallAndInPieces)
     EXPECT_EQ(test::ToHex(chain), test::ToHex(lastBlock)) << "chain out of decryption";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, AESEncryptCBCRandomTest,
-                         testing::Combine(Engines, testing::Values(TRandomCase{0, 0}, TRandomCase{0, 7},
-                                                                   TRandomCase{1, 0}, TRandomCase{2, 0},
-                                                                   TRandomCase{3, 0}, TRandomCase{17, 0},
-                                                                   TRandomCase{64, 15}, TRandomCase{1001, 0},
-                                                                   TRandomCase{4097, 0})),
-                         [](const auto& row) {
-                             const TRandomCase& c = std::get<1>(row.param);
-                             return EngineName(std::get<0>(row.param)) + "_" + std::to_string(c.blocks) +
-                                    "_blocks_" + std::to_string(c.strayBytes) + "_stray";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AESEncryptCBCRandomTest,
+    testing::Combine(Engines, testing::Values(TRandomCase{0, 0}, TRandomCase{0, 7}, TRandomCase{1, 0},
+                                              TRandomCase{2, 0}, TRandomCase{3, 0}, TRandomCase{17, 0},
+                                              TRandomCase{64, 15}, TRandomCase{1001, 0}, TRandomCase{4097, 0})),
+    [](const auto& row) {
+        const TRandomCase& c = std::get<1>(row.param);
+        return EngineName(std::get<0>(row.param)) + "_" + std::to_string(c.blocks) + "_blocks_" +
+               std::to_string(c.strayBytes) + "_stray";
+    });
 
 // The engine asked for runs where this processor has it (as the system
 // reports it), the portable one where it does not, and each call says which

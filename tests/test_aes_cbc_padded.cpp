@@ -110,7 +110,8 @@ TEST_P(AESCBCPaddedTest, MatchesTheReferenceAndDecryptsBack)
         const TBytes ciphertext = AESEncryptCBCPadded(Engine(), expandedKey, StateFromBytes(iv), message);
         EXPECT_EQ(test::ToHex(ciphertext), test::ToHex(test::ReferenceAES256CBCPadded(key, iv, message)))
             << length << " bytes";
-        const std::optional<TBytes> decrypted = AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, StateFromBytes(iv), ciphertext);
+        const std::optional<TBytes> decrypted =
+            AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, StateFromBytes(iv), ciphertext);
         ASSERT_TRUE(decrypted.has_value()) << length << " bytes: own ciphertext refused";
         EXPECT_EQ(test::ToHex(*decrypted), test::ToHex(message)) << length << " bytes";
     }
@@ -125,7 +126,8 @@ TEST(AESDecryptCBCPaddedTest, RefusesPartialAndEmptyCiphertexts)
 {
     const TAESExpandedKey expandedKey = ExpandedKey(TBytes(32, 0x01));
     for (const std::size_t length : {0, 1, 15, 17, 31, 33}) {
-        EXPECT_FALSE(AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, TAESState{}, TBytes(length, 0x10)).has_value())
+        EXPECT_FALSE(
+            AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, TAESState{}, TBytes(length, 0x10)).has_value())
             << length << " bytes";
     }
 }
@@ -141,7 +143,8 @@ TEST(AESDecryptCBCPaddedTest, PaddingLengthsAtTheirEdges)
         TBytes block(16, value);
         TAESState chain{};
         AESEncryptCBC(TAESEngine::Portable, expandedKey, chain, block);
-        const std::optional<TBytes> decrypted = AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, TAESState{}, block);
+        const std::optional<TBytes> decrypted =
+            AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, TAESState{}, block);
         EXPECT_EQ(decrypted.has_value(), n >= 1 && n <= 16) << "padding byte " << n;
         if (decrypted) {
             EXPECT_EQ(decrypted->size(), 16 - n) << "padding byte " << n;

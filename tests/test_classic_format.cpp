@@ -129,15 +129,15 @@ TEST_P(CrossCheckTest, MatchesOpenSslAes256Cbc)
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, CrossCheckTest,
-    testing::Values(TCrossCheckCase{"len1", "x", "k"},
-                    TCrossCheckCase{"len15", Repeated(15), "key"},
+    testing::Values(TCrossCheckCase{"len1", "x", "k"}, TCrossCheckCase{"len15", Repeated(15), "key"},
                     TCrossCheckCase{"len16_one_block", Repeated(16), "key"},
-                    TCrossCheckCase{"len17", Repeated(17), "key"},
-                    TCrossCheckCase{"len31", Repeated(31), "key"},
-                    TCrossCheckCase{"len32", Repeated(32), "key"},
-                    TCrossCheckCase{"len33", Repeated(33), "key"},
+                    TCrossCheckCase{"len17", Repeated(17), "key"}, TCrossCheckCase{"len31", Repeated(31), "key"},
+                    TCrossCheckCase{"len32", Repeated(32), "key"}, TCrossCheckCase{"len33", Repeated(33), "key"},
                     TCrossCheckCase{"len1000", Repeated(1000), "a longer pass phrase with spaces"},
-                    TCrossCheckCase{"high_bytes", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \x80\xFF\xFE", "cl\xC3\xA1ve \xFF"},
+                    TCrossCheckCase{"high_bytes",
+                                    "Gr\xC3\xBC\xC3\x9F"
+                                    "e \xE2\x82\xAC \x80\xFF\xFE",
+                                    "cl\xC3\xA1ve \xFF"},
                     TCrossCheckCase{"blanks_around", "\t\r\n  inner  spaces  \x1f\x20\0"s, " \x7f key\x7f "},
                     TCrossCheckCase{"inner_nul", "before\0after"s, "k\0ey"s},
                     TCrossCheckCase{"long_key", "short", Repeated(300)},

@@ -87,7 +87,7 @@ TEST_F(CliBoundsTest, KeyIsReadUpTo64KiBFromEverySource)
 // for writing and for --open, in both formats.
 TEST_F(CliBoundsTest, OneKeyWhateverItsFileEncodingInBothFormats)
 {
-    const std::string utf8 = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87";           // ключ
+    const std::string utf8 = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87";                         // ключ
     const std::string utf16le = "\xFF\xFE\x3A\x04\x3B\x04\x4E\x04\x47\x04\r\x00\n\x00"s; // with PowerShell's CR LF
     const std::string utf16be = "\xFE\xFF\x04\x3A\x04\x3B\x04\x4E\x04\x47"s;
     WriteFile(folder_ / "utf8.txt", utf8 + "\n");
@@ -113,7 +113,8 @@ TEST_F(CliBoundsTest, OneKeyWhateverItsFileEncodingInBothFormats)
             ASSERT_EQ(written.status, 0) << templateName << " " << writtenWith << ": " << written.err;
             for (const char* openedWith : {"utf8.txt", "le.txt", "be.txt"}) {
                 const TRun opened = Run({"--open", "Demo.pas", "-k", openedWith});
-                EXPECT_EQ(opened.status, 0) << templateName << " " << writtenWith << " " << openedWith << ": " << opened.err;
+                EXPECT_EQ(opened.status, 0)
+                    << templateName << " " << writtenWith << " " << openedWith << ": " << opened.err;
                 EXPECT_EQ(opened.out, templateName == "classic.dat"s ? "the message" : "the message\n")
                     << templateName << " " << writtenWith << " " << openedWith;
             }
@@ -147,7 +148,8 @@ TEST_F(CliBoundsTest, OpenRefusesTheTwoLineKeyThatWritingRefuses)
             arguments.insert(arguments.end(), Few.begin(), Few.end());
         }
         ASSERT_EQ(Run(arguments).status, 0) << templateName;
-        for (const TRun& run : {Run({"--open", "Demo.pas", "-k", "two-lines.txt"}), Run({"--open", "Demo.pas"}, "", "a\rb")}) {
+        for (const TRun& run :
+             {Run({"--open", "Demo.pas", "-k", "two-lines.txt"}), Run({"--open", "Demo.pas"}, "", "a\rb")}) {
             EXPECT_EQ(run.status, 1) << templateName;
             EXPECT_EQ(run.err, refusal) << templateName;
             EXPECT_EQ(run.out, "") << templateName;
@@ -189,22 +191,27 @@ TEST_P(CliOversizedTest, EndlessAndOversizedInputsAreRefusedWithoutReadingThemWh
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, CliOversizedTest,
-    testing::Values(
-        TOversizedCase{"classic_message", {"-o", "Demo", "-t", "classic.dat", "-f", "/dev/zero", "-k", "key.txt"},
-                       MessageTooLarge},
-        TOversizedCase{"sealed_bytes",
-                       {"-o", "Demo", "-t", "sealed.dat", "--binary", "-f", "/dev/zero", "-k", "key.txt"},
-                       MessageTooLarge},
-        TOversizedCase{"sealed_text", {"--declaration", "--sealed", "-f", "/dev/zero", "-k", "key.txt"},
-                       MessageTooLarge},
-        TOversizedCase{"open_over_1_GiB", {"--open", "Huge.pas", "-k", "key.txt"},
-                       "corvane-cli: \"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB.\n"},
-        TOversizedCase{"open_fifo", {"--open", "fifo.pas", "-k", "key.txt"},
-                       "corvane-cli: Cannot open file \"fifo.pas\". Not a regular file.\n"},
-        TOversizedCase{"open_device", {"--open", "/dev/zero", "-k", "key.txt"},
-                       "corvane-cli: Cannot open file \"/dev/zero\". Not a regular file.\n"},
-        TOversizedCase{"template_over_1_GiB", {"-o", "Demo", "-t", "Huge.pas", "-f", "msg.txt", "-k", "key.txt"},
-                       "corvane-cli: Cannot open file \"Huge.pas\". The template is larger than 1 GiB.\n"}),
+    testing::Values(TOversizedCase{"classic_message",
+                                   {"-o", "Demo", "-t", "classic.dat", "-f", "/dev/zero", "-k", "key.txt"},
+                                   MessageTooLarge},
+                    TOversizedCase{"sealed_bytes",
+                                   {"-o", "Demo", "-t", "sealed.dat", "--binary", "-f", "/dev/zero", "-k", "key.txt"},
+                                   MessageTooLarge},
+                    TOversizedCase{"sealed_text",
+                                   {"--declaration", "--sealed", "-f", "/dev/zero", "-k", "key.txt"},
+                                   MessageTooLarge},
+                    TOversizedCase{"open_over_1_GiB",
+                                   {"--open", "Huge.pas", "-k", "key.txt"},
+                                   "corvane-cli: \"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB.\n"},
+                    TOversizedCase{"open_fifo",
+                                   {"--open", "fifo.pas", "-k", "key.txt"},
+                                   "corvane-cli: Cannot open file \"fifo.pas\". Not a regular file.\n"},
+                    TOversizedCase{"open_device",
+                                   {"--open", "/dev/zero", "-k", "key.txt"},
+                                   "corvane-cli: Cannot open file \"/dev/zero\". Not a regular file.\n"},
+                    TOversizedCase{"template_over_1_GiB",
+                                   {"-o", "Demo", "-t", "Huge.pas", "-f", "msg.txt", "-k", "key.txt"},
+                                   "corvane-cli: Cannot open file \"Huge.pas\". The template is larger than 1 GiB.\n"}),
     [](const testing::TestParamInfo<TOversizedCase>& row) { return std::string(row.param.name); });
 
 // Told before the derivation starts, which at the largest count takes
@@ -237,8 +244,9 @@ TEST_F(CliBoundsTest, TooManyIterationsAreWarnedOfBeforeDeriving)
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(stillRunning) << "ended before it was stopped: " << corvane::test::DescribeStatus(status);
-    EXPECT_EQ(err, "corvane-cli: warning: 4294967295 iterations are more than --open tries (50000000); the program "
-                   "still opens it, slowly\n");
+    EXPECT_EQ(err,
+              "corvane-cli: warning: 4294967295 iterations are more than --open tries (50000000); the program "
+              "still opens it, slowly\n");
 }
 #endif
 

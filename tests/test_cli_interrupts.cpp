@@ -77,7 +77,7 @@ std::optional<int> RunAndSignalAt(const fs::path& folder, std::vector<std::strin
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     signalled = false;
     int passOn = 0;
-    std::uint64_t call = 0;     // the system call of the last entry stop
+    std::uint64_t call = 0; // the system call of the last entry stop
     std::uint64_t callArguments[3] = {};
     long long output = -1; // the new output's descriptor, once opened
     for (;;) {
@@ -131,7 +131,7 @@ struct TInterruptedWrite {
     const char* name;
     int signal;
     TWriteStage stage;
-    bool unnamedRefused;        // as a file system without O_TMPFILE
+    bool unnamedRefused;      // as a file system without O_TMPFILE
     std::size_t messageBytes; // many times what one write takes, for a kill mid-way
 };
 
@@ -154,9 +154,8 @@ TEST_P(InterruptedWriteTest, LeavesNoTemporaryFileAndTheOldOutputWhole)
     WriteFile(out / "Demo.pas", "the previous program");
 
     bool signalled = false;
-    const std::optional<int> status =
-        RunAndSignalAt(folder_, {"-o", "out/Demo", "-t", "my.dat", "-f", "msg.txt"}, "secret", c.unnamedRefused,
-                       c.signal, c.stage, signalled);
+    const std::optional<int> status = RunAndSignalAt(folder_, {"-o", "out/Demo", "-t", "my.dat", "-f", "msg.txt"},
+                                                     "secret", c.unnamedRefused, c.signal, c.stage, signalled);
     if (!status) {
         GTEST_SKIP() << "corvane-cli cannot be traced here";
     }
@@ -192,7 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TInterruptedWrite{"named_sigterm_once_written", SIGTERM, TWriteStage::ContentWritten, true, Small},
                     TInterruptedWrite{"named_sighup_midway", SIGHUP, TWriteStage::ContentWritten, true, Large}),
     [](const testing::TestParamInfo<TInterruptedWrite>& row) { return row.param.name; });
-
 
 } // namespace
 #endif

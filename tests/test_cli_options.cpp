@@ -89,8 +89,9 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrongInOneLine)
     // Without a terminal, a key source is all that is missing.
     const TRun noKey = Run({"--declaration", "-m", "a"}, "not read");
     EXPECT_EQ(noKey.status, 2);
-    EXPECT_EQ(noKey.err, "corvane-cli: no key: give -k FILE, set CORVANE_KEY or run on a terminal\n"
-                         "Try 'corvane-cli --help'.\n");
+    EXPECT_EQ(noKey.err,
+              "corvane-cli: no key: give -k FILE, set CORVANE_KEY or run on a terminal\n"
+              "Try 'corvane-cli --help'.\n");
 }
 
 std::string WithCrLf(std::string_view lines)
@@ -137,8 +138,7 @@ TEST_F(CliTest, EverySpellingOfTheOptions)
         const TRun run = Run(arguments);
         EXPECT_EQ(run.status, 0) << testing::PrintToString(arguments) << run.err;
         EXPECT_EQ(run.out + run.err, "");
-        EXPECT_EQ(ReadFile(folder_ / "Demo.pas"),
-                  "program Demo;\r\n" + WithCrLf(HelloDeclaration))
+        EXPECT_EQ(ReadFile(folder_ / "Demo.pas"), "program Demo;\r\n" + WithCrLf(HelloDeclaration))
             << testing::PrintToString(arguments);
     }
 }
@@ -220,9 +220,9 @@ TEST_F(CliTest, HelpAndVersionToAFullOrClosedOutputFail)
             int status = 0;
             ::waitpid(pid, &status, 0);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option << (closed ? " closed" : " full");
-            EXPECT_EQ(ReadFile(folder_ / "err"),
-                      "corvane-cli: Cannot write to standard output. " +
-                          corvane::platform::SystemErrorText(closed ? EBADF : ENOSPC) + ".\n")
+            EXPECT_EQ(ReadFile(folder_ / "err"), "corvane-cli: Cannot write to standard output. " +
+                                                     corvane::platform::SystemErrorText(closed ? EBADF : ENOSPC) +
+                                                     ".\n")
                 << option;
         }
     }

@@ -89,7 +89,8 @@ TEST_F(CliTest, NothingToEncryptExitsOneWithTheReason)
         {{"--declaration", "-m", " "}, "secret", "corvane-cli: nothing to encrypt: the message is empty\n"},
         {{"--declaration", "-f", "blank.txt"}, "", "corvane-cli: nothing to encrypt: the message is empty\n"},
         {{"--declaration", "-m", "text"}, " \n", "corvane-cli: nothing to encrypt: the key is empty\n"},
-        {{"--declaration", "-m", "text", "-k", "blank.txt"}, std::nullopt,
+        {{"--declaration", "-m", "text", "-k", "blank.txt"},
+         std::nullopt,
          "corvane-cli: nothing to encrypt: the key is empty\n"},
     };
     for (const auto& c : cases) {
@@ -113,9 +114,11 @@ TEST_F(CliTest, WarnsOfOutputsThatWillNotCompile)
     } const cases[] = {
         {named, "Demo_2", "Demo_2.pas", ""},
         {named, "_x", "_x.pas", ""},
-        {named, "my-tool.txt", "my-tool.pas", "the name \"my-tool\" is not a Pascal identifier, so my-tool.pas will not compile"},
+        {named, "my-tool.txt", "my-tool.pas",
+         "the name \"my-tool\" is not a Pascal identifier, so my-tool.pas will not compile"},
         {named, "1st", "1st.pas", "the name \"1st\" is not a Pascal identifier, so 1st.pas will not compile"},
-        {named, "my tool", "my tool.pas", "the name \"my tool\" is not a Pascal identifier, so my tool.pas will not compile"},
+        {named, "my tool", "my tool.pas",
+         "the name \"my tool\" is not a Pascal identifier, so my tool.pas will not compile"},
         {named, ".hidden", ".pas", "the name \"\" is not a Pascal identifier, so .pas will not compile"},
         {named, "begin", "begin.pas", "the name \"begin\" is a reserved word in Pascal, so begin.pas will not compile"},
         {named, "Unit.txt", "Unit.pas", "the name \"Unit\" is a reserved word in Pascal, so Unit.pas will not compile"},
@@ -211,8 +214,8 @@ TEST_F(CliTest, WritesTheSourceFromTheTemplate)
     // Without -t the template beside corvane-cli is the one the window uses.
     const TRun shipped = Run({"-o", "sub.dir/Shipped", "-m", "x"}, "", "k");
     EXPECT_EQ(shipped.status, 1);
-    EXPECT_EQ(shipped.err,
-              "corvane-cli: Cannot create file \"sub.dir/Shipped.pas\". " + corvane::test::FolderNotFoundText() + ".\n");
+    EXPECT_EQ(shipped.err, "corvane-cli: Cannot create file \"sub.dir/Shipped.pas\". " +
+                               corvane::test::FolderNotFoundText() + ".\n");
     const TRun defaults = Run({"-o", "Shipped", "-m", "x"}, "", "k");
     EXPECT_EQ(defaults.status, 0) << defaults.err;
     const std::string shippedSource = ReadFile(folder_ / "Shipped.pas");
@@ -232,7 +235,8 @@ TEST_F(CliTest, MissingTemplatePrintsTheErrorBoxMessage)
 {
     const TRun missing = Run({"-o", "Demo", "-t", "absent.dat", "-m", "x"}, "", "k");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "corvane-cli: Cannot open file \"absent.dat\". " + corvane::test::FileNotFoundText() + ".\n");
+    EXPECT_EQ(missing.err,
+              "corvane-cli: Cannot open file \"absent.dat\". " + corvane::test::FileNotFoundText() + ".\n");
     EXPECT_FALSE(fs::exists(folder_ / "Demo.pas"));
 }
 
@@ -260,7 +264,9 @@ TEST_F(CliTest, FullDiskKeepsTheOldOutput)
 // the CR and stop at 0x1A (Ctrl-Z), and encrypt another message.
 TEST_F(CliTest, StandardInputPassesEveryByte)
 {
-    const std::string message = "line\r\nwith\x1a" "Ctrl-Z\rand CR\xff";
+    const std::string message =
+        "line\r\nwith\x1a"
+        "Ctrl-Z\rand CR\xff";
     WriteFile(folder_ / "key.txt", "k\x1ak\r\n");
     const TRun run = Run({"--declaration", "-f", "-", "-k", "key.txt"}, message);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -275,7 +281,9 @@ class CodePageCliTest : public CliTest {};
 TEST_F(CodePageCliTest, NonAsciiOutputName)
 {
     corvane::test::ExpectTheCodePageThisRunAsksFor();
-    const char* const candidates[] = {"\xE8\xA1\xA8", "\xC3\x91" "and\xC3\xBA"}; // 表, Ñandú (UTF-8)
+    const char* const candidates[] = {"\xE8\xA1\xA8",
+                                      "\xC3\x91"
+                                      "and\xC3\xBA"}; // 表, Ñandú (UTF-8)
     std::optional<std::string> name;
     std::string utf8Name;
     for (const char* candidate : candidates) {
@@ -326,8 +334,8 @@ TEST_F(CliTest, MessageFilesOfEveryKind)
     // -f <(...) and -f /dev/stdin on a pipe, as a shell gives them.
     for (const std::string script : {"exec \"$0\" --declaration -f <(printf 'Hello from Corvane, 20')",
                                      "printf 'Hello from Corvane, 20' | \"$0\" --declaration -f /dev/stdin"}) {
-        const TRun piped = corvane::test::RunProgram("/bin/bash", {"-c", script, CliPath()}, folder_, "",
-                                                     {{"CORVANE_KEY", "secret"}});
+        const TRun piped =
+            corvane::test::RunProgram("/bin/bash", {"-c", script, CliPath()}, folder_, "", {{"CORVANE_KEY", "secret"}});
         EXPECT_EQ(piped.status, 0) << script << piped.err;
         EXPECT_EQ(piped.out, HelloDeclaration) << script;
     }

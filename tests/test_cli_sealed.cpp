@@ -27,8 +27,9 @@ using corvane::test::TRun;
 using corvane::test::WriteFile;
 using namespace std::string_literals;
 
-constexpr const char* SealedTemplate = "program $NOMBREPROGRAMA$;\ntype TAESState = array[0..3, 0..3] of Byte;\n"
-                                       "const\n$MENSAJESELLADO$\nbegin end.\n";
+constexpr const char* SealedTemplate =
+    "program $NOMBREPROGRAMA$;\ntype TAESState = array[0..3, 0..3] of Byte;\n"
+    "const\n$MENSAJESELLADO$\nbegin end.\n";
 // Fast to derive; the warning for so few iterations is checked once.
 const std::vector<std::string> Few = {"--iterations", "1000"};
 
@@ -44,7 +45,9 @@ protected:
     {
         CliTest::SetUp();
         WriteFile(folder_ / "sealed.dat", SealedTemplate);
-        WriteFile(folder_ / "key.txt", "\xEF\xBB\xBF" "ключ\n"); // a byte-order mark, dropped
+        WriteFile(folder_ / "key.txt",
+                  "\xEF\xBB\xBF"
+                  "ключ\n"); // a byte-order mark, dropped
         WriteFile(folder_ / "other.txt", "другой ключ");
     }
 
@@ -108,9 +111,11 @@ TEST_F(CliSealedTest, SealedBySealedOrByTheTemplateAndOnlyThen)
         {Args({"-o", "D", "-t", "both.dat", "-f", "msg.txt", "-k", "key.txt"}), 1,
          "corvane-cli: The template \"both.dat\" holds both $MENSAJECIFRADO$ and $MENSAJESELLADO$; it can "
          "take only one of them.\n"},
-        {{"--declaration", "--binary", "-f", "msg.txt", "-k", "key.txt"}, 2,
+        {{"--declaration", "--binary", "-f", "msg.txt", "-k", "key.txt"},
+         2,
          "corvane-cli: --binary goes with --sealed\nTry 'corvane-cli --help'.\n"},
-        {{"-o", "D", "--sealed", "--binary", "-m", "x", "-k", "key.txt"}, 2,
+        {{"-o", "D", "--sealed", "--binary", "-m", "x", "-k", "key.txt"},
+         2,
          "corvane-cli: --binary seals a file's bytes: give the message with -f\nTry 'corvane-cli --help'.\n"},
         {{"--open", "A.pas", "-m", "x"}, 2, "corvane-cli: --open takes only -k\nTry 'corvane-cli --help'.\n"},
     };
@@ -139,8 +144,9 @@ TEST_F(CliSealedTest, IterationsAreAWholeNumberAndFewAreWarnedOf)
     }
     const TRun few = Run({"--declaration", "--sealed", "-m", "x", "-k", "key.txt", "--iterations", "99999"});
     EXPECT_EQ(few.status, 0);
-    EXPECT_EQ(few.err, "corvane-cli: warning: 99999 iterations make a guessed key cheap to try; 600000 is the "
-                       "default\n");
+    EXPECT_EQ(few.err,
+              "corvane-cli: warning: 99999 iterations make a guessed key cheap to try; 600000 is the "
+              "default\n");
     EXPECT_NE(few.out.find("SealHeader: array[0..24] of Byte = (67,86,83,49,84,0,1,134,159,"), std::string::npos)
         << few.out;
     const TRun enough = Run({"--declaration", "--sealed", "-m", "x", "-k", "key.txt", "--iterations", "100000"});
@@ -149,18 +155,22 @@ TEST_F(CliSealedTest, IterationsAreAWholeNumberAndFewAreWarnedOf)
 
 TEST_F(CliSealedTest, TextMustBeUtf8AndBytesNeedNot)
 {
-    WriteFile(folder_ / "latin1.txt", "Gr\xF6\xDF" "e");
+    WriteFile(folder_ / "latin1.txt",
+              "Gr\xF6\xDF"
+              "e");
     const TRun text = Run(Args({"-o", "Demo", "-t", "sealed.dat", "-f", "latin1.txt", "-k", "key.txt"}));
     EXPECT_EQ(text.status, 1);
-    EXPECT_EQ(text.err, "corvane-cli: The message is not valid UTF-8 text; to seal bytes as they are, give them "
-                        "with --binary.\n");
+    EXPECT_EQ(text.err,
+              "corvane-cli: The message is not valid UTF-8 text; to seal bytes as they are, give them "
+              "with --binary.\n");
     WriteFile(folder_ / "latin1-key.txt", "cl\xE9");
     const TRun key = Run(Args({"-o", "Demo", "-t", "sealed.dat", "-m", "x", "-k", "latin1-key.txt"}));
     EXPECT_EQ(key.status, 1);
     EXPECT_EQ(key.err, "corvane-cli: The key is not valid UTF-8 text.\n");
     EXPECT_FALSE(fs::exists(folder_ / "Demo.pas"));
     EXPECT_EQ(WriteAndOpen({"-o", "Demo", "-t", "sealed.dat", "--binary", "-f", "latin1.txt", "-k", "key.txt"}).out,
-              "Gr\xF6\xDF" "e");
+              "Gr\xF6\xDF"
+              "e");
 }
 
 // Every file gets its own salt and initial vector, except that an output
@@ -260,7 +270,9 @@ TEST_F(CliSealedTest, DamagedFilesAreToldInOneLine)
     const std::string ivStart = "SealIV: array[0..15] of Byte = (";
     const std::size_t ivFirst = good.find(ivStart) + ivStart.size();
     const std::string ivNumber = good.substr(ivFirst, good.find(',', ivFirst) - ivFirst);
-    const auto withIV = [&](const std::string& number) { return replaced(ivStart + ivNumber + ",", ivStart + number + ","); };
+    const auto withIV = [&](const std::string& number) {
+        return replaced(ivStart + ivNumber + ",", ivStart + number + ",");
+    };
     struct {
         const char* name;
         std::string text;

@@ -223,9 +223,9 @@ TEST_F(CliTest, IgnoredHangUpStaysIgnored)
 
 struct TPromptEnd {
     const char* name;
-    std::string typed;  // at the prompt, or
-    int sent = 0;       // a signal sent to the program there
-    int endingSignal;   // what the program dies of; 0 when it exits
+    std::string typed; // at the prompt, or
+    int sent = 0;      // a signal sent to the program there
+    int endingSignal;  // what the program dies of; 0 when it exits
     int exitStatus;
 };
 

@@ -39,10 +39,10 @@ TEST_F(EncryptClickTest, EachEndSaysWhatTheUserIsToSee)
         const char* name;
         std::string message;
         std::string key;
-        bool answered;      // the question gives a path
+        bool answered; // the question gives a path
         int keysRead;
         int questionsAsked;
-        const char* error;  // the error box's text before its "."; none when null
+        const char* error; // the error box's text before its "."; none when null
     } const cases[] = {
         {"written", "hola", "clave", true, 1, 1, nullptr},
         {"question cancelled", "hola", "clave", false, 1, 1, nullptr},

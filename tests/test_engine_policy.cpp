@@ -33,11 +33,16 @@ TEST(EnginePolicyTest, InstructionsWhereTheProcessorHasThemUnlessAESIsForcedPort
         const char* expectedAES;
         const char* expectedSHA;
     } rows[] = {
-        {std::nullopt, true, true, "AESNI", "SHANI"},     {std::nullopt, false, false, "Portable", "Portable"},
-        {std::nullopt, true, false, "AESNI", "Portable"}, {std::nullopt, false, true, "Portable", "SHANI"},
-        {"portable", true, true, "Portable", "SHANI"},    {"portable", false, false, "Portable", "Portable"},
-        {"", true, true, "AESNI", "SHANI"},               {"fast", true, true, "AESNI", "SHANI"},
-        {"aesni", false, true, "Portable", "SHANI"},      {"Portable", true, true, "AESNI", "SHANI"},
+        {std::nullopt, true, true, "AESNI", "SHANI"},
+        {std::nullopt, false, false, "Portable", "Portable"},
+        {std::nullopt, true, false, "AESNI", "Portable"},
+        {std::nullopt, false, true, "Portable", "SHANI"},
+        {"portable", true, true, "Portable", "SHANI"},
+        {"portable", false, false, "Portable", "Portable"},
+        {"", true, true, "AESNI", "SHANI"},
+        {"fast", true, true, "AESNI", "SHANI"},
+        {"aesni", false, true, "Portable", "SHANI"},
+        {"Portable", true, true, "AESNI", "SHANI"},
     };
     for (const auto& row : rows) {
         const TCryptoEngines engines = ChooseEngines(row.setting, row.aes, row.sha);

@@ -162,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TSpecialFileCase{"socket", TSpecialKind::Socket, false, TRunAs::Root},
                     TSpecialFileCase{"socket_through_link", TSpecialKind::Socket, true, TRunAs::Root},
                     TSpecialFileCase{"dev_null", TSpecialKind::NullDevice, false, TRunAs::Unprivileged},
-                    TSpecialFileCase{"dev_null_through_link", TSpecialKind::NullDevice, true,
-                                     TRunAs::Unprivileged}),
+                    TSpecialFileCase{"dev_null_through_link", TSpecialKind::NullDevice, true, TRunAs::Unprivileged}),
     [](const testing::TestParamInfo<TSpecialFileCase>& row) { return row.param.name; });
 
 // ---- Symbolic links ----
@@ -244,9 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Demo.pas",
                   "real/Out.pas",
                   ""},
-        TLinkCase{"loop_on_itself", {}, {{"Demo.pas", "Demo.pas"}}, "Demo.pas", "",
-                  "Too many levels of symbolic links"},
-        TLinkCase{"loop_of_two", {}, {{"Demo.pas", "Other.pas"}, {"Other.pas", "Demo.pas"}}, "Demo.pas", "",
+        TLinkCase{
+            "loop_on_itself", {}, {{"Demo.pas", "Demo.pas"}}, "Demo.pas", "", "Too many levels of symbolic links"},
+        TLinkCase{"loop_of_two",
+                  {},
+                  {{"Demo.pas", "Other.pas"}, {"Other.pas", "Demo.pas"}},
+                  "Demo.pas",
+                  "",
                   "Too many levels of symbolic links"}),
     [](const testing::TestParamInfo<TLinkCase>& row) { return row.param.name; });
 
@@ -285,7 +288,8 @@ TEST_P(LongNameTest, EveryNameTheFileSystemTakesWorks)
         TGenerationRequest request;
         request.message = TUserText::Typed("Hola");
         request.key = [] { return TUserText::Typed("clave"); };
-        request.output = TSourceFileOutput{templatePath, [&] { return std::optional((folder_ / (base + ".txt")).string()); }};
+        request.output =
+            TSourceFileOutput{templatePath, [&] { return std::optional((folder_ / (base + ".txt")).string()); }};
         GenerateSource(request, test::FastestEngines());
     } catch (const TCorvaneError& error) {
         failure = error.what();
@@ -357,7 +361,8 @@ TEST_P(PermissionTest, UnprivilegedUserGetsWhatThePermissionsAllow)
         before = LinkStatus(output);
     }
 
-    const test::TChildRun run = RunInChild(TRunAs::Unprivileged, [&] { ReplaceFileContent(output.string(), "new program"); });
+    const test::TChildRun run =
+        RunInChild(TRunAs::Unprivileged, [&] { ReplaceFileContent(output.string(), "new program"); });
     if (!run.ran) {
         GTEST_SKIP() << run.failure;
     }
@@ -374,7 +379,8 @@ TEST_P(PermissionTest, UnprivilegedUserGetsWhatThePermissionsAllow)
     EXPECT_EQ(run.failure, "");
     EXPECT_EQ(test::ReadFile(output), "new program");
     const struct stat after = LinkStatus(output);
-    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace) << "inode before " << before.st_ino << ", after " << after.st_ino;
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace)
+        << "inode before " << before.st_ino << ", after " << after.st_ino;
     EXPECT_EQ(after.st_mode, before.st_mode);
     if (c.inPlace) {
         EXPECT_EQ(after.st_uid, before.st_uid);
@@ -387,13 +393,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The folder would take the rename: only the file's own permission
         // can refuse it.
-        TPermissionCase{"read_only_file_in_own_folder", TOwner::User, 0755, {{TOwner::User, 0444}},
-                        "Permission denied", false},
-        TPermissionCase{"others_file_in_own_folder", TOwner::User, 0755, {{TOwner::Root, 0644}},
-                        "Permission denied", false},
+        TPermissionCase{
+            "read_only_file_in_own_folder", TOwner::User, 0755, {{TOwner::User, 0444}}, "Permission denied", false},
+        TPermissionCase{
+            "others_file_in_own_folder", TOwner::User, 0755, {{TOwner::Root, 0644}}, "Permission denied", false},
         TPermissionCase{"writable_file_in_others_folder", TOwner::Root, 0755, {{TOwner::User, 0644}}, "", true},
-        TPermissionCase{"others_writable_file_in_sticky_folder", TOwner::Root, 01777, {{TOwner::Root, 0666}}, "",
-                        true},
+        TPermissionCase{"others_writable_file_in_sticky_folder", TOwner::Root, 01777, {{TOwner::Root, 0666}}, "", true},
         // A file the user owns may be renamed over even in a sticky folder.
         TPermissionCase{"own_file_in_sticky_folder", TOwner::Root, 01777, {{TOwner::User, 0644}}, "", false},
         TPermissionCase{"new_file_in_others_folder", TOwner::Root, 0755, std::nullopt, "Permission denied", false}),
@@ -407,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
 // output changes only at the commit, and a dropped write leaves nothing.
 struct TTemporaryCase {
     const char* name;
-    bool unnamedRefused; // as a file system without O_TMPFILE does
+    bool unnamedRefused;                          // as a file system without O_TMPFILE does
     std::vector<std::string> entriesWhileWriting; // ".corvane-" stands for the hidden name
 };
 
@@ -471,11 +476,11 @@ TEST_P(TemporaryFileTest, OutputChangesOnlyAtTheCommit)
                                " || Demo.pas | new program || Demo.pas | new program");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, TemporaryFileTest,
-    testing::Values(TTemporaryCase{"unnamed", false, {"Demo.pas"}},
-                    TTemporaryCase{"named_where_unnamed_unsupported", true, {".corvane-", "Demo.pas"}}),
-    [](const testing::TestParamInfo<TTemporaryCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, TemporaryFileTest,
+                         testing::Values(TTemporaryCase{"unnamed", false, {"Demo.pas"}},
+                                         TTemporaryCase{
+                                             "named_where_unnamed_unsupported", true, {".corvane-", "Demo.pas"}}),
+                         [](const testing::TestParamInfo<TTemporaryCase>& row) { return row.param.name; });
 
 // ---- A new file's permissions ----
 

@@ -74,10 +74,10 @@ TBytes Pattern(std::size_t length)
 
 // Wycheproof test-vector files (tests/vectors/wycheproof), or a
 // skip when they are not there.
-#define LOAD_VECTORS(json, fileName)                                                                             \
-    const std::optional<test::TJson> json = test::LoadTestVectors(fileName);                                    \
-    if (!json) {                                                                                                 \
-        GTEST_SKIP() << fileName << " not found in " << CORVANE_TEST_VECTOR_DIR;                                 \
+#define LOAD_VECTORS(json, fileName)                                                                                   \
+    const std::optional<test::TJson> json = test::LoadTestVectors(fileName);                                           \
+    if (!json) {                                                                                                       \
+        GTEST_SKIP() << fileName << " not found in " << CORVANE_TEST_VECTOR_DIR;                                       \
     }
 
 // ---- SHA-256 fed in pieces, on each engine ------------------------------
@@ -213,7 +213,8 @@ TEST_P(PBKDF2Test, WycheproofVectors)
     int checked = 0;
     for (const test::TJson& group : (*json)["testGroups"].Items()) {
         for (const test::TJson& t : group["tests"].Items()) {
-            ASSERT_EQ(t["result"].Text(), "valid") << "tcId " << t["tcId"].Text() << ": no invalid PBKDF2 case is expected";
+            ASSERT_EQ(t["result"].Text(), "valid")
+                << "tcId " << t["tcId"].Text() << ": no invalid PBKDF2 case is expected";
             TBytes dk(static_cast<std::size_t>(t["dkLen"].Integer()));
             PBKDF2HMACSHA256(test::FromHex(t["password"].Text()), test::FromHex(t["salt"].Text()),
                              static_cast<std::uint32_t>(t["iterationCount"].Integer()), dk, Engine());
@@ -242,14 +243,15 @@ TEST_P(PBKDF2Test, MatchesTheReferenceOnRandomInputs)
         std::generate(result.begin(), result.end(), [&random] { return static_cast<std::uint8_t>(random()); });
         return result;
     };
-    for (const TPBKDF2Case c : {TPBKDF2Case{0, 16, 1, 32}, TPBKDF2Case{1, 0, 2, 1}, TPBKDF2Case{32, 16, 3, 31},
-                                TPBKDF2Case{63, 16, 17, 33}, TPBKDF2Case{64, 16, 100, 64}, TPBKDF2Case{65, 16, 1000, 65},
-                                TPBKDF2Case{200, 100, 5, 96}}) {
+    for (const TPBKDF2Case c :
+         {TPBKDF2Case{0, 16, 1, 32}, TPBKDF2Case{1, 0, 2, 1}, TPBKDF2Case{32, 16, 3, 31}, TPBKDF2Case{63, 16, 17, 33},
+          TPBKDF2Case{64, 16, 100, 64}, TPBKDF2Case{65, 16, 1000, 65}, TPBKDF2Case{200, 100, 5, 96}}) {
         const TBytes password = bytes(c.passwordLength);
         const TBytes salt = bytes(c.saltLength);
         TBytes dk(c.keyLength);
         PBKDF2HMACSHA256(password, salt, c.iterations, dk, Engine());
-        EXPECT_EQ(test::ToHex(dk), test::ToHex(test::ReferencePBKDF2HMACSHA256(password, salt, c.iterations, c.keyLength)))
+        EXPECT_EQ(test::ToHex(dk),
+                  test::ToHex(test::ReferencePBKDF2HMACSHA256(password, salt, c.iterations, c.keyLength)))
             << c.passwordLength << "-byte password, " << c.saltLength << "-byte salt, " << c.iterations
             << " iterations, " << c.keyLength << " bytes";
     }
@@ -260,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, PBKDF2Test, Engines, EngineTestName);
 TEST(PBKDF2ArgumentTest, ZeroIterationsRefused)
 {
     TBytes dk(32);
-    EXPECT_THROW(PBKDF2HMACSHA256(Bytes("password"), Bytes("salt"), 0, dk, TSHA256Engine::Portable), std::invalid_argument);
+    EXPECT_THROW(PBKDF2HMACSHA256(Bytes("password"), Bytes("salt"), 0, dk, TSHA256Engine::Portable),
+                 std::invalid_argument);
 }
 
 // ---- HKDF-Expand-SHA256 ---------------------------------------------------

@@ -65,8 +65,7 @@ TEST_F(PlatformFilesTest, MissingFilesAndFoldersAreRefused)
     EXPECT_EQ(failure([&] { TInputFile((folder_ / "absent").string()); }), test::FileNotFoundText());
     EXPECT_EQ(failure([&] { TInputFile((folder_ / "dir").string()); }), test::IsAFolderText());
     EXPECT_EQ(failure([&] { TFileReplacement((folder_ / "dir").string()); }), test::IsAFolderText());
-    EXPECT_EQ(failure([&] { TFileReplacement((folder_ / "missing" / "out").string()); }),
-              test::FolderNotFoundText());
+    EXPECT_EQ(failure([&] { TFileReplacement((folder_ / "missing" / "out").string()); }), test::FolderNotFoundText());
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"dir"});
 }
 

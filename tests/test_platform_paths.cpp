@@ -37,7 +37,13 @@ const TPathCase PathCases[] = {
     {"dot_in_folder_only", Both, "/tmp/v1.0/Demo", "Demo", "/tmp/v1.0/Demo.pas", "/tmp/v1.0/"},
     {"leading_dot_only", Both, "/tmp/.hidden", "", "/tmp/.pas", "/tmp/"},
     {"bare_name", Both, "Demo.txt", "Demo", "Demo.pas", ""},
-    {"utf8_name", Both, "/tmp/\xC3\x91" "and\xC3\xBA.txt", "\xC3\x91" "and\xC3\xBA", "/tmp/\xC3\x91" "and\xC3\xBA.pas",
+    {"utf8_name", Both,
+     "/tmp/\xC3\x91"
+     "and\xC3\xBA.txt",
+     "\xC3\x91"
+     "and\xC3\xBA",
+     "/tmp/\xC3\x91"
+     "and\xC3\xBA.pas",
      "/tmp/"},
     // 表 in UTF-8 (E8 A1 A8): no byte of it is a separator or ".".
     {"utf8_without_ascii_bytes", Both, "/tmp/\xE8\xA1\xA8.v2", "\xE8\xA1\xA8", "/tmp/\xE8\xA1\xA8.pas", "/tmp/"},

@@ -77,7 +77,10 @@ const char* StatusName(TSealedStatus status)
 // ours, checked against RFC 5869 and Wycheproof in test_hmac_kdf.cpp.
 TEST_F(SealedTest, LayoutAndDerivationStepByStep)
 {
-    EXPECT_EQ(test::ToHex(Sealed.header), "4356533154" "00000003" "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf")
+    EXPECT_EQ(test::ToHex(Sealed.header),
+              "4356533154"
+              "00000003"
+              "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf")
         << "\"CVS1\", 'T', c big-endian, salt";
     EXPECT_EQ(test::ToHex(Sealed.iv), test::ToHex(IV));
 
@@ -112,13 +115,12 @@ TEST_P(SealedEngineTest, RoundTripsEveryKindLengthAndEngine)
                     const TBytes payload(length, static_cast<std::uint8_t>(length));
                     const TSealedMessage sealed =
                         SealMessage(Key, kind, Iterations, Salt, IV, payload, {TAESEngine::Portable, sealing});
-                    const std::string where = std::string(1, static_cast<char>(kind)) + ", " +
-                                              std::to_string(length) + " bytes, engines " +
-                                              std::to_string(static_cast<int>(sealing)) + "/" +
+                    const std::string where = std::string(1, static_cast<char>(kind)) + ", " + std::to_string(length) +
+                                              " bytes, engines " + std::to_string(static_cast<int>(sealing)) + "/" +
                                               std::to_string(static_cast<int>(opening));
                     EXPECT_EQ(sealed.ciphertext.size(), (length / 16 + 1) * 16) << where;
-                    const TSealedOpening opened =
-                        OpenSealed(Key, sealed.header, sealed.iv, sealed.tag, sealed.ciphertext, {TAESEngine::Portable, opening});
+                    const TSealedOpening opened = OpenSealed(Key, sealed.header, sealed.iv, sealed.tag,
+                                                             sealed.ciphertext, {TAESEngine::Portable, opening});
                     ASSERT_EQ(StatusName(opened.status), std::string("Opened")) << where;
                     ASSERT_TRUE(opened.content.has_value()) << where;
                     EXPECT_EQ(opened.content->kind, kind) << where;
@@ -199,13 +201,13 @@ TEST_F(SealedTest, ShortenedOrLengthenedPartsRefused)
         std::span<const std::uint8_t> tag;
         std::span<const std::uint8_t> ciphertext;
     };
-    for (const TCase& c : {TCase{"tag truncated to 16 bytes", tag.first(16), ciphertext},
-                           TCase{"empty tag", tag.first(0), ciphertext},
-                           TCase{"tag with a byte more", longerTag, ciphertext},
-                           TCase{"last ciphertext block dropped", tag, ciphertext.first(ciphertext.size() - 16)},
-                           TCase{"ciphertext byte dropped", tag, ciphertext.first(ciphertext.size() - 1)},
-                           TCase{"empty ciphertext", tag, ciphertext.first(0)},
-                           TCase{"ciphertext block added", tag, longerCiphertext}}) {
+    for (const TCase& c :
+         {TCase{"tag truncated to 16 bytes", tag.first(16), ciphertext}, TCase{"empty tag", tag.first(0), ciphertext},
+          TCase{"tag with a byte more", longerTag, ciphertext},
+          TCase{"last ciphertext block dropped", tag, ciphertext.first(ciphertext.size() - 16)},
+          TCase{"ciphertext byte dropped", tag, ciphertext.first(ciphertext.size() - 1)},
+          TCase{"empty ciphertext", tag, ciphertext.first(0)},
+          TCase{"ciphertext block added", tag, longerCiphertext}}) {
         const TSealedOpening opened = Open(Key, Sealed.header, Sealed.iv, c.tag, c.ciphertext);
         EXPECT_EQ(StatusName(opened.status), std::string("Refused")) << c.name;
         EXPECT_FALSE(opened.content.has_value()) << c.name;
@@ -234,7 +236,8 @@ TEST_F(SealedTest, OtherFormatsReportedApart)
                            TCase{"other magic", withByte(0, 'X')}, TCase{"kind 'X'", withByte(4, 'X')},
                            TCase{"kind 't'", withByte(4, 't')}, TCase{"0 iterations", zeroIterations},
                            TCase{"24-byte header", TBytes(fullHeader.begin(), fullHeader.end() - 1)},
-                           TCase{"26-byte header", [&fullHeader] {
+                           TCase{"26-byte header",
+                                 [&fullHeader] {
                                      TBytes longer = fullHeader;
                                      longer.push_back(0);
                                      return longer;

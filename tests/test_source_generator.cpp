@@ -79,19 +79,21 @@ protected:
 
 TEST_F(SourceGeneratorTest, FillsBothPlaceholdersAndWritesCrLfLines)
 {
-    test::WriteFile(templatePath_, "program $NombrePrograma$;\n{ $nombreprograma$ }\nconst\n  $MENSAJECIFRADO$ { after }\n\nend.");
+    test::WriteFile(templatePath_,
+                    "program $NombrePrograma$;\n{ $nombreprograma$ }\nconst\n  $MENSAJECIFRADO$ { after }\n\nend.");
     const TGenerationResult result = Generate(folder_ / "Demo.txt");
     EXPECT_EQ(result.status, TGenerationStatus::Written);
     EXPECT_EQ(result.outputPath, (folder_ / "Demo.pas").string());
-    EXPECT_EQ(test::ReadFile(folder_ / "Demo.pas"),
-              "program Demo;\r\n{ Demo }\r\nconst\r\n  " + DeclarationOf("Hola", "clave") + " { after }\r\n\r\nend.\r\n");
+    EXPECT_EQ(test::ReadFile(folder_ / "Demo.pas"), "program Demo;\r\n{ Demo }\r\nconst\r\n  " +
+                                                        DeclarationOf("Hola", "clave") + " { after }\r\n\r\nend.\r\n");
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "corvane.dat"}));
 }
 
 TEST_F(SourceGeneratorTest, TrimsBothTextsAndTellsWhatThereWasToTrim)
 {
     test::WriteFile(templatePath_, "$MENSAJECIFRADO$");
-    EXPECT_EQ(Generate((folder_ / "A").string(), " \t\x01Hola\r\n", "\x1f clave \n").status, TGenerationStatus::Written);
+    EXPECT_EQ(Generate((folder_ / "A").string(), " \t\x01Hola\r\n", "\x1f clave \n").status,
+              TGenerationStatus::Written);
     EXPECT_EQ(test::ReadFile(folder_ / "A.pas"), DeclarationOf("Hola", "clave") + "\r\n");
 
     // Nothing left of the message: the key is not even asked for.
@@ -152,7 +154,8 @@ TEST_F(SourceGeneratorTest, SealedDeclarationOfTheDocumentedExample)
         "SealHeader: array[0..24] of Byte = (67,86,83,49,84,0,0,3,232,142,31,92,42,155,125,4,230,243,161,200,210,181,"
         "231,15,73);\r\n"
         "SealIV: array[0..15] of Byte = (60,154,110,29,127,43,138,5,196,233,209,246,162,183,8,62);\r\n"
-        "SealTag: array[0..31] of Byte = (7,204,55,99,77,150,217,132,34,197,112,19,230,217,51,62,25,227,240,103,218,118,"
+        "SealTag: array[0..31] of Byte = "
+        "(7,204,55,99,77,150,217,132,34,197,112,19,230,217,51,62,25,227,240,103,218,118,"
         "148,67,186,54,42,144,7,45,129,219);\r\n"
         "T: array[0..1] of TAESState = (\r\n"
         "((141,225,119,29),(72,37,23,86),(205,155,166,97),(161,187,219,156)),\r\n"
@@ -215,7 +218,8 @@ TEST_F(SourceGeneratorTest, SealedFileLargerThanOpenReadsIsRefusedUnwritten)
     fs::remove(folder_ / "Demo.pas");
     EXPECT_EQ(FailureOf([&] { generate(size - 1); }),
               "Cannot create file \"" + (folder_ / "Demo.pas").string() + "\". It would be larger than " +
-                  std::to_string(size - 1) + " bytes, the most --open reads back; the message is too long to be sealed");
+                  std::to_string(size - 1) +
+                  " bytes, the most --open reads back; the message is too long to be sealed");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"corvane.dat"});
 }
 
@@ -341,7 +345,8 @@ TEST_F(SourceGeneratorTest, ReplacesAnExistingOutputKeepingItsAttributes)
     Generate(folder_ / "Demo.txt");
 
     EXPECT_EQ(test::ReadFile(folder_ / "Demo.pas"), "new Demo\r\n");
-    EXPECT_EQ(::GetFileAttributesW((folder_ / "Demo.pas").c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
+    EXPECT_EQ(::GetFileAttributesW((folder_ / "Demo.pas").c_str()) & FILE_ATTRIBUTE_HIDDEN,
+              DWORD{FILE_ATTRIBUTE_HIDDEN});
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "corvane.dat"}));
 }
 
@@ -363,8 +368,9 @@ TEST_F(SourceGeneratorTest, UncreatableOutputNamesTheOutputPath)
 {
     test::WriteFile(templatePath_, "x");
     const fs::path missingFolder = folder_ / "missing" / "Demo.txt";
-    EXPECT_EQ(FailureOf([&] { Generate(missingFolder); }),
-              "Cannot create file \"" + (folder_ / "missing" / "Demo.pas").string() + "\". " + test::FolderNotFoundText());
+    EXPECT_EQ(FailureOf([&] { Generate(missingFolder); }), "Cannot create file \"" +
+                                                               (folder_ / "missing" / "Demo.pas").string() + "\". " +
+                                                               test::FolderNotFoundText());
 
     fs::create_directory(folder_ / "Dir.pas");
     EXPECT_EQ(FailureOf([&] { Generate(folder_ / "Dir.txt"); }),
@@ -397,7 +403,8 @@ TEST(TemplatePathForTest, ChangesTheProgramsExtensionToDat)
     EXPECT_EQ(TemplatePathFor("/opt/corvane/corvane"), "/opt/corvane/corvane.dat");
     EXPECT_EQ(TemplatePathFor("/opt/v2.1/Tool.bin"), "/opt/v2.1/Tool.dat");
 #ifdef _WIN32
-    EXPECT_EQ(TemplatePathFor("C:\\Program Files\\Corvane 1.0\\corvane.exe"), "C:\\Program Files\\Corvane 1.0\\corvane.dat");
+    EXPECT_EQ(TemplatePathFor("C:\\Program Files\\Corvane 1.0\\corvane.exe"),
+              "C:\\Program Files\\Corvane 1.0\\corvane.dat");
     EXPECT_EQ(TemplatePathFor("Z:\\opt\\v2.1\\corvane-cli"), "Z:\\opt\\v2.1\\corvane-cli.dat");
 #endif
 }

@@ -49,7 +49,9 @@ std::string AroundDeclaration(std::string_view declaration)
            "// SealTag: array[0..0] of Byte = (1);\r\n"
            "const\r\n"
            "  Remark = 'T: array[0..0] of Byte = (1);';\r\n"
-           "  " + std::string(declaration) + "\r\n"
+           "  " +
+           std::string(declaration) +
+           "\r\n"
            "var\r\n"
            "  I: Integer;\r\n"
            "begin\r\n"
@@ -258,10 +260,12 @@ TEST(SourceReaderTest, DamageIsToldInOneLineSayingWhatAndWhere)
         {"T cut after its colon", CutBefore(classic, " array"), foreign + "the constant T is cut short"},
         {"too few numbers", Replaced(sealed, "SealIV: array[0..15]", "SealIV: array[0..16]"),
          foreign + "SealIV holds 16 numbers, not 17"},
-        {"an IV of another size", NumberReplaced(Replaced(sealed, "SealIV: array[0..15]", "SealIV: array[0..14]"),
-                                                 "SealIV", 14, "1);X:array[0..0]of Byte=(1"),
+        {"an IV of another size",
+         NumberReplaced(Replaced(sealed, "SealIV: array[0..15]", "SealIV: array[0..14]"), "SealIV", 14,
+                        "1);X:array[0..0]of Byte=(1"),
          foreign + "SealIV holds 15 numbers, not 16"},
-        {"too many numbers", NumberReplaced(sealed, "SealTag", 31, "1,2"), foreign + "SealTag holds 33 numbers, not 32"},
+        {"too many numbers", NumberReplaced(sealed, "SealTag", 31, "1,2"),
+         foreign + "SealTag holds 33 numbers, not 32"},
         {"a block too few", Replaced(classic, "T: array[0..2]", "T: array[0..3]"), foreign + "T holds 3 blocks, not 4"},
         // More elements than declared, and declared so: the sizes are the
         // format's, not the declaration's.
@@ -273,7 +277,8 @@ TEST(SourceReaderTest, DamageIsToldInOneLineSayingWhatAndWhere)
         {"a tag of 33 numbers, declared so",
          NumberReplaced(Replaced(sealed, "SealTag: array[0..31]", "SealTag: array[0..32]"), "SealTag", 31, "1,2"),
          foreign + "SealTag holds 33 numbers, not 32"},
-        {"a group of five", NumberReplaced(classic, "T", 3, "1,2"), foreign + "T has \",\" where \")\" belongs, line 8"},
+        {"a group of five", NumberReplaced(classic, "T", 3, "1,2"),
+         foreign + "T has \",\" where \")\" belongs, line 8"},
         {"a bound that is no number", Replaced(classic, "T: array[0..2]", "T: array[0..N]"),
          foreign + "the bound of T is not a number, line 7"},
         {"a bound of eleven digits", Replaced(classic, "T: array[0..2]", "T: array[0..00000000002]"),
@@ -310,9 +315,8 @@ TEST(SourceReaderTest, AFlippedBitInASealedConstantIsAWrongKeyAndInAClassicOneOt
     const struct {
         const char* name;
         std::size_t number;
-    } places[] = {{"SealHeader", 0},  {"SealHeader", 3}, {"SealHeader", 4}, {"SealHeader", 19},
-                  {"SealHeader", 8},  {"SealIV", 0},     {"SealTag", 31},   {"T", 0},
-                  {"T", 31}};
+    } places[] = {{"SealHeader", 0}, {"SealHeader", 3}, {"SealHeader", 4}, {"SealHeader", 19}, {"SealHeader", 8},
+                  {"SealIV", 0},     {"SealTag", 31},   {"T", 0},          {"T", 31}};
     for (const auto& place : places) {
         const TOpenedSource opened = Open(BitFlipped(sealed, place.name, place.number), key, "Demo.pas");
         EXPECT_FALSE(opened.keyMatched) << place.name << " number " << place.number;

@@ -31,16 +31,17 @@ std::string StreamedFilling(std::string_view templateText, std::string_view decl
 {
     std::string text;
     TStringSink sink(text);
-    TTemplate(templateText).WriteFilled(
-        name,
-        [&](TTextSink& out, std::string_view lineBreak) {
-            std::string withBreaks;
-            for (const char c : declaration) {
-                withBreaks += c == '\r' ? std::string(lineBreak) : std::string(1, c);
-            }
-            out.Append(withBreaks);
-        },
-        sink);
+    TTemplate(templateText)
+        .WriteFilled(
+            name,
+            [&](TTextSink& out, std::string_view lineBreak) {
+                std::string withBreaks;
+                for (const char c : declaration) {
+                    withBreaks += c == '\r' ? std::string(lineBreak) : std::string(1, c);
+                }
+                out.Append(withBreaks);
+            },
+            sink);
     return text;
 }
 
@@ -56,7 +57,7 @@ const std::vector<std::string> TrickyTemplates = {
     "",
     "program $NOMBREPROGRAMA$;\nconst $MENSAJECIFRADO$\nend.\n",
     "$mensajecifrado$$NombrePrograma$$MENSAJECIFRADO$",
-    "$MENSAJECIFRADO$NOMBREPROGRAMA$",   // the two share a "$"
+    "$MENSAJECIFRADO$NOMBREPROGRAMA$", // the two share a "$"
     "$NOMBREPROGRAMA$ENSAJECIFRADO$",
     "$NOMBRE$MENSAJECIFRADO$PROGRAMA$",
     "$NOMBREPROGRAMA$NOMBREPROGRAMA$",
@@ -71,10 +72,12 @@ const std::vector<std::string> TrickyTemplates = {
     "$MENSAJECIFRADO",
 };
 
+// clang-format off
 const std::vector<std::string> OddNames = {
     "Demo", "", "a\rb", "\n", "x\r", "\r\n", "\n\r", "$NOMBREPROGRAMA$", "$MENSAJECIFRADO$",
     "\xC3\x91" "and\xC3\xBA", "a\0b"s, "\r", "tab\there",
 };
+// clang-format on
 
 TEST(TemplateFillingTest, StreamedEqualsWholeTextOnTrickyTemplatesAndNames)
 {
@@ -89,8 +92,21 @@ TEST(TemplateFillingTest, StreamedEqualsWholeTextOnTrickyTemplatesAndNames)
 TEST(TemplateFillingTest, StreamedEqualsWholeTextOnRandomTemplates)
 {
     const std::vector<std::string> pieces = {
-        "$MENSAJECIFRADO$", "$mensajecifrado$", "$NOMBREPROGRAMA$", "$nombrePrograma$", "$", "MENSAJECIFRADO$",
-        "NOMBREPROGRAMA$", "\r", "\n", "\r\n", "\0"s, "x", "ab", " ", "\xFF",
+        "$MENSAJECIFRADO$",
+        "$mensajecifrado$",
+        "$NOMBREPROGRAMA$",
+        "$nombrePrograma$",
+        "$",
+        "MENSAJECIFRADO$",
+        "NOMBREPROGRAMA$",
+        "\r",
+        "\n",
+        "\r\n",
+        "\0"s,
+        "x",
+        "ab",
+        " ",
+        "\xFF",
     };
     std::mt19937 random(20261215);
     const auto draw = [&](std::size_t maxPieces) {

@@ -50,16 +50,13 @@ TEST_P(NormalizeLineEndsTest, StreamingFormGivesTheSameCutAnywhere)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, NormalizeLineEndsTest,
-    testing::Values(TTextCase{"empty", "", ""},
-                    TTextCase{"no_final_line_end", "a", "a\r\n"},
-                    TTextCase{"lf", "a\nb\n", "a\r\nb\r\n"},
-                    TTextCase{"cr", "a\rb", "a\r\nb\r\n"},
+    testing::Values(TTextCase{"empty", "", ""}, TTextCase{"no_final_line_end", "a", "a\r\n"},
+                    TTextCase{"lf", "a\nb\n", "a\r\nb\r\n"}, TTextCase{"cr", "a\rb", "a\r\nb\r\n"},
                     TTextCase{"crlf_is_one_end", "a\r\nb\r\n", "a\r\nb\r\n"},
                     TTextCase{"lfcr_is_two_ends", "a\n\rb", "a\r\n\r\nb\r\n"},
                     TTextCase{"empty_lines_stay", "\n\na\n\n", "\r\n\r\na\r\n\r\n"},
                     TTextCase{"nul_ends_text", "ab\ncd\0ef\ngh"s, "ab\r\ncd\r\n"},
-                    TTextCase{"nul_after_line_end", "ab\n\0cd"s, "ab\r\n"},
-                    TTextCase{"leading_nul", "\0ab"s, ""},
+                    TTextCase{"nul_after_line_end", "ab\n\0cd"s, "ab\r\n"}, TTextCase{"leading_nul", "\0ab"s, ""},
                     TTextCase{"byte_order_mark_passes", "\xEF\xBB\xBFunit x;", "\xEF\xBB\xBFunit x;\r\n"}),
     RowName);
 
@@ -88,16 +85,14 @@ TEST_P(SplitIgnoringCaseTest, CutsAtEveryMatch)
 INSTANTIATE_TEST_SUITE_P(
     Rules, SplitIgnoringCaseTest,
     testing::Values(
-        TReplaceCase{"none", "program Demo;", "X", "program Demo;"},
-        TReplaceCase{"empty_text", "", "X", ""},
-        TReplaceCase{"any_letter_case", "program $nombrePrograma$; {$NOMBREPROGRAMA$}", "Demo",
-                     "program Demo; {Demo}"},
+        TReplaceCase{"none", "program Demo;", "X", "program Demo;"}, TReplaceCase{"empty_text", "", "X", ""},
+        TReplaceCase{"any_letter_case", "program $nombrePrograma$; {$NOMBREPROGRAMA$}", "Demo", "program Demo; {Demo}"},
         TReplaceCase{"outside_keeps_case", "aBc$nombreprograma$dEf", "Xy", "aBcXydEf"},
-        TReplaceCase{"replacement_not_searched_again", "[$NOMBREPROGRAMA$]", "$NOMBREPROGRAMA$",
-                     "[$NOMBREPROGRAMA$]"},
+        TReplaceCase{"replacement_not_searched_again", "[$NOMBREPROGRAMA$]", "$NOMBREPROGRAMA$", "[$NOMBREPROGRAMA$]"},
         TReplaceCase{"matches_do_not_overlap", "$NOMBREPROGRAMA$NOMBREPROGRAMA$", "X", "XNOMBREPROGRAMA$"},
         TReplaceCase{"empty_replacement", "a$NOMBREPROGRAMA$b", "", "ab"},
-        TReplaceCase{"non_ascii_untouched", "\xC3\xA9$Nombreprograma$\xC3\x89", "\xC3\xB1", "\xC3\xA9\xC3\xB1\xC3\x89"}),
+        TReplaceCase{"non_ascii_untouched", "\xC3\xA9$Nombreprograma$\xC3\x89", "\xC3\xB1",
+                     "\xC3\xA9\xC3\xB1\xC3\x89"}),
     [](const testing::TestParamInfo<TReplaceCase>& row) { return row.param.name; });
 
 // A Turkish locale upper-cases i to a dotted capital I (0xDD in code page
@@ -115,8 +110,14 @@ TEST(CodePageCaseTest, TurkishLocaleLeavesPlaceholdersMatching)
                   (std::vector<std::string_view>{"{", "}{", "}{", "}"}))
             << turkish.Name() << ", pattern " << pattern;
     }
-    for (const std::string text : {"$MENSAJEC\xDD" "FRADO$", "$mensajec\xFD" "frado$", "$MENSAJEC\xC4\xB0" "FRADO$",
-                                   "$mensajec\xC4\xB1" "frado$"}) {
+    for (const std::string text : {"$MENSAJEC\xDD"
+                                   "FRADO$",
+                                   "$mensajec\xFD"
+                                   "frado$",
+                                   "$MENSAJEC\xC4\xB0"
+                                   "FRADO$",
+                                   "$mensajec\xC4\xB1"
+                                   "frado$"}) {
         EXPECT_EQ(SplitIgnoringCase(text, "$MENSAJECIFRADO$"), std::vector<std::string_view>{text})
             << turkish.Name() << ": " << test::ToHex(text);
     }
@@ -128,15 +129,15 @@ TEST(PascalNameTest, IdentifiersReservedWordsAndTheRest)
         std::string_view name;
         TPascalName kind;
     } const cases[] = {
-        {"Demo", TPascalName::Identifier},          {"_", TPascalName::Identifier},
-        {"a1_b2", TPascalName::Identifier},         {"Beginning", TPascalName::Identifier},
+        {"Demo", TPascalName::Identifier},         {"_", TPascalName::Identifier},
+        {"a1_b2", TPascalName::Identifier},        {"Beginning", TPascalName::Identifier},
         {"\xE8\xA1\xA8", TPascalName::Identifier}, {"\x95\x5C", TPascalName::Identifier}, // one character
-        {"", TPascalName::NotAnIdentifier},         {"1st", TPascalName::NotAnIdentifier},
-        {"my-tool", TPascalName::NotAnIdentifier},  {"my tool", TPascalName::NotAnIdentifier},
-        {"a.b", TPascalName::NotAnIdentifier},      {"1\xE8\xA1\xA8", TPascalName::NotAnIdentifier},
-        {"begin", TPascalName::ReservedWord},       {"END", TPascalName::ReservedWord},
-        {"Program", TPascalName::ReservedWord},     {"unit", TPascalName::ReservedWord},
-        {"String", TPascalName::ReservedWord},      {"xor", TPascalName::ReservedWord},
+        {"", TPascalName::NotAnIdentifier},        {"1st", TPascalName::NotAnIdentifier},
+        {"my-tool", TPascalName::NotAnIdentifier}, {"my tool", TPascalName::NotAnIdentifier},
+        {"a.b", TPascalName::NotAnIdentifier},     {"1\xE8\xA1\xA8", TPascalName::NotAnIdentifier},
+        {"begin", TPascalName::ReservedWord},      {"END", TPascalName::ReservedWord},
+        {"Program", TPascalName::ReservedWord},    {"unit", TPascalName::ReservedWord},
+        {"String", TPascalName::ReservedWord},     {"xor", TPascalName::ReservedWord},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(static_cast<int>(ClassifyPascalName(c.name)), static_cast<int>(c.kind)) << c.name;
@@ -145,7 +146,10 @@ TEST(PascalNameTest, IdentifiersReservedWordsAndTheRest)
 
 TEST(TrimControlBytesTest, DropsBytesUpTo0x20AtBothEndsOnly)
 {
-    EXPECT_EQ(TrimControlBytes(" \t\0\x1f" "a b\x7f\x80\xff" "\r\n \x20"s), "a b\x7f\x80\xff");
+    EXPECT_EQ(TrimControlBytes(" \t\0\x1f"
+                               "a b\x7f\x80\xff"
+                               "\r\n \x20"s),
+              "a b\x7f\x80\xff");
     EXPECT_EQ(TrimControlBytes("\x01\x02"), "");
     EXPECT_EQ(TrimControlBytes(""), "");
 }

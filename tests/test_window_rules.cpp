@@ -88,6 +88,7 @@ TEST_P(DesignAtDpiTest, EveryControlAtItsScaledPlace)
     EXPECT_EQ(layout.txtClave, c.txtClave);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Resolutions, DesignAtDpiTest,
     testing::Values(
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDesignCase{"Dpi144", 20, {70, 20}, {47, 20}, {606, 115}, {25, 20, 70, 20}, {295, 20, 47, 20},
                     {25, 49, 248, 32}, {468, 46, 115, 38}, {295, 49, 149, 32}}),
     [](const testing::TestParamInfo<TDesignCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 struct TScaleCase {
     int value;
@@ -169,8 +171,8 @@ TEST_P(DesignFontPixelsTest, ElevenPixelsAtNinetySixScaledToTheDisplay)
 
 // 11 * dpi / 96: 13.75, 16.5 (a half, up), 8.25, 0.11 (kept at one pixel).
 INSTANTIATE_TEST_SUITE_P(Values, DesignFontPixelsTest,
-                         testing::Values(TFontCase{96, 11}, TFontCase{120, 14}, TFontCase{144, 17},
-                                         TFontCase{192, 22}, TFontCase{72, 8}, TFontCase{1, 1}));
+                         testing::Values(TFontCase{96, 11}, TFontCase{120, 14}, TFontCase{144, 17}, TFontCase{192, 22},
+                                         TFontCase{72, 8}, TFontCase{1, 1}));
 
 struct TCentreCase {
     const char* name;
@@ -198,8 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCentreCase{"OddDifference", {401, 105}, {0, 0, 1024, 768}, {0, 0, 1024, 768}, {311, 331}},
         TCentreCase{"LargerThanTheDisplay", {1200, 900}, {0, 0, 1024, 768}, {0, 0, 1024, 768}, {0, 0}},
         // a second display left of and above the primary one leaves room
-        TCentreCase{"DesktopReachesLeftAndUp", {1200, 900}, {0, 0, 1024, 768}, {-1280, -200, 2304, 1024},
-                    {-88, -66}},
+        TCentreCase{"DesktopReachesLeftAndUp", {1200, 900}, {0, 0, 1024, 768}, {-1280, -200, 2304, 1024}, {-88, -66}},
         TCentreCase{"PrimaryNotAtTheOrigin", {400, 104}, {1920, 0, 1280, 1024}, {0, 0, 3200, 1080}, {2360, 460}}),
     [](const testing::TestParamInfo<TCentreCase>& row) { return std::string(row.param.name); });
 

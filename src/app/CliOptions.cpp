@@ -62,20 +62,13 @@ enum : int { OptDeclaration = 256, OptUnit, OptVersion, OptSealed, OptBinary, Op
 constexpr int NotAnOption = 1;
 
 const option LongOptions[] = {
-    {"declaration", no_argument, nullptr, OptDeclaration},
-    {"output", required_argument, nullptr, 'o'},
-    {"template", required_argument, nullptr, 't'},
-    {"unit", no_argument, nullptr, OptUnit},
-    {"message", required_argument, nullptr, 'm'},
-    {"message-file", required_argument, nullptr, 'f'},
-    {"key-file", required_argument, nullptr, 'k'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, OptVersion},
-    {"sealed", no_argument, nullptr, OptSealed},
-    {"binary", no_argument, nullptr, OptBinary},
-    {"iterations", required_argument, nullptr, OptIterations},
-    {"open", required_argument, nullptr, OptOpen},
-    {nullptr, 0, nullptr, 0},
+    {"declaration", no_argument, nullptr, OptDeclaration}, {"output", required_argument, nullptr, 'o'},
+    {"template", required_argument, nullptr, 't'},         {"unit", no_argument, nullptr, OptUnit},
+    {"message", required_argument, nullptr, 'm'},          {"message-file", required_argument, nullptr, 'f'},
+    {"key-file", required_argument, nullptr, 'k'},         {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OptVersion},         {"sealed", no_argument, nullptr, OptSealed},
+    {"binary", no_argument, nullptr, OptBinary},           {"iterations", required_argument, nullptr, OptIterations},
+    {"open", required_argument, nullptr, OptOpen},         {nullptr, 0, nullptr, 0},
 };
 // "-": arguments in order; ":": no messages of getopt's own, ':' for a
 // missing value.
@@ -248,8 +241,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         return options;
     }
     if (declaration == options.output.has_value()) {
-        throw TUsageError(declaration ? "--declaration and -o exclude each other"
-                                      : "give --declaration or -o OUTPUT");
+        throw TUsageError(declaration ? "--declaration and -o exclude each other" : "give --declaration or -o OUTPUT");
     }
     if (declaration && (options.templateFile || options.unit)) {
         throw TUsageError(options.unit ? "--unit goes with -o only" : "-t goes with -o only");

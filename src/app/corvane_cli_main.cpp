@@ -101,8 +101,7 @@ void WarnOfUselessOutput(const TGenerationResult& result)
             WriteWarning("the name \"" + name + "\" is not a Pascal identifier, so " + file + " will not compile");
             break;
         case TPascalName::ReservedWord:
-            WriteWarning("the name \"" + name + "\" is a reserved word in Pascal, so " + file +
-                         " will not compile");
+            WriteWarning("the name \"" + name + "\" is a reserved word in Pascal, so " + file + " will not compile");
             break;
         }
     }
@@ -121,14 +120,13 @@ void PrintText(std::string_view text)
 // characters; sealed bytes and a classic message exactly.
 int OpenFile(const TCliOptions& options, const TCryptoEngines& engines)
 {
-    const TOpenedSource opened =
-        OpenGeneratedFile(*options.openFile, [&] { return AskForKey(options); }, engines);
+    const TOpenedSource opened = OpenGeneratedFile(
+        *options.openFile, [&] { return AskForKey(options); }, engines);
     if (!opened.keyMatched) {
         platform::WriteStandardError(TextLines("Wrong key.\n"));
         return ExitFailure;
     }
-    const bool utf8Text =
-        opened.format->Encoding() == TTextEncoding::Utf8 && opened.kind == TPayloadKind::Text;
+    const bool utf8Text = opened.format->Encoding() == TTextEncoding::Utf8 && opened.kind == TPayloadKind::Text;
     TStandardOutputSink out(utf8Text ? TOutputForm::Utf8Text : TOutputForm::Bytes);
     out.Append(opened.message);
     if (utf8Text) {
@@ -153,7 +151,8 @@ int Run(const TCliOptions& options)
         return OpenFile(options, engines);
     }
     TGenerationRequest request;
-    request.message = options.messageText ? TUserText::Typed(*options.messageText) : TUserText::File(*options.messageFile);
+    request.message =
+        options.messageText ? TUserText::Typed(*options.messageText) : TUserText::File(*options.messageFile);
     request.key = [&] { return AskForKey(options); };
     request.sealed = options.sealed || options.binary || options.iterations.has_value();
     request.binary = options.binary;
@@ -184,7 +183,9 @@ int Run(const TCliOptions& options)
         // Every program that asks for a key reads one line.
         throw TCorvaneError(std::string(KeyHasLineBreakText));
     case TGenerationStatus::NotSealed:
-        throw TUsageError(std::string(options.sealed ? "--sealed" : options.binary ? "--binary" : "--iterations") +
+        throw TUsageError(std::string(options.sealed   ? "--sealed"
+                                      : options.binary ? "--binary"
+                                                       : "--iterations") +
                           " needs a template with $MENSAJESELLADO$");
     case TGenerationStatus::Cancelled: // -o is never empty
     case TGenerationStatus::Written:

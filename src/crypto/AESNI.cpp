@@ -45,8 +45,8 @@ bool AESNIPresent() noexcept
     return present;
 }
 
-CORVANE_TARGET_AES void AESEncryptCBCAESNI(const TAESExpandedKey& expandedKey, TAESState& chain,
-                                           std::uint8_t* blocks, std::size_t blockCount) noexcept
+CORVANE_TARGET_AES void AESEncryptCBCAESNI(const TAESExpandedKey& expandedKey, TAESState& chain, std::uint8_t* blocks,
+                                           std::size_t blockCount) noexcept
 {
     __m128i roundKeys[Nr + 1];
     for (std::size_t round = 0; round <= Nr; ++round) {
@@ -69,8 +69,8 @@ CORVANE_TARGET_AES void AESEncryptCBCAESNI(const TAESExpandedKey& expandedKey, T
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chain.data()), state);
 }
 
-CORVANE_TARGET_AES void AESDecryptCBCAESNI(const TAESExpandedKey& expandedKey, TAESState& chain,
-                                           std::uint8_t* blocks, std::size_t blockCount) noexcept
+CORVANE_TARGET_AES void AESDecryptCBCAESNI(const TAESExpandedKey& expandedKey, TAESState& chain, std::uint8_t* blocks,
+                                           std::size_t blockCount) noexcept
 {
     // AESDEC runs the equivalent inverse cipher (FIPS 197, 5.3.5), whose
     // middle round keys are the encryption's with InvMixColumns applied

@@ -10,8 +10,7 @@ namespace corvane {
 
 constexpr std::uint32_t LoadBigEndian32(const std::uint8_t* p) noexcept
 {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
 constexpr void StoreBigEndian32(std::uint32_t v, std::uint8_t* p) noexcept

@@ -47,8 +47,8 @@ TSHA256Block DigestMessageBlock() noexcept
 
 // RFC 8018, 5.2 step 3: F(P, S, c, i) = U_1 xor U_2 xor ... xor U_c. Past
 // U_1, each U_j is exactly two compressions from the keyed states.
-TSHA256Digest F(const THMACSHA256& prf, TSHA256AddBlock addBlock, std::span<const std::uint8_t> S,
-                std::uint32_t c, std::uint32_t i) noexcept
+TSHA256Digest F(const THMACSHA256& prf, TSHA256AddBlock addBlock, std::span<const std::uint8_t> S, std::uint32_t c,
+                std::uint32_t i) noexcept
 {
     TSHA256 first = prf.Begin();
     first.Update(S);

@@ -15,8 +15,7 @@ namespace corvane {
 // Throws std::invalid_argument for 0 iterations or more than (2^32 - 1) * 32
 // bytes.
 void PBKDF2HMACSHA256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                      std::uint32_t iterations, std::span<std::uint8_t> out,
-                      TSHA256Engine engine);
+                      std::uint32_t iterations, std::span<std::uint8_t> out, TSHA256Engine engine);
 
 // Fills `out` with the output keying material OKM of RFC 5869, 2.3.
 // Throws std::invalid_argument when out is longer than 255 * 32 bytes.

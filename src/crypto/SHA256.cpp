@@ -29,10 +29,22 @@ constexpr std::uint32_t Maj(std::uint32_t x, std::uint32_t y, std::uint32_t z) n
 {
     return (x & y) ^ (x & z) ^ (y & z);
 }
-constexpr std::uint32_t Sigma0(std::uint32_t x) noexcept { return ROTR(x, 2) ^ ROTR(x, 13) ^ ROTR(x, 22); }
-constexpr std::uint32_t Sigma1(std::uint32_t x) noexcept { return ROTR(x, 6) ^ ROTR(x, 11) ^ ROTR(x, 25); }
-constexpr std::uint32_t sigma0(std::uint32_t x) noexcept { return ROTR(x, 7) ^ ROTR(x, 18) ^ (x >> 3); }
-constexpr std::uint32_t sigma1(std::uint32_t x) noexcept { return ROTR(x, 17) ^ ROTR(x, 19) ^ (x >> 10); }
+constexpr std::uint32_t Sigma0(std::uint32_t x) noexcept
+{
+    return ROTR(x, 2) ^ ROTR(x, 13) ^ ROTR(x, 22);
+}
+constexpr std::uint32_t Sigma1(std::uint32_t x) noexcept
+{
+    return ROTR(x, 6) ^ ROTR(x, 11) ^ ROTR(x, 25);
+}
+constexpr std::uint32_t sigma0(std::uint32_t x) noexcept
+{
+    return ROTR(x, 7) ^ ROTR(x, 18) ^ (x >> 3);
+}
+constexpr std::uint32_t sigma1(std::uint32_t x) noexcept
+{
+    return ROTR(x, 17) ^ ROTR(x, 19) ^ (x >> 10);
+}
 
 // FIPS 180-4, 6.2.2 step 1.
 std::array<std::uint32_t, 64> MessageSchedule(const TSHA256Block& M) noexcept
@@ -146,8 +158,7 @@ TSHA256::TSHA256(TSHA256Engine engine) noexcept : TSHA256(H0, 0, engine) {}
 
 TSHA256::TSHA256(const TSHA256Digest& hash, std::uint64_t hashedBlocks, TSHA256Engine engine) noexcept
     : FAddBlock(SHA256BlockFunction(engine)), FHash(hash), FLength(hashedBlocks * SHA256BlockSize)
-{
-}
+{}
 
 void TSHA256::Update(std::span<const std::uint8_t> bytes) noexcept
 {
@@ -177,8 +188,8 @@ TSHA256Digest TSHA256::Finish() const noexcept
     std::array<std::uint8_t, 2 * SHA256BlockSize> tail{};
     std::copy_n(FPending.begin(), FPendingSize, tail.begin());
     tail[FPendingSize] = 0x80;
-    const std::size_t tailSize = FPendingSize + PaddingOverhead <= SHA256BlockSize ? SHA256BlockSize
-                                                                                    : 2 * SHA256BlockSize;
+    const std::size_t tailSize =
+        FPendingSize + PaddingOverhead <= SHA256BlockSize ? SHA256BlockSize : 2 * SHA256BlockSize;
     StoreBigEndian64(FLength * 8U, tail.data() + tailSize - 8);
     TSHA256Digest hash = FHash;
     for (std::size_t offset = 0; offset < tailSize; offset += SHA256BlockSize) {

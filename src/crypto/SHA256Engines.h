@@ -27,7 +27,6 @@ inline constexpr std::array<std::uint32_t, 64> SHA256RoundConstants = {
     0x748F82EE, 0x78A5636F, 0x84C87814, 0x8CC70208, 0x90BEFFFA, 0xA4506CEB, 0xBEF9A3F7, 0xC67178F2,
 };
 
-
 using TSHA256AddBlock = void (*)(TSHA256Digest&, const TSHA256Block&) noexcept;
 
 void SHA256AddBlockPortable(TSHA256Digest& hash, const TSHA256Block& block) noexcept;

@@ -64,12 +64,12 @@ CORVANE_TARGET_SHA void SHA256AddBlockSHANI(TSHA256Digest& hash, const TSHA256Bl
 {
     // FIPS 180-4, 6.2.2 step 2: a..h from H(i-1), regrouped for the
     // instructions. Lanes are listed from the highest down.
-    const __m128i abcd = LoadWords(hash.data());                  // d c b a
-    const __m128i efgh = LoadWords(hash.data() + 4);              // h g f e
-    const __m128i badc = _mm_shuffle_epi32(abcd, 0xB1);           // c d a b
-    const __m128i hgfe = _mm_shuffle_epi32(efgh, 0x1B);           // e f g h
-    __m128i abef = _mm_alignr_epi8(badc, hgfe, 8);                // a b e f
-    __m128i cdgh = _mm_blend_epi16(hgfe, badc, 0xF0);             // c d g h
+    const __m128i abcd = LoadWords(hash.data());        // d c b a
+    const __m128i efgh = LoadWords(hash.data() + 4);    // h g f e
+    const __m128i badc = _mm_shuffle_epi32(abcd, 0xB1); // c d a b
+    const __m128i hgfe = _mm_shuffle_epi32(efgh, 0x1B); // e f g h
+    __m128i abef = _mm_alignr_epi8(badc, hgfe, 8);      // a b e f
+    __m128i cdgh = _mm_blend_epi16(hgfe, badc, 0xF0);   // c d g h
     const __m128i abefBefore = abef;
     const __m128i cdghBefore = cdgh;
 
@@ -96,10 +96,10 @@ CORVANE_TARGET_SHA void SHA256AddBlockSHANI(TSHA256Digest& hash, const TSHA256Bl
     // FIPS 180-4, 6.2.2 step 4, then back to H0..H7 in order.
     abef = _mm_add_epi32(abef, abefBefore);
     cdgh = _mm_add_epi32(cdgh, cdghBefore);
-    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);           // f e b a
-    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);           // d c h g
-    StoreWords(_mm_blend_epi16(feba, dchg, 0xF0), hash.data());     // d c b a
-    StoreWords(_mm_alignr_epi8(dchg, feba, 8), hash.data() + 4);    // h g f e
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);          // f e b a
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);          // d c h g
+    StoreWords(_mm_blend_epi16(feba, dchg, 0xF0), hash.data());  // d c b a
+    StoreWords(_mm_alignr_epi8(dchg, feba, 8), hash.data() + 4); // h g f e
 }
 
 } // namespace corvane

@@ -122,8 +122,7 @@ public:
     // Reads this format's constants. Throws TCorvaneError naming
     // displayName when they are missing or wrong, or the file asks for
     // more than maxIterations of a derivation.
-    virtual std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants,
-                                                   std::string_view displayName,
+    virtual std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view displayName,
                                                    std::uint32_t maxIterations) const = 0;
 };
 

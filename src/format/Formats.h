@@ -32,8 +32,7 @@ TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view dis
 // bytes 0x00..0x20 at both ends are trimmed as when the file was written
 // (the key given in the file's format's encoding). Throws as
 // ReadGeneratedSource does, and std::bad_alloc.
-TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view keyBytes,
-                                  std::string_view displayName, std::uint32_t maxIterations,
-                                  const TCryptoEngines& engines);
+TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view keyBytes, std::string_view displayName,
+                                  std::uint32_t maxIterations, const TCryptoEngines& engines);
 
 } // namespace corvane

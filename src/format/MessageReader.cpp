@@ -14,7 +14,6 @@ void TMemoryMessage::ReadAt(std::uint64_t offset, std::span<char> buffer)
 
 THeldMessage::THeldMessage(std::string bytes, TTrim trim)
     : FBytes(std::move(bytes)), FMessage(trim == TTrim::ControlBytes ? TrimControlBytes(FBytes) : FBytes)
-{
-}
+{}
 
 } // namespace corvane

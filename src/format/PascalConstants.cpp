@@ -200,8 +200,7 @@ class TConstantReader {
 public:
     TConstantReader(const TPascalConstants& file, std::string_view text, std::size_t at, std::string_view name)
         : FFile(file), FText(text), FAt(at), FName(name)
-    {
-    }
+    {}
 
     std::vector<std::uint8_t> Read(bool blocks)
     {
@@ -251,7 +250,10 @@ private:
                    " belongs");
     }
 
-    [[noreturn]] void RefuseCut() const { FFile.RefuseAsForeign("the constant " + std::string(FName) + " is cut short"); }
+    [[noreturn]] void RefuseCut() const
+    {
+        FFile.RefuseAsForeign("the constant " + std::string(FName) + " is cut short");
+    }
 
     // Steps over blanks to the next token; the end of the text inside a
     // declaration means the file was cut.
@@ -414,8 +416,7 @@ TBlockArrayWriter::TBlockArrayWriter(std::string_view name, std::uint64_t blockC
     sink.Append(header);
     // Left uninitialised: every byte is written before it is read.
     FText = std::make_unique_for_overwrite<char[]>(
-        static_cast<std::size_t>(std::min<std::uint64_t>(MaxPieceBlocks, blockCount)) * MaxBlockLineSize +
-        FormatSlack);
+        static_cast<std::size_t>(std::min<std::uint64_t>(MaxPieceBlocks, blockCount)) * MaxBlockLineSize + FormatSlack);
 }
 
 void TBlockArrayWriter::Write(std::span<const std::uint8_t> blocks)
@@ -437,8 +438,7 @@ void TBlockArrayWriter::Write(std::span<const std::uint8_t> blocks)
 TPascalConstants::TPascalConstants(std::string_view text, std::span<const std::string_view> names,
                                    std::string_view displayName)
     : FText(text), FNames(names), FPlaces(FindConstants(text, names)), FDisplayName(displayName)
-{
-}
+{}
 
 std::size_t TPascalConstants::PlaceOf(std::string_view name) const
 {

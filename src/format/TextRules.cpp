@@ -21,8 +21,8 @@ std::string LowerCaseCopy(std::string_view text)
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerCaseAscii(x) == LowerCaseAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerCaseAscii(x) == LowerCaseAscii(y); });
 }
 
 std::string_view TrimControlBytes(std::string_view text) noexcept
@@ -225,6 +225,7 @@ TPascalName ClassifyPascalName(std::string_view name) noexcept
     }
     // Reserved in Turbo Pascal, Delphi or one of Free Pascal's modes; none
     // can name a program or unit.
+    // clang-format off
     static constexpr std::string_view ReservedWords[] = {
         "absolute", "and", "array", "as", "asm", "begin", "case", "class", "const", "constructor",
         "destructor", "dispinterface", "div", "do", "downto", "else", "end", "except", "exports", "file",
@@ -234,6 +235,7 @@ TPascalName ClassifyPascalName(std::string_view name) noexcept
         "record", "reintroduce", "repeat", "resourcestring", "self", "set", "shl", "shr", "string", "then",
         "threadvar", "to", "try", "type", "unit", "until", "uses", "var", "while", "with", "xor",
     };
+    // clang-format on
     for (const std::string_view word : ReservedWords) {
         if (EqualIgnoringCase(name, word)) {
             return TPascalName::ReservedWord;

@@ -77,9 +77,9 @@ public:
 
 private:
     TTextSink& FSink;
-    bool FAfterCr = false;   // the last byte was a CR, whose line end is out
-    bool FLineOpen = false;  // bytes of an unfinished line are out
-    bool FEnded = false;     // a NUL has ended the text
+    bool FAfterCr = false;  // the last byte was a CR, whose line end is out
+    bool FLineOpen = false; // bytes of an unfinished line are out
+    bool FEnded = false;    // a NUL has ended the text
 };
 
 // The text cut before every non-overlapping match of pattern, found left to

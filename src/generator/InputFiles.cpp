@@ -7,9 +7,7 @@
 #include <array>
 
 namespace corvane {
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 std::string CannotOpenText(const std::string& path, std::string_view reason)
 {
@@ -63,8 +61,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t 
 {
     std::string bytes;
     try {
-        platform::TInputFile file = kind == TInputKind::RegularFile ? platform::TInputFile::OpenRegularFile(path)
-                                                                    : platform::TInputFile(path);
+        platform::TInputFile file =
+            kind == TInputKind::RegularFile ? platform::TInputFile::OpenRegularFile(path) : platform::TInputFile(path);
         if (!ReadAllUpTo(file, bytes, limit)) {
             return std::nullopt;
         }

@@ -31,7 +31,7 @@ public:
             const std::uint64_t count = std::min<std::uint64_t>(buffer.size(), end - first);
             const std::size_t got = ReadPiece(end - count, count, buffer);
             const auto last = std::find_if_not(std::make_reverse_iterator(buffer.data() + got),
-                                                std::make_reverse_iterator(buffer.data()), IsControlOrBlank);
+                                               std::make_reverse_iterator(buffer.data()), IsControlOrBlank);
             found = last.base() != buffer.data();
             end -= static_cast<std::uint64_t>(buffer.data() + got - last.base());
         }

@@ -19,7 +19,6 @@ namespace corvane {
 // of /proc and /sys) are read whole, once. A message of more than limit
 // bytes, trimmed or not, is refused with tooLarge. Throws TCorvaneError as
 // ReadFileBytes does.
-std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit,
-                                            const std::string& tooLarge);
+std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit, const std::string& tooLarge);
 
 } // namespace corvane

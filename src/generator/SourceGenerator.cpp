@@ -45,8 +45,7 @@ std::string SizeText(std::uint64_t bytes)
 
 std::string MessageTooLarge()
 {
-    return "The message is larger than " + SizeText(MaxMessageSize) +
-           "; its generated file could not be read back";
+    return "The message is larger than " + SizeText(MaxMessageSize) + "; its generated file could not be read back";
 }
 
 // A file's bytes ("-": standard input), refused with tooLarge past limit.
@@ -213,9 +212,8 @@ TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared
 
     // The message, and only then the key, so that nobody types a key for
     // nothing.
-    prepared.message = format.Encoding() == TTextEncoding::Utf8
-                           ? Utf8Message(request.message, prepared.options.kind)
-                           : SystemTextMessage(request.message);
+    prepared.message = format.Encoding() == TTextEncoding::Utf8 ? Utf8Message(request.message, prepared.options.kind)
+                                                                : SystemTextMessage(request.message);
     if (prepared.message->Size() == 0) {
         return TGenerationStatus::MessageEmpty;
     }

@@ -94,13 +94,13 @@ enum class TGenerationStatus {
 
 struct TGenerationResult {
     TGenerationStatus status = TGenerationStatus::Written;
-    std::string outputPath;            // the ".pas" file, for a source file
-    std::string programName;           // its base name, in UTF-8, put at "$NOMBREPROGRAMA$"
-    bool templateEmpty = false;        // what the template holds, for warnings
+    std::string outputPath;     // the ".pas" file, for a source file
+    std::string programName;    // its base name, in UTF-8, put at "$NOMBREPROGRAMA$"
+    bool templateEmpty = false; // what the template holds, for warnings
     bool templateHasDeclaration = false;
     bool templateHasName = false;
-    const TFormat* format = nullptr;   // the format written
-    bool sealed = false;               // it is the sealed one
+    const TFormat* format = nullptr; // the format written
+    bool sealed = false;             // it is the sealed one
     std::optional<TAESEngine> engineRan;
 };
 

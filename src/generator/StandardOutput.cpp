@@ -21,8 +21,7 @@ void WriteOrFail(TWrite write, std::string_view bytes)
 
 TStandardOutputSink::TStandardOutputSink(TOutputForm form)
     : FForm(form), FBuffer([](std::string_view bytes) { WriteOrFail(platform::WriteStandardOutput, bytes); })
-{
-}
+{}
 
 void TStandardOutputSink::Append(std::string_view bytes)
 {

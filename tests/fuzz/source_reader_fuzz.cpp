@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // is one past libFuzzer's bytes too.
     const std::vector<char> file(data, data + size);
     try {
-        corvane::OpenGeneratedSource(std::string_view(file.data(), file.size()), "clave", "fuzz.pas",
-                                     CheapIterations, {corvane::TAESEngine::Portable, corvane::TSHA256Engine::Portable});
+        corvane::OpenGeneratedSource(std::string_view(file.data(), file.size()), "clave", "fuzz.pas", CheapIterations,
+                                     {corvane::TAESEngine::Portable, corvane::TSHA256Engine::Portable});
     } catch (const corvane::TCorvaneError& error) {
         if (std::string_view(error.what()).find_first_of("\r\n") != std::string_view::npos) {
             std::abort();

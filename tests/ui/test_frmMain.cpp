@@ -166,10 +166,13 @@ struct TFixture {
         if (withTemplate) {
             WriteTemplate();
         }
-        window = std::make_unique<TfrmMain>(QFile::encodeName(templatePath).toStdString(), [this] {
-            ++questionsAsked;
-            return answer();
-        }, corvane::test::FastestEngines());
+        window = std::make_unique<TfrmMain>(
+            QFile::encodeName(templatePath).toStdString(),
+            [this] {
+                ++questionsAsked;
+                return answer();
+            },
+            corvane::test::FastestEngines());
     }
 
     void WriteTemplate() const
@@ -312,8 +315,9 @@ private slots:
         QTest::newRow("Shift+Tab") << "txtMensaje" << std::function<void(const TFixture&)>([](const TFixture& f) {
             f.Press(Qt::Key_Tab, Qt::ShiftModifier);
         }) << true;
-        QTest::newRow("arrow from the button") << "txtClave" << std::function<void(const TFixture&)>(
-            [](const TFixture& f) { f.Press(Qt::Key_Down); }) << true;
+        QTest::newRow("arrow from the button")
+            << "txtClave" << std::function<void(const TFixture&)>([](const TFixture& f) { f.Press(Qt::Key_Down); })
+            << true;
         QTest::newRow("mouse click") << "txtMensaje" << std::function<void(const TFixture&)>([](const TFixture& f) {
             QTest::mouseClick(f.window->txtMensaje, Qt::LeftButton, Qt::NoModifier,
                               f.window->txtMensaje->rect().center());
@@ -326,16 +330,17 @@ private slots:
                 menu->close();
             }
         }) << false;
-        QTest::newRow("window activated again") << "txtClave" << std::function<void(const TFixture&)>(
-            [](const TFixture& f) {
-                QTest::mouseClick(f.window->txtClave, Qt::LeftButton, Qt::NoModifier,
-                                  f.window->txtClave->rect().center());
-                QWidget other;
-                other.show();
-                QVERIFY(QTest::qWaitForWindowActive(&other));
-                f.window->activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-            }) << true;
+        QTest::newRow("window activated again")
+            << "txtClave" << std::function<void(const TFixture&)>([](const TFixture& f) {
+                   QTest::mouseClick(f.window->txtClave, Qt::LeftButton, Qt::NoModifier,
+                                     f.window->txtClave->rect().center());
+                   QWidget other;
+                   other.show();
+                   QVERIFY(QTest::qWaitForWindowActive(&other));
+                   f.window->activateWindow();
+                   QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+               })
+            << true;
     }
 
     void editBoxSelectsAllOnlyWhenReachedByKeyboard()
@@ -387,14 +392,13 @@ private slots:
         QTest::addColumn<Qt::Key>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
 
-        QTest::newRow("Return in message box") << "txtMensaje" << Qt::Key_Return
-                                               << Qt::KeyboardModifiers(Qt::NoModifier);
-        QTest::newRow("keypad Enter in key box") << "txtClave" << Qt::Key_Enter
-                                                 << Qt::KeyboardModifiers(Qt::KeypadModifier);
-        QTest::newRow("Escape in message box") << "txtMensaje" << Qt::Key_Escape
-                                               << Qt::KeyboardModifiers(Qt::NoModifier);
-        QTest::newRow("Escape on the button") << "btnCifrar" << Qt::Key_Escape
-                                              << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("Return in message box")
+            << "txtMensaje" << Qt::Key_Return << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("keypad Enter in key box")
+            << "txtClave" << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Escape in message box")
+            << "txtMensaje" << Qt::Key_Escape << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("Escape on the button") << "btnCifrar" << Qt::Key_Escape << Qt::KeyboardModifiers(Qt::NoModifier);
     }
 
     void keysThatRunNothing()
@@ -425,11 +429,16 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("key");
 
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("message empty") << "" << "clave";
-        QTest::newRow("key empty") << "hola" << "";
-        QTest::newRow("message only blanks") << "   " << "clave";
-        QTest::newRow("key only blanks and a tab") << "hola" << " \t ";
+        QTest::newRow("both empty") << ""
+                                    << "";
+        QTest::newRow("message empty") << ""
+                                       << "clave";
+        QTest::newRow("key empty") << "hola"
+                                   << "";
+        QTest::newRow("message only blanks") << "   "
+                                             << "clave";
+        QTest::newRow("key only blanks and a tab") << "hola"
+                                                   << " \t ";
     }
 
     void blankInputsEndSilently()
@@ -460,8 +469,7 @@ private slots:
 
         QTest::mouseClick(f.window->btnCifrar, Qt::LeftButton);
         QCOMPARE(boxes.seen.size(), 1);
-        QCOMPARE(boxes.seen.front().text,
-                 QStringLiteral("The key has more than one line; give it as a single line."));
+        QCOMPARE(boxes.seen.front().text, QStringLiteral("The key has more than one line; give it as a single line."));
         QCOMPARE(boxes.seen.front().icon, QMessageBox::Critical);
         QCOMPARE(f.questionsAsked, 0);
         QCOMPARE(f.FilesBesideTemplate(), QStringList{"corvane.dat"});
@@ -583,7 +591,8 @@ private slots:
         QVERIFY(f.ShowActive());
         TModalBoxCloser boxes;
 
-        for (const auto& [edit, text] : {std::pair{f.window->txtMensaje, message}, std::pair{f.window->txtClave, key}}) {
+        for (const auto& [edit, text] :
+             {std::pair{f.window->txtMensaje, message}, std::pair{f.window->txtClave, key}}) {
             edit->setFocus();
             if (throughClipboard) {
                 QGuiApplication::clipboard()->setText(text);
@@ -669,9 +678,8 @@ private slots:
         QTest::newRow("message ending in a full stop") << true << throwing("Disk is full.") << "Disk is full.";
         QTest::newRow("message ending in a question mark")
             << true << throwing("Is the disk full?") << "Is the disk full?.";
-        QTest::newRow("not a command error") << true << TAnswer([]() -> std::optional<std::string> {
-            throw std::bad_alloc();
-        }) << "std::bad_alloc.";
+        QTest::newRow("not a command error")
+            << true << TAnswer([]() -> std::optional<std::string> { throw std::bad_alloc(); }) << "std::bad_alloc.";
     }
 
     void failureShowsErrorBoxAndWindowCarriesOn()
@@ -877,9 +885,12 @@ private slots:
         QTest::addColumn<QAccessible::Role>("role");
         QTest::addColumn<bool>("password");
 
-        QTest::newRow("message box") << "txtMensaje" << "Mensaje" << QAccessible::EditableText << false;
-        QTest::newRow("key box") << "txtClave" << "Clave" << QAccessible::EditableText << true;
-        QTest::newRow("button") << "btnCifrar" << "Cifrar" << QAccessible::Button << false;
+        QTest::newRow("message box") << "txtMensaje"
+                                     << "Mensaje" << QAccessible::EditableText << false;
+        QTest::newRow("key box") << "txtClave"
+                                 << "Clave" << QAccessible::EditableText << true;
+        QTest::newRow("button") << "btnCifrar"
+                                << "Cifrar" << QAccessible::Button << false;
     }
 
     void screenReaderNamesEachControl()

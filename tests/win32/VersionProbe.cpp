@@ -12,15 +12,18 @@
 
 namespace {
 
-std::string utf8(const wchar_t* text, int length = -1) {
+std::string utf8(const wchar_t* text, int length = -1)
+{
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), size, nullptr, nullptr);
-    if (length < 0 && !result.empty()) result.pop_back(); // the terminator
+    if (length < 0 && !result.empty())
+        result.pop_back(); // the terminator
     return result;
 }
 
-void printVersion(const char* name, DWORD high, DWORD low) {
+void printVersion(const char* name, DWORD high, DWORD low)
+{
     std::printf("%s=%u.%u.%u.%u\n", name, unsigned{HIWORD(high)}, unsigned{LOWORD(high)}, unsigned{HIWORD(low)},
                 unsigned{LOWORD(low)});
 }
@@ -29,14 +32,16 @@ void printVersion(const char* name, DWORD high, DWORD low) {
 const LPCWSTR groupIconType = MAKEINTRESOURCEW(14);
 const LPCWSTR manifestType = MAKEINTRESOURCEW(24);
 
-BOOL CALLBACK countGroup(HMODULE, LPCWSTR, LPWSTR, LONG_PTR count) {
+BOOL CALLBACK countGroup(HMODULE, LPCWSTR, LPWSTR, LONG_PTR count)
+{
     ++*reinterpret_cast<int*>(count);
     return TRUE;
 }
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     if (argc != 2) {
         std::fputs("usage: VersionProbe FILE\n", stderr);
         return 2;
@@ -62,8 +67,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     const auto* translation = static_cast<const WORD*>(value);
     wchar_t block[64];
-    for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName",
-                                L"LegalCopyright", L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
+    for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
+                                L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
         swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\%ls", translation[0], translation[1], name);
         if (VerQueryValueW(data.data(), block, &value, &length) && length > 0)
             std::printf("%s=%s\n", utf8(name).c_str(), utf8(static_cast<const wchar_t*>(value)).c_str());

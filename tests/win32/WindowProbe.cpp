@@ -43,11 +43,10 @@ std::string Utf8(const std::wstring& text)
     if (text.empty()) {
         return {};
     }
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
-                          nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
     return utf8;
 }
 
@@ -128,9 +127,9 @@ int State(HWND main)
 {
     const GUITHREADINFO info = ThreadInfo(main);
     std::printf("focus=%s\n", NameOf(main, info.hwndFocus).c_str());
-    std::printf("active=%s\n", info.hwndActive == main                   ? "frmMain"
-                               : info.hwndActive == nullptr              ? "none"
-                                                                         : Utf8(ClassName(info.hwndActive)).c_str());
+    std::printf("active=%s\n", info.hwndActive == main      ? "frmMain"
+                               : info.hwndActive == nullptr ? "none"
+                                                            : Utf8(ClassName(info.hwndActive)).c_str());
     std::printf("enabled=%d\n", ::IsWindowEnabled(main) ? 1 : 0);
     for (const char* name : {"txtMensaje", "txtClave"}) {
         HWND edit = ControlNamed(main, name);
@@ -204,8 +203,8 @@ int Accessible(HWND main)
         IAccessible* object = nullptr;
         // __uuidof, not IID_IAccessible: MinGW's oleacc import library gives
         // that name to an import thunk, whose bytes are no interface id.
-        const HRESULT found = ::AccessibleObjectFromWindow(
-            window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), reinterpret_cast<void**>(&object));
+        const HRESULT found = ::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                           __uuidof(IAccessible), reinterpret_cast<void**>(&object));
         if (FAILED(found) || object == nullptr) {
             std::printf("%s=(no object 0x%08lx)\n", control.name, static_cast<unsigned long>(found));
             continue;
@@ -365,8 +364,8 @@ int Startup(const wchar_t* desktop, const wchar_t* commandLine)
     }
     LARGE_INTEGER end{};
     ::QueryPerformanceCounter(&end);
-    std::printf("%.1f\n", 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-                               static_cast<double>(frequency.QuadPart));
+    std::printf("%.1f\n",
+                1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
     if (ready != nullptr) {
         ::PostMessageW(ready, WM_CLOSE, 0, 0);
     }

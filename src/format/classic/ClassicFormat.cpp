@@ -28,8 +28,7 @@ class TClassicMessage final : public TEncryptedMessage {
 public:
     TClassicMessage(TMessageReader& message, std::string_view key, const TCryptoEngines& engines)
         : FMessage(message), FKey(key), FEngines(engines), FRan(engines.aes)
-    {
-    }
+    {}
     void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
     {
         FRan = WriteClassicDeclaration(FMessage, FKey, lineBreak, sink, FEngines);
@@ -73,8 +72,8 @@ public:
     std::span<const std::string_view> OwnConstants() const noexcept override { return {}; }
     std::span<const std::string_view> Constants() const noexcept override { return Names; }
 
-    std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key,
-                                               const TPayloadOptions&, std::span<const std::uint8_t>,
+    std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key, const TPayloadOptions&,
+                                               std::span<const std::uint8_t>,
                                                const TCryptoEngines& engines) const override
     {
         return std::make_unique<TClassicMessage>(message, key, engines);
@@ -133,8 +132,8 @@ std::string DecryptClassic(std::span<const std::uint8_t> ciphertext, std::string
                            const TCryptoEngines& engines)
 {
     std::vector<std::uint8_t> plain(ciphertext.begin(),
-                                    ciphertext.begin() + static_cast<std::ptrdiff_t>(ciphertext.size() / AESBlockSize *
-                                                                                      AESBlockSize));
+                                    ciphertext.begin() +
+                                        static_cast<std::ptrdiff_t>(ciphertext.size() / AESBlockSize * AESBlockSize));
     TAESState chain{};
     AESDecryptCBC(engines.aes, KeySchedule(key, engines), chain, plain);
     // The generated program drops every 0x00 at the end: so does this.

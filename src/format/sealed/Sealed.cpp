@@ -51,8 +51,8 @@ TSealedHeader WriteHeader(TSealedKind kind, std::uint32_t iterations, const TSea
 }
 
 // HMAC-SHA256(HMAC key, header || IV || C).
-TSealedTag Tag(const std::array<std::uint8_t, 32>& hmacKey, std::span<const std::uint8_t> header,
-               const TSealedIV& iv, std::span<const std::uint8_t> ciphertext, TSHA256Engine engine) noexcept
+TSealedTag Tag(const std::array<std::uint8_t, 32>& hmacKey, std::span<const std::uint8_t> header, const TSealedIV& iv,
+               std::span<const std::uint8_t> ciphertext, TSHA256Engine engine) noexcept
 {
     const THMACSHA256 hmac(hmacKey, engine);
     TSHA256 inner = hmac.Begin();
@@ -79,12 +79,14 @@ TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind k
 
 std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t> header) noexcept
 {
-    if (header.size() != SealedHeaderSize || !std::equal(Magic.begin(), Magic.end(), header.begin(),
-                                                         [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; })) {
+    if (header.size() != SealedHeaderSize ||
+        !std::equal(Magic.begin(), Magic.end(), header.begin(),
+                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; })) {
         return std::nullopt;
     }
     const std::uint8_t kind = header[KindOffset];
-    if (kind != static_cast<std::uint8_t>(TSealedKind::Text) && kind != static_cast<std::uint8_t>(TSealedKind::Binary)) {
+    if (kind != static_cast<std::uint8_t>(TSealedKind::Text) &&
+        kind != static_cast<std::uint8_t>(TSealedKind::Binary)) {
         return std::nullopt;
     }
     TSealedHeaderFields fields{};

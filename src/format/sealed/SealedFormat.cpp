@@ -39,8 +39,7 @@ public:
     TSealedDeclaration(std::vector<std::uint8_t> header, const TSealedIV& iv, const TSealedTag& tag,
                        std::vector<std::uint8_t> ciphertext)
         : FHeader(std::move(header)), FIV(iv), FTag(tag), FCiphertext(std::move(ciphertext))
-    {
-    }
+    {}
 
     std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const override
     {
@@ -120,10 +119,9 @@ public:
             constants.RefuseToOpen("its sealed header asks for " + std::to_string(fields->iterations) +
                                    " iterations; --open stops at " + std::to_string(maxIterations));
         }
-        return std::make_unique<TSealedDeclaration>(std::move(header),
-                                                    constants.FixedBytes<std::tuple_size_v<TSealedIV>>(IVName, iv),
-                                                    constants.FixedBytes<std::tuple_size_v<TSealedTag>>(TagName, tag),
-                                                    std::move(ciphertext));
+        return std::make_unique<TSealedDeclaration>(
+            std::move(header), constants.FixedBytes<std::tuple_size_v<TSealedIV>>(IVName, iv),
+            constants.FixedBytes<std::tuple_size_v<TSealedTag>>(TagName, tag), std::move(ciphertext));
     }
 };
 

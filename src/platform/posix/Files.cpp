@@ -243,8 +243,7 @@ TInputFile TInputFile::StandardInput() noexcept
 
 TInputFile::TInputFile(TInputFile&& other) noexcept
     : FHandle(std::exchange(other.FHandle, -1)), FOwned(std::exchange(other.FOwned, false))
-{
-}
+{}
 
 TInputFile& TInputFile::operator=(TInputFile&& other) noexcept
 {

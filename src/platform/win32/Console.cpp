@@ -81,8 +81,8 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std
         ConsoleOutput = output;
         ConsoleInput = input;
         detail::RegisterTerminalRestore(RestoreConsoleNow);
-        const DWORD silent = (console.saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT |
-                             ENABLE_PROCESSED_INPUT;
+        const DWORD silent =
+            (console.saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT;
         console.echoHidden = ::SetConsoleMode(input, silent) != 0;
         if (!console.echoHidden) {
             detail::UnregisterTerminalRestore();

@@ -25,8 +25,8 @@ void ThrowFileError(unsigned long code)
 
 namespace {
 
-using win32::ThrowFileError;
 using win32::SystemPath;
+using win32::ThrowFileError;
 
 // ReadFile and WriteFile take a DWORD count; larger buffers go in pieces.
 constexpr std::size_t MaxTransfer = 1U << 30;
@@ -94,9 +94,9 @@ constexpr DWORD KeptAttributes =
 std::string SystemErrorText(int code)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::wstring text = length > 0 ? std::wstring(buffer, length) : L"Unknown error " + std::to_wstring(code);
     ::LocalFree(buffer);
     // The ideographic full stop ends the system's sentences in Chinese and
@@ -204,8 +204,7 @@ TInputFile TInputFile::StandardInput() noexcept
 TInputFile::TInputFile(TInputFile&& other) noexcept
     : FHandle(std::exchange(other.FHandle, reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))),
       FOwned(std::exchange(other.FOwned, false))
-{
-}
+{}
 
 TInputFile& TInputFile::operator=(TInputFile&& other) noexcept
 {
@@ -331,8 +330,8 @@ TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_u
         for (int shift = 28; shift >= 0; shift -= 4) {
             temporary += L"0123456789abcdef"[(tag >> shift) & 0xF];
         }
-        state.file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        state.file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (state.file != INVALID_HANDLE_VALUE) {
             state.temporary = std::move(temporary);
             detail::RegisterTemporaryFile(win32::Utf8FromWide(state.temporary));
@@ -366,8 +365,8 @@ void TFileReplacement::Write(std::string_view bytes)
 {
     while (!bytes.empty()) {
         DWORD written = 0;
-        if (!::WriteFile(FState->file, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MaxTransfer)),
-                         &written, nullptr) ||
+        if (!::WriteFile(FState->file, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MaxTransfer)), &written,
+                         nullptr) ||
             written == 0) {
             throw TWriteError();
         }

@@ -18,8 +18,8 @@ void RandomBytes(std::span<std::uint8_t> out)
     constexpr std::size_t MaxPiece = 0xFFFFFFFFu;
     for (std::size_t done = 0; done < out.size();) {
         const std::size_t piece = std::min(out.size() - done, MaxPiece);
-        const NTSTATUS status = ::BCryptGenRandom(nullptr, out.data() + done, static_cast<ULONG>(piece),
-                                                  BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        const NTSTATUS status =
+            ::BCryptGenRandom(nullptr, out.data() + done, static_cast<ULONG>(piece), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
         if (status < 0) {
             // An NTSTATUS, which has no text of its own in the system's tables.
             char text[64];

@@ -23,8 +23,8 @@ std::vector<std::string> CommandLineArguments(int /*argc*/, char** /*argv*/)
     // argv is the ANSI form, in which the C runtime has already replaced
     // what the code page cannot hold.
     int count = 0;
-    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> arguments(
-        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count),
+                                                                    &::LocalFree);
     std::vector<std::string> utf8;
     if (arguments) {
         for (int i = 1; i < count; ++i) {

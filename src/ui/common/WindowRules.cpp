@@ -16,8 +16,7 @@ int Scaled(int value, int textHeight)
     // Rounded as Windows' MulDiv rounds, so that both shells agree.
     const long long product = static_cast<long long>(value) * textHeight;
     const long long half = KDesignTextHeight / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / KDesignTextHeight
-                                         : (product - half) / KDesignTextHeight);
+    return static_cast<int>(product >= 0 ? (product + half) / KDesignTextHeight : (product - half) / KDesignTextHeight);
 }
 
 TPoint Scaled(TPoint point, int textHeight)

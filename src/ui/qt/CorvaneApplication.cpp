@@ -24,8 +24,7 @@ QString ApplicationTitleFor(const QString& executablePath)
     return title.left(first) + title.mid(first).toLower();
 }
 
-TCorvaneApplication::TCorvaneApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+TCorvaneApplication::TCorvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // Only the name: a display name would be appended to every window's
     // caption by the X11 and Wayland integrations.

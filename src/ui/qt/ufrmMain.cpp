@@ -72,22 +72,18 @@ QString FromUtf8(std::string_view text)
 void HideSelectionWhileInactive(QLineEdit* edit)
 {
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Inactive, QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Inactive, QPalette::Text));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
     edit->setPalette(palette);
 }
 
 } // namespace
 
-TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCryptoEngines& engines,
-                   const QFont& font, QWidget* parent)
+TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCryptoEngines& engines, const QFont& font,
+                   QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      FTemplatePath(std::move(templatePath)),
-      FAskSavePath(std::move(askSavePath)),
-      FEngines(engines)
+      FTemplatePath(std::move(templatePath)), FAskSavePath(std::move(askSavePath)), FEngines(engines)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(FromUtf8(ui::KWindowCaption));
@@ -156,7 +152,8 @@ QFont TfrmMain::DesignFont(qreal dpi)
 
 void TfrmMain::LayOut(int textHeight)
 {
-    const ui::TFormLayout layout = ui::LayOutForm(textHeight, AsSize(lblMensaje->sizeHint()), AsSize(lblClave->sizeHint()));
+    const ui::TFormLayout layout =
+        ui::LayOutForm(textHeight, AsSize(lblMensaje->sizeHint()), AsSize(lblClave->sizeHint()));
     lblMensaje->setGeometry(AsQRect(layout.lblMensaje));
     lblClave->setGeometry(AsQRect(layout.lblClave));
     txtMensaje->setGeometry(AsQRect(layout.txtMensaje));
@@ -308,8 +305,8 @@ void TfrmMain::CentreOnPrimaryScreen()
 TAskSavePath SaveFileDialogQuestion()
 {
     return []() -> std::optional<std::string> {
-        const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
-                                                          QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+        const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(), QString(),
+                                                          nullptr, QFileDialog::DontConfirmOverwrite);
         if (path.isEmpty()) {
             return std::nullopt;
         }

@@ -60,7 +60,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-
     void SendCommandEvent();
     void LayOut(int textHeight);
     void CentreOnPrimaryScreen();

@@ -118,16 +118,14 @@ void Place(HWND control, const ui::TRect& rect)
 } // namespace
 
 TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCryptoEngines& engines)
-    : FTemplatePath(std::move(templatePath)),
-      FAskSavePath(std::move(askSavePath)),
-      FEngines(engines)
+    : FTemplatePath(std::move(templatePath)), FAskSavePath(std::move(askSavePath)), FEngines(engines)
 {
     RegisterWindowClass(&TfrmMain::WindowProc);
     FFont = CreateDesignFont();
     const std::wstring caption = platform::win32::WideFromUtf8(ui::KWindowCaption);
     // The size comes with the layout, once the font is measured.
-    FHandle = ::CreateWindowExW(KWindowExStyle, KWindowClass, caption.c_str(), KWindowStyle, 0, 0, 0, 0,
-                                nullptr, nullptr, ModuleInstance(), this);
+    FHandle = ::CreateWindowExW(KWindowExStyle, KWindowClass, caption.c_str(), KWindowStyle, 0, 0, 0, 0, nullptr,
+                                nullptr, ModuleInstance(), this);
     if (FHandle == nullptr) {
         ::DeleteObject(FFont);
         ThrowLastError("CreateWindowEx");
@@ -154,9 +152,8 @@ TfrmMain::~TfrmMain()
 void TfrmMain::CreateControls()
 {
     const auto create = [this](DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int id) {
-        HWND control = ::CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                                         FHandle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                         ModuleInstance(), nullptr);
+        HWND control = ::CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, FHandle,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ModuleInstance(), nullptr);
         if (control == nullptr) {
             ThrowLastError("CreateWindowEx");
         }
@@ -176,8 +173,7 @@ void TfrmMain::CreateControls()
     txtMensaje = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, KTxtMensajeId);
     btnCifrar = create(0, L"Button", btnCifrarText.c_str(), WS_TABSTOP | BS_PUSHBUTTON, KBtnCifrarId);
     lblClave = create(0, L"Static", lblClaveText.c_str(), SS_LEFT | SS_NOPREFIX, KLblClaveId);
-    txtClave = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_PASSWORD,
-                      KTxtClaveId);
+    txtClave = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_PASSWORD, KTxtClaveId);
     for (HWND edit : {txtMensaje, txtClave}) {
         // An edit box stops at 30,000 characters unless told otherwise;
         // zero lifts the limit as far as the system goes.
@@ -208,11 +204,11 @@ void TfrmMain::Show()
         FCentred = true;
         RECT frame{};
         ::GetWindowRect(FHandle, &frame);
-        const ui::TPoint place = ui::CentredFramePos(
-            {frame.right - frame.left, frame.bottom - frame.top},
-            {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)},
-            {::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
-             ::GetSystemMetrics(SM_CXVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN)});
+        const ui::TPoint place =
+            ui::CentredFramePos({frame.right - frame.left, frame.bottom - frame.top},
+                                {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)},
+                                {::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                 ::GetSystemMetrics(SM_CXVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN)});
         ::SetWindowPos(FHandle, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ::ShowWindow(FHandle, SW_SHOWNORMAL);
@@ -317,9 +313,8 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NEXTDLGCTL: {
         // As a dialog does it: the next or previous control in tab order,
         // or the one given, and an edit box reached so has its text selected.
-        HWND target = LOWORD(lParam) != 0
-                          ? reinterpret_cast<HWND>(wParam)
-                          : ::GetNextDlgTabItem(FHandle, ::GetFocus(), wParam != 0 ? TRUE : FALSE);
+        HWND target = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                          : ::GetNextDlgTabItem(FHandle, ::GetFocus(), wParam != 0 ? TRUE : FALSE);
         FocusControl(target, true);
         return 0;
     }
