@@ -12,20 +12,28 @@ corvane_install_packages "${CORVANE_BUILD_PACKAGES[@]}" "${CORVANE_TEST_PACKAGES
 corvane_generate_locales ja_JP.UTF-8 tr_TR.UTF-8 # for the code-page tests
 
 jobs=$(nproc)
+# Each stage says how long it took, so that the budget is seen where it goes.
+stage_started=$SECONDS
+stage_done() { echo "-- $1 took $((SECONDS - stage_started)) s (all so far: $SECONDS s)"; stage_started=$SECONDS; }
 
 echo "== Optimised build (build/)"
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+stage_done "The optimised build and its tests"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build (build-sanitize/)"
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
+# Tests that run nothing compiled here (label build-independent) ran above.
+ctest --preset sanitize -j "$jobs" --label-exclude build-independent
+stage_done "The sanitizer build and its tests"
 
 echo "== Debian packages, built and checked as a packager does (build-deb/)"
 tests/package_check.sh build-deb
+stage_done "The Debian packages"
 
 tools/test-windows.sh
+stage_done "The Windows build and its tests"
 
 echo "== All tests passed"
