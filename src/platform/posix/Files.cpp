@@ -227,15 +227,6 @@ TInputFile TInputFile::OpenRegularFile(const std::string& path)
     return file;
 }
 
-std::optional<TInputFile> TInputFile::OpenRegular(const std::string& path)
-{
-    try {
-        return OpenRegularFile(path);
-    } catch (const TFileError&) {
-        return std::nullopt;
-    }
-}
-
 TInputFile TInputFile::StandardInput() noexcept
 {
     return TInputFile(STDIN_FILENO, false);

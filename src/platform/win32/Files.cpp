@@ -187,15 +187,6 @@ TInputFile TInputFile::OpenRegularFile(const std::string& path)
     return file;
 }
 
-std::optional<TInputFile> TInputFile::OpenRegular(const std::string& path)
-{
-    try {
-        return OpenRegularFile(path);
-    } catch (const TFileError&) {
-        return std::nullopt;
-    }
-}
-
 TInputFile TInputFile::StandardInput() noexcept
 {
     return TInputFile(reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE)), false);
