@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CliOptions.h"
 
+#include "CliTexts.h"
+
 #include "Paths.h"
 
 #include <getopt.h>
@@ -9,48 +11,6 @@
 #include <string_view>
 
 namespace corvane {
-
-const char* const CliUsage =
-    "Usage: corvane-cli --declaration [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"
-    "       corvane-cli -o OUTPUT [-t TEMPLATE | --unit] [--sealed]\n"
-    "                   (-m TEXT | -f FILE) [-k FILE]\n"
-    "       corvane-cli --open FILE.pas [-k FILE]\n"
-    "       corvane-cli --help | --version\n"
-    "\n"
-    "Encrypts a message with AES-256-CBC under the SHA-256 digest of a key and\n"
-    "writes it as a Pascal typed constant. The sealed format (--sealed, or a\n"
-    "template holding $MENSAJESELLADO$) derives its keys with PBKDF2 and a\n"
-    "random salt, and adds a tag that tells a wrong key.\n"
-    "\n"
-    "      --declaration        print the declaration on standard output\n"
-    "  -o, --output=OUTPUT      fill the template and write OUTPUT with its\n"
-    "                           extension changed to .pas; its base name becomes\n"
-    "                           the program or unit name\n"
-    "  -t, --template=TEMPLATE  the template (default: corvane.dat beside\n"
-    "                           corvane-cli)\n"
-    "      --unit               write a unit with DecryptMessage(Key) instead of\n"
-    "                           a program (the template corvane-unit.dat beside\n"
-    "                           corvane-cli)\n"
-    "  -m, --message=TEXT       the message is TEXT (visible to other local users)\n"
-    "  -f, --message-file=FILE  the message is the content of FILE; - is standard\n"
-    "                           input\n"
-    "  -k, --key-file=FILE      the key is the content of FILE; - is standard input\n"
-    "      --sealed             the sealed format (the template corvane-sealed.dat,\n"
-    "                           or corvane-sealed-unit.dat with --unit); any\n"
-    "                           character, in UTF-8\n"
-    "      --binary             seal the message file's bytes exactly as they are\n"
-    "      --iterations=N       PBKDF2 iterations of a sealed message, 1 to\n"
-    "                           4294967295 (default 600000)\n"
-    "      --open=FILE          print the message a generated file holds under the\n"
-    "                           key; a sealed file says \"Wrong key.\" and exits 1\n"
-    "                           for a wrong key, a classic one prints whatever the\n"
-    "                           key gives, as it has no check\n"
-    "  -h, --help               print this help and exit\n"
-    "      --version            print the version and exit\n"
-    "\n"
-    "Without -k the key comes from the environment variable CORVANE_KEY, or is\n"
-    "asked for on the terminal. Leading and trailing blanks and control\n"
-    "characters of the message and the key do not count. More in corvane-cli(1).\n";
 
 namespace {
 
@@ -96,7 +56,7 @@ std::string WithoutValue(std::string_view argument)
 void SetOnce(std::optional<std::string>& option, int value, const char* text)
 {
     if (option) {
-        throw TUsageError(OptionName(value) + " given twice");
+        throw TUsageError(cli::GivenTwiceText(OptionName(value)));
     }
     option = std::string(text);
 }
@@ -113,7 +73,7 @@ std::uint32_t IterationCount(std::string_view text)
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     if (text.empty() || value == 0 || value > 0xFFFFFFFFu) {
-        throw TUsageError("--iterations needs a whole number from 1 to 4294967295, not \"" + std::string(text) + "\"");
+        throw TUsageError(cli::IterationCountText(text));
     }
     return static_cast<std::uint32_t>(value);
 }
@@ -150,7 +110,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         // shown in the error.
         if (const std::string_view given = argv[previous];
             index >= 0 && given.starts_with("--") && WithoutValue(given.substr(2)) != LongOptions[index].name) {
-            throw TUsageError("unknown option: " + WithoutValue(given));
+            throw TUsageError(cli::UnknownOptionText(WithoutValue(given)));
         }
         switch (found) {
         case 'h':
@@ -174,7 +134,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
             break;
         case OptIterations:
             if (options.iterations) {
-                throw TUsageError("--iterations given twice");
+                throw TUsageError(cli::GivenTwiceText("--iterations"));
             }
             options.iterations = IterationCount(optarg);
             break;
@@ -203,22 +163,22 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
                 return TCliOptions{};
             }
 #endif
-            throw TUsageError("unexpected argument: " + std::string(optarg));
+            throw TUsageError(cli::UnexpectedArgumentText(optarg));
         default: {
             // ':' for a missing value, '?' for an unknown option or an
             // abbreviation of more than one long option.
             const std::string_view given = argv[previous];
             if (given.starts_with("--") && given.find('=') != std::string_view::npos && optopt != 0) {
-                throw TUsageError(WithoutValue(given) + " takes no value");
+                throw TUsageError(cli::TakesNoValueText(WithoutValue(given)));
             }
             if (found == ':') {
-                throw TUsageError((given.starts_with("--") ? WithoutValue(given) : OptionName(optopt)) +
-                                  " needs a value");
+                throw TUsageError(
+                    cli::NeedsValueText(given.starts_with("--") ? WithoutValue(given) : OptionName(optopt)));
             }
             if (optopt != 0 && !given.starts_with("--")) {
-                throw TUsageError("unknown option: -" + std::string(1, static_cast<char>(optopt)));
+                throw TUsageError(cli::UnknownOptionText("-" + std::string(1, static_cast<char>(optopt))));
             }
-            throw TUsageError("unknown option: " + WithoutValue(given));
+            throw TUsageError(cli::UnknownOptionText(WithoutValue(given)));
         }
         }
     }
@@ -229,44 +189,44 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
             return TCliOptions{};
         }
 #endif
-        throw TUsageError("unexpected argument: " + std::string(argv[optind]));
+        throw TUsageError(cli::UnexpectedArgumentText(argv[optind]));
     }
 
     if (options.openFile) {
         if (declaration || options.output || options.templateFile || options.unit || options.messageText ||
             options.messageFile || options.sealed || options.binary || options.iterations) {
-            throw TUsageError("--open takes only -k");
+            throw TUsageError(std::string(cli::OpenTakesOnlyKeyText));
         }
         options.mode = TCliOptions::TMode::Open;
         return options;
     }
     if (declaration == options.output.has_value()) {
-        throw TUsageError(declaration ? "--declaration and -o exclude each other" : "give --declaration or -o OUTPUT");
+        throw TUsageError(std::string(declaration ? cli::DeclarationAndOutputText : cli::NoOutputText));
     }
     if (declaration && (options.templateFile || options.unit)) {
-        throw TUsageError(options.unit ? "--unit goes with -o only" : "-t goes with -o only");
+        throw TUsageError(std::string(options.unit ? cli::UnitWithOutputOnlyText : cli::TemplateWithOutputOnlyText));
     }
     if (options.unit && options.templateFile) {
-        throw TUsageError("-t and --unit exclude each other");
+        throw TUsageError(std::string(cli::TemplateAndUnitText));
     }
     // A folder would give a file named ".pas" (or "..pas") in it.
     if (options.output) {
         const std::string_view name = platform::ExtractFileName(*options.output);
         if (name.empty() || name == "." || name == "..") {
-            throw TUsageError("-o needs a file name, not a folder");
+            throw TUsageError(std::string(cli::OutputIsFolderText));
         }
     }
     if (options.messageText.has_value() == options.messageFile.has_value()) {
-        throw TUsageError(options.messageText ? "-m and -f exclude each other" : "give the message with -m or -f");
+        throw TUsageError(std::string(options.messageText ? cli::MessageTwiceText : cli::NoMessageText));
     }
     if (options.binary && !options.messageFile) {
-        throw TUsageError("--binary seals a file's bytes: give the message with -f");
+        throw TUsageError(std::string(cli::BinaryNeedsFileText));
     }
     if (declaration && (options.binary || options.iterations) && !options.sealed) {
-        throw TUsageError(std::string(options.binary ? "--binary" : "--iterations") + " goes with --sealed");
+        throw TUsageError(cli::GoesWithSealedText(options.binary ? "--binary" : "--iterations"));
     }
     if (options.messageFile == "-" && options.keyFile == "-") {
-        throw TUsageError("the message and the key cannot both come from standard input");
+        throw TUsageError(std::string(cli::BothFromStandardInputText));
     }
     options.mode = declaration ? TCliOptions::TMode::Declaration : TCliOptions::TMode::Source;
     return options;

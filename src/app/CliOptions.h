@@ -10,8 +10,6 @@
 
 namespace corvane {
 
-extern const char* const CliUsage;
-
 // A command line that does not fit the usage; what() says what is wrong, in
 // one line.
 class TUsageError : public std::runtime_error {

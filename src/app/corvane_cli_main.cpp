@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // corvane-cli: the encrypt command for build scripts.
 #include "CliOptions.h"
+#include "CliTexts.h"
 
 #include "EnginePolicy.h"
 
@@ -51,7 +52,7 @@ TUserText AskForKey(const TCliOptions& options)
     if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ", MaxKeySize)) {
         return TUserText::Typed(std::move(*key));
     }
-    throw TUsageError("no key: give -k FILE, set CORVANE_KEY or run on a terminal");
+    throw TUsageError(std::string(cli::NoKeyText));
 }
 
 // A template shipped beside the program: corvane.dat, which the window uses
@@ -77,7 +78,7 @@ std::string TextLines(std::string_view text)
 
 void WriteWarning(const std::string& text)
 {
-    platform::WriteStandardError(TextLines("corvane-cli: warning: " + text + "\n"));
+    platform::WriteStandardError(TextLines("corvane-cli: " + std::string(cli::WarningPrefix) + text + "\n"));
 }
 
 // The output is written as asked, but a Pascal compiler would refuse it or
@@ -86,11 +87,11 @@ void WarnOfUselessOutput(const TGenerationResult& result)
 {
     const std::string& file = result.outputPath;
     if (result.templateEmpty) {
-        WriteWarning("the template is empty, so " + file + " is empty");
+        WriteWarning(cli::TemplateEmptyText(file));
         return;
     }
     if (!result.templateHasDeclaration) {
-        WriteWarning("the template has no $MENSAJECIFRADO$, so the message is not in " + file);
+        WriteWarning(cli::NoDeclarationPlaceholderText(file));
     }
     if (result.templateHasName) {
         const std::string& name = result.programName;
@@ -98,10 +99,10 @@ void WarnOfUselessOutput(const TGenerationResult& result)
         case TPascalName::Identifier:
             break;
         case TPascalName::NotAnIdentifier:
-            WriteWarning("the name \"" + name + "\" is not a Pascal identifier, so " + file + " will not compile");
+            WriteWarning(cli::NotAnIdentifierText(name, file));
             break;
         case TPascalName::ReservedWord:
-            WriteWarning("the name \"" + name + "\" is a reserved word in Pascal, so " + file + " will not compile");
+            WriteWarning(cli::ReservedWordText(name, file));
             break;
         }
     }
@@ -123,7 +124,7 @@ int OpenFile(const TCliOptions& options, const TCryptoEngines& engines)
     const TOpenedSource opened = OpenGeneratedFile(
         *options.openFile, [&] { return AskForKey(options); }, engines);
     if (!opened.keyMatched) {
-        platform::WriteStandardError(TextLines("Wrong key.\n"));
+        platform::WriteStandardError(TextLines(std::string(cli::WrongKeyText) + "\n"));
         return ExitFailure;
     }
     const bool utf8Text = opened.format->Encoding() == TTextEncoding::Utf8 && opened.kind == TPayloadKind::Text;
@@ -139,7 +140,7 @@ int OpenFile(const TCliOptions& options, const TCryptoEngines& engines)
 int Run(const TCliOptions& options)
 {
     if (options.mode == TCliOptions::TMode::Help) {
-        PrintText(TextLines(CliUsage));
+        PrintText(TextLines(cli::CliUsage));
         return 0;
     }
     if (options.mode == TCliOptions::TMode::Version) {
@@ -170,23 +171,21 @@ int Run(const TCliOptions& options)
 
     // Said before a derivation that may take minutes, not after it.
     if (request.sealed && request.iterations > MaxOpenedSealedIterations) {
-        WriteWarning(std::to_string(request.iterations) + " iterations are more than --open tries (" +
-                     std::to_string(MaxOpenedSealedIterations) + "); the program still opens it, slowly");
+        WriteWarning(cli::MoreIterationsThanOpenTriesText(request.iterations, MaxOpenedSealedIterations));
     }
     const TGenerationResult result = GenerateSource(request, engines);
     switch (result.status) {
     case TGenerationStatus::MessageEmpty:
-        throw TCliFailure{"nothing to encrypt: the message is empty"};
+        throw TCliFailure{std::string(cli::MessageEmptyText)};
     case TGenerationStatus::KeyEmpty:
-        throw TCliFailure{"nothing to encrypt: the key is empty"};
+        throw TCliFailure{std::string(cli::KeyEmptyText)};
     case TGenerationStatus::KeyHasLineBreak:
         // Every program that asks for a key reads one line.
         throw TCorvaneError(std::string(KeyHasLineBreakText));
     case TGenerationStatus::NotSealed:
-        throw TUsageError(std::string(options.sealed   ? "--sealed"
-                                      : options.binary ? "--binary"
-                                                       : "--iterations") +
-                          " needs a template with $MENSAJESELLADO$");
+        throw TUsageError(cli::NeedsSealedTemplateText(options.sealed   ? "--sealed"
+                                                       : options.binary ? "--binary"
+                                                                        : "--iterations"));
     case TGenerationStatus::Cancelled: // -o is never empty
     case TGenerationStatus::Written:
     case TGenerationStatus::Unchanged:
@@ -199,14 +198,12 @@ int Run(const TCliOptions& options)
         WarnOfUselessOutput(result);
     }
     if (result.sealed && request.iterations < CheapSealedIterations) {
-        WriteWarning(std::to_string(request.iterations) + " iterations make a guessed key cheap to try; " +
-                     std::to_string(DefaultSealedIterations) + " is the default");
+        WriteWarning(cli::CheapIterationsText(request.iterations, DefaultSealedIterations));
     }
     const std::optional<TAESEngine> ran = result.engineRan;
     // For the tests, and whoever wants to see CORVANE_AES obeyed.
     if (ran && std::getenv("CORVANE_AES_REPORT") != nullptr) {
-        std::cerr << "corvane-cli: AES engine: " << (*ran == TAESEngine::AESNI ? "AES-NI" : "portable")
-                  << platform::TextLineEnd;
+        std::cerr << "corvane-cli: " << cli::EngineReportText(*ran == TAESEngine::AESNI) << platform::TextLineEnd;
     }
     return 0;
 }
@@ -222,7 +219,7 @@ int main(int argc, char** argv)
         // Arguments in UTF-8: paths as they are named, texts converted by Run.
         return Run(ParseCliOptions(platform::CommandLineArguments(argc, argv)));
     } catch (const TUsageError& error) {
-        fail("corvane-cli: " + std::string(error.what()) + "\nTry 'corvane-cli --help'.\n");
+        fail("corvane-cli: " + std::string(error.what()) + "\n" + std::string(cli::TryHelpText) + "\n");
         return ExitUsage;
     } catch (const TCliFailure& failure) {
         fail("corvane-cli: " + failure.message + "\n");
@@ -231,7 +228,7 @@ int main(int argc, char** argv)
     } catch (const platform::TFileError& error) {
         fail("corvane-cli: " + ErrorBoxText(error.what()) + "\n");
     } catch (const std::bad_alloc&) {
-        fail("corvane-cli: out of memory\n");
+        fail("corvane-cli: " + std::string(cli::OutOfMemoryText) + "\n");
     }
     return ExitFailure;
 }

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// Every text corvane-cli says of its own, in one place: its help, its usage
+// errors, its warnings and failures. The generator's and the system's texts
+// come with their errors; "corvane-cli: " goes before each line it writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvane::cli {
+
+inline constexpr std::string_view CliUsage =
+    "Usage: corvane-cli --declaration [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"
+    "       corvane-cli -o OUTPUT [-t TEMPLATE | --unit] [--sealed]\n"
+    "                   (-m TEXT | -f FILE) [-k FILE]\n"
+    "       corvane-cli --open FILE.pas [-k FILE]\n"
+    "       corvane-cli --help | --version\n"
+    "\n"
+    "Encrypts a message with AES-256-CBC under the SHA-256 digest of a key and\n"
+    "writes it as a Pascal typed constant. The sealed format (--sealed, or a\n"
+    "template holding $MENSAJESELLADO$) derives its keys with PBKDF2 and a\n"
+    "random salt, and adds a tag that tells a wrong key.\n"
+    "\n"
+    "      --declaration        print the declaration on standard output\n"
+    "  -o, --output=OUTPUT      fill the template and write OUTPUT with its\n"
+    "                           extension changed to .pas; its base name becomes\n"
+    "                           the program or unit name\n"
+    "  -t, --template=TEMPLATE  the template (default: corvane.dat beside\n"
+    "                           corvane-cli)\n"
+    "      --unit               write a unit with DecryptMessage(Key) instead of\n"
+    "                           a program (the template corvane-unit.dat beside\n"
+    "                           corvane-cli)\n"
+    "  -m, --message=TEXT       the message is TEXT (visible to other local users)\n"
+    "  -f, --message-file=FILE  the message is the content of FILE; - is standard\n"
+    "                           input\n"
+    "  -k, --key-file=FILE      the key is the content of FILE; - is standard input\n"
+    "      --sealed             the sealed format (the template corvane-sealed.dat,\n"
+    "                           or corvane-sealed-unit.dat with --unit); any\n"
+    "                           character, in UTF-8\n"
+    "      --binary             seal the message file's bytes exactly as they are\n"
+    "      --iterations=N       PBKDF2 iterations of a sealed message, 1 to\n"
+    "                           4294967295 (default 600000)\n"
+    "      --open=FILE          print the message a generated file holds under the\n"
+    "                           key; a sealed file says \"Wrong key.\" and exits 1\n"
+    "                           for a wrong key, a classic one prints whatever the\n"
+    "                           key gives, as it has no check\n"
+    "  -h, --help               print this help and exit\n"
+    "      --version            print the version and exit\n"
+    "\n"
+    "Without -k the key comes from the environment variable CORVANE_KEY, or is\n"
+    "asked for on the terminal. Leading and trailing blanks and control\n"
+    "characters of the message and the key do not count. More in corvane-cli(1).\n";
+
+// --- Usage errors (exit status 2, followed by a pointer to --help) ---------
+
+inline constexpr std::string_view TryHelpText = "Try 'corvane-cli --help'.";
+inline constexpr std::string_view NoKeyText = "no key: give -k FILE, set CORVANE_KEY or run on a terminal";
+inline constexpr std::string_view OpenTakesOnlyKeyText = "--open takes only -k";
+inline constexpr std::string_view DeclarationAndOutputText = "--declaration and -o exclude each other";
+inline constexpr std::string_view NoOutputText = "give --declaration or -o OUTPUT";
+inline constexpr std::string_view UnitWithOutputOnlyText = "--unit goes with -o only";
+inline constexpr std::string_view TemplateWithOutputOnlyText = "-t goes with -o only";
+inline constexpr std::string_view TemplateAndUnitText = "-t and --unit exclude each other";
+inline constexpr std::string_view OutputIsFolderText = "-o needs a file name, not a folder";
+inline constexpr std::string_view MessageTwiceText = "-m and -f exclude each other";
+inline constexpr std::string_view NoMessageText = "give the message with -m or -f";
+inline constexpr std::string_view BinaryNeedsFileText = "--binary seals a file's bytes: give the message with -f";
+inline constexpr std::string_view BothFromStandardInputText =
+    "the message and the key cannot both come from standard input";
+
+inline std::string GivenTwiceText(std::string_view option)
+{
+    return std::string(option) + " given twice";
+}
+inline std::string IterationCountText(std::string_view given)
+{
+    return "--iterations needs a whole number from 1 to 4294967295, not \"" + std::string(given) + "\"";
+}
+inline std::string UnknownOptionText(std::string_view option)
+{
+    return "unknown option: " + std::string(option);
+}
+inline std::string UnexpectedArgumentText(std::string_view argument)
+{
+    return "unexpected argument: " + std::string(argument);
+}
+inline std::string TakesNoValueText(std::string_view option)
+{
+    return std::string(option) + " takes no value";
+}
+inline std::string NeedsValueText(std::string_view option)
+{
+    return std::string(option) + " needs a value";
+}
+inline std::string GoesWithSealedText(std::string_view option)
+{
+    return std::string(option) + " goes with --sealed";
+}
+inline std::string NeedsSealedTemplateText(std::string_view option)
+{
+    return std::string(option) + " needs a template with $MENSAJESELLADO$";
+}
+
+// --- Failures (exit status 1) ----------------------------------------------
+
+inline constexpr std::string_view WrongKeyText = "Wrong key.";
+inline constexpr std::string_view MessageEmptyText = "nothing to encrypt: the message is empty";
+inline constexpr std::string_view KeyEmptyText = "nothing to encrypt: the key is empty";
+inline constexpr std::string_view OutOfMemoryText = "out of memory";
+
+// --- Warnings: the run still succeeds --------------------------------------
+
+inline constexpr std::string_view WarningPrefix = "warning: ";
+inline std::string TemplateEmptyText(std::string_view file)
+{
+    return "the template is empty, so " + std::string(file) + " is empty";
+}
+inline std::string NoDeclarationPlaceholderText(std::string_view file)
+{
+    return "the template has no $MENSAJECIFRADO$, so the message is not in " + std::string(file);
+}
+inline std::string NotAnIdentifierText(std::string_view name, std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" is not a Pascal identifier, so " + std::string(file) +
+           " will not compile";
+}
+inline std::string ReservedWordText(std::string_view name, std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" is a reserved word in Pascal, so " + std::string(file) +
+           " will not compile";
+}
+inline std::string MoreIterationsThanOpenTriesText(std::uint32_t iterations, std::uint32_t openBound)
+{
+    return std::to_string(iterations) + " iterations are more than --open tries (" + std::to_string(openBound) +
+           "); the program still opens it, slowly";
+}
+inline std::string CheapIterationsText(std::uint32_t iterations, std::uint32_t defaultIterations)
+{
+    return std::to_string(iterations) + " iterations make a guessed key cheap to try; " +
+           std::to_string(defaultIterations) + " is the default";
+}
+
+// --- For the tests: which AES engine ran (CORVANE_AES_REPORT) --------------
+
+inline std::string EngineReportText(bool aesInstructions)
+{
+    return std::string("AES engine: ") + (aesInstructions ? "AES-NI" : "portable");
+}
+
+} // namespace corvane::cli
