@@ -25,7 +25,6 @@ public:
     explicit TMemoryMessage(std::string_view text) noexcept : FText(text) {}
     std::uint64_t Size() const override { return FText.size(); }
     void ReadAt(std::uint64_t offset, std::span<char> buffer) override;
-    std::string_view Text() const noexcept { return FText; }
 
 private:
     std::string_view FText;

@@ -61,8 +61,7 @@ private:
     std::array<char, ReadPieceSize> FBuffer;
 };
 
-} // namespace
-
+// Whether path names a regular file that holds exactly what write gives.
 bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSink&)>& write)
 {
     try {
@@ -79,6 +78,9 @@ bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSin
         return false; // unreadable: replacing it will say why, if it cannot
     }
 }
+
+} // namespace
+
 
 bool FileHoldsSameText(const std::string& path, const std::function<void(TTextSink&)>& write)
 {

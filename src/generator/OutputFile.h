@@ -12,14 +12,11 @@
 namespace corvane {
 
 // Whether path names a regular file that holds exactly the bytes write
-// gives the sink, compared as they come, without holding them; write is
-// cut short at the first difference. A file that cannot be read counts as
-// different. What write throws passes through.
-bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSink&)>& write);
-
-// FileHoldsExactly, or the file holds the same text with LF line ends where
-// write gives CR LF (as version control checks text out): a file that
-// differs from what would be written only in its line-end style.
+// gives the sink, or the same text with LF line ends where write gives
+// CR LF (as version control checks text out), compared as they come,
+// without holding them; write is cut short at the first difference. A file
+// that cannot be read counts as different. What write throws passes
+// through.
 bool FileHoldsSameText(const std::string& path, const std::function<void(TTextSink&)>& write);
 
 // Replaces the file's content with what write gives the sink, or creates
