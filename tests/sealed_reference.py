@@ -6,19 +6,36 @@ generator. Written from the format document alone, with Python's standard
 library for SHA-256, HMAC and PBKDF2 and the openssl command for AES, so that
 a fault shared with the C++ code or the templates cannot hide itself.
 
-  seal (--key TEXT | --key-file FILE) --message-file FILE [--kind T|B]
+  seal (--key TEXT | --key-file FILE) --message-file FILE [--kind T|B|S]
        [--iterations C] [--salt HEX] [--iv HEX] [--fill TEMPLATE NAME]
        [--output FILE] [--explain]
       Writes the declaration as it replaces $MENSAJESELLADO$ (CR LF between
       its lines, none after the last), or with --fill the template filled as
       the generator fills it. --explain prints every intermediate value to
-      standard error, one "name: hex" line each.
+      standard error, one "name: hex" line each. Kind S seals the file's
+      bytes as a set's list, exactly and unchecked (for lists a reader must
+      refuse); seal-set builds a well-formed one.
+  seal-set (--key TEXT | --key-file FILE)
+       (--secret NAME=FILE | --secret-bytes NAME=FILE)... [--iterations C]
+       [--salt HEX] [--iv HEX] [--fill TEMPLATE UNITNAME] [--output FILE]
+       [--explain]
+      The same for a set of named secrets, in the order given: --secret a
+      text (a UTF-8 byte-order mark dropped, trimmed), --secret-bytes the
+      file's bytes exactly. --fill also fills $CAMPOSSECRETOS$ and
+      $LECTURASSECRETOS$. Exit status 2 and one line on standard error for
+      a name, a text or a number of secrets the format does not take.
   selftest
-      Checks the building blocks against published vectors.
-  open FILE.pas KEYFILE
+      Checks the building blocks against published vectors and the worked
+      examples, and the list's encoding.
+  open FILE.pas KEYFILE [--name NAME]
       Reads the four constants back from a generated file and prints the
-      payload's bytes; "Wrong key." and exit status 1 when the tag does not
-      match, exit status 2 when the file holds no well-formed declaration.
+      payload's bytes; for a set, one "NAME KIND LENGTH" line per secret
+      (KIND text or bytes, LENGTH in bytes), or with --name that secret's
+      bytes alone (its name matched ignoring letter case; exit status 1 and
+      the names held when there is none). "Wrong key." and exit status 1 when
+      the tag does not match, exit status 2 when the file holds no
+      well-formed declaration, or a padding or list that is not well formed
+      behind a matching tag.
 """
 
 import argparse
@@ -30,7 +47,7 @@ import subprocess
 import sys
 
 MAGIC = b"CVS1"
-KINDS = {"T": 0x54, "B": 0x42}
+KINDS = {"T": 0x54, "B": 0x42, "S": 0x53}
 INFO = b"Corvane sealed v1"
 DEFAULT_ITERATIONS = 600_000
 HEADER_SIZE = 25
@@ -128,6 +145,117 @@ def seal(key: bytes, payload: bytes, kind: str, iterations: int, salt: bytes, iv
     return declaration(header, iv, tag, ciphertext)
 
 
+# ---- Sets of named secrets: the list ----
+
+# Free Pascal's and Delphi's reserved words; no secret may take one as its name.
+RESERVED_WORDS = frozenset("""
+    and array as asm begin case class const constructor destructor dispinterface div do downto else end except
+    exports file finalization finally for function goto if implementation in inherited initialization inline
+    interface is label library mod nil not object of on operator or out packed procedure program property raise
+    record reintroduce repeat resourcestring self set shl shr string then threadvar to try type unit until uses var
+    while with xor absolute""".split())
+NAME_SHAPE = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+MAX_NAME = 63
+MAX_SECRETS = 1000
+MAX_VALUE = 0xFFFFFFFF
+SET_KINDS = {"T": "text", "B": "bytes"}
+
+
+def name_fault(name: str, seen: set):
+    """What is wrong with a secret's name after the names in seen (lower case), or None."""
+    if not 1 <= len(name) <= MAX_NAME:
+        return f"the name {name!r} is not 1 to {MAX_NAME} characters long"
+    if not NAME_SHAPE.fullmatch(name):
+        return f"the name {name!r} is not an ASCII letter or _ followed by letters, digits or _"
+    if name.lower() in RESERVED_WORDS:
+        return f"the name {name!r} is a reserved word"
+    if name.lower() in seen:
+        return f"the name {name!r} is there twice (ignoring letter case)"
+    return None
+
+
+def text_fault(value: bytes):
+    try:
+        value.decode("utf-8")
+    except UnicodeDecodeError:
+        return "is not valid UTF-8"
+    if trim_blanks(value) != value:
+        return "is not trimmed"
+    return None
+
+
+def encode_list(secrets) -> bytes:
+    """secrets: (name, kind "T" or "B", value) in order. ValueError when the format does not take them."""
+    if not 1 <= len(secrets) <= MAX_SECRETS:
+        raise ValueError(f"a set holds 1 to {MAX_SECRETS} secrets, not {len(secrets)}")
+    out, seen = bytearray(len(secrets).to_bytes(2, "big")), set()
+    for name, kind, value in secrets:
+        fault = name_fault(name, seen)
+        if fault:
+            raise ValueError(fault)
+        seen.add(name.lower())
+        if len(value) > MAX_VALUE:
+            raise ValueError(f"the secret {name} is longer than {MAX_VALUE} bytes")
+        if kind == "T" and text_fault(value):
+            raise ValueError(f"the text {name} {text_fault(value)}")
+        out += bytes([len(name)]) + name.encode("ascii") + bytes([KINDS[kind]]) + len(value).to_bytes(4, "big") + value
+    return bytes(out)
+
+
+def decode_list(data: bytes):
+    """The (name, kind, value) of a decrypted list, read strictly; Malformed at the first fault."""
+    at = 0
+
+    def take(size: int, what: str) -> bytes:
+        nonlocal at
+        if len(data) - at < size:
+            raise Malformed(f"the list ends inside {what} at byte {at}")
+        at += size
+        return data[at - size:at]
+
+    count = int.from_bytes(take(2, "the count"), "big")
+    if not 1 <= count <= MAX_SECRETS:
+        raise Malformed(f"the list's count is {count}, not 1 to {MAX_SECRETS}")
+    secrets, seen = [], set()
+    for index in range(1, count + 1):
+        name = take(take(1, f"secret {index}'s name length")[0], f"secret {index}'s name").decode("latin-1")
+        fault = name_fault(name, seen)
+        if fault:
+            raise Malformed(f"secret {index}: {fault}")
+        seen.add(name.lower())
+        kind = chr(take(1, f"{name}'s kind")[0])
+        if kind not in SET_KINDS:
+            raise Malformed(f"{name}'s kind is {ord(kind):#04x}, neither T nor B")
+        value = take(int.from_bytes(take(4, f"{name}'s value length"), "big"), f"{name}'s value")
+        if kind == "T" and text_fault(value):
+            raise Malformed(f"the text {name} {text_fault(value)}")
+        secrets.append((name, kind, value))
+    if at != len(data):
+        raise Malformed(f"{len(data) - at} bytes follow the last secret")
+    return secrets
+
+
+def explain_list(secrets, explain):
+    explain(f"count: {len(secrets).to_bytes(2, 'big').hex()}")
+    for index, (name, kind, value) in enumerate(secrets, 1):
+        explain(f"secret {index} name length: {len(name):02x}")
+        explain(f"secret {index} name: {name.encode('ascii').hex()}")
+        explain(f"secret {index} kind: {KINDS[kind]:02x}")
+        explain(f"secret {index} value length: {len(value).to_bytes(4, 'big').hex()}")
+        explain(f"secret {index} value: {value.hex()}")
+
+
+def set_fields(secrets) -> str:
+    types = {"T": "UTF8String", "B": "RawByteString"}
+    return CRLF.join(f"{name}: {types[kind]};" for name, kind, _ in secrets)
+
+
+def set_readings(secrets) -> str:
+    takes = {"T": "TakeText", "B": "TakeBytes"}
+    return CRLF.join([f"if not TakeCount(R, {len(secrets)}) then Exit;"] +
+                     [f"if not {takes[kind]}(R, '{name}', Secrets.{name}) then Exit;" for name, kind, _ in secrets])
+
+
 # ---- Filling a template as the generator does ----
 
 def normalize_line_ends(text: str) -> str:
@@ -141,15 +269,21 @@ def normalize_line_ends(text: str) -> str:
     return "".join(line + CRLF for line in lines)
 
 
-def fill(template: bytes, name: str, declaration_text: str) -> bytes:
+def fill(template: bytes, name: str, declaration_text: str, set_lines=()) -> bytes:
+    """set_lines: the (placeholder, text) pairs of a set, after the declaration, before the name."""
     # latin-1 maps bytes one to one; only ASCII letters are folded (ascii_split).
     text = normalize_line_ends(template.decode("latin-1"))
-    out = []
-    for index, stretch in enumerate(ascii_split(text, "$MENSAJESELLADO$")):
-        if index:
-            out.append(declaration_text)
-        out.append(name.join(ascii_split(stretch, "$NOMBREPROGRAMA$")))
-    return "".join(out).encode("latin-1")
+    return replace_in_order(text, [("$MENSAJESELLADO$", declaration_text), *set_lines,
+                                   ("$NOMBREPROGRAMA$", name)]).encode("latin-1")
+
+
+def replace_in_order(text: str, replacements) -> str:
+    """Each placeholder is cut out of what the ones before it left: a later one that overlaps an
+    earlier one is no longer there, and nothing put in is searched again."""
+    if not replacements:
+        return text
+    (placeholder, value), rest = replacements[0], replacements[1:]
+    return value.join(replace_in_order(stretch, rest) for stretch in ascii_split(text, placeholder))
 
 
 def ascii_split(text: str, pattern: str):
@@ -285,27 +419,45 @@ def main() -> int:
     s.add_argument("--fill", nargs=2, metavar=("TEMPLATE", "NAME"))
     s.add_argument("-o", "--output")
     s.add_argument("--explain", action="store_true")
+    e = commands.add_parser("seal-set")
+    keys = e.add_mutually_exclusive_group(required=True)
+    keys.add_argument("--key")
+    keys.add_argument("--key-file")
+    # One list for both options, so that the secrets keep the command line's order.
+    e.add_argument("--secret", dest="secrets", action="append", type=lambda v: ("T", v), metavar="NAME=FILE")
+    e.add_argument("--secret-bytes", dest="secrets", action="append", type=lambda v: ("B", v), metavar="NAME=FILE")
+    e.add_argument("--iterations", type=iteration_count, default=DEFAULT_ITERATIONS)
+    e.add_argument("--salt", type=hex_bytes(16))
+    e.add_argument("--iv", type=hex_bytes(16))
+    e.add_argument("--fill", nargs=2, metavar=("TEMPLATE", "UNITNAME"))
+    e.add_argument("-o", "--output")
+    e.add_argument("--explain", action="store_true")
     commands.add_parser("selftest")
     o = commands.add_parser("open")
     o.add_argument("file")
     o.add_argument("key_file")
+    o.add_argument("--name")
     args = parser.parse_args()
 
     if args.command == "selftest":
         return self_test()
     if args.command == "open":
-        try:
-            opened = open_sealed(read_bytes(args.file), trim_blanks(key_from_file(read_bytes(args.key_file))))
-        except Malformed as error:
-            print(f"{args.file}: {error}", file=sys.stderr)
-            return 2
-        if opened is None:
-            print("Wrong key.", file=sys.stderr)
-            return 1
-        sys.stdout.buffer.write(opened[0])
-        return 0
+        return open_command(args)
 
     key = trim_blanks(os.fsencode(args.key) if args.key is not None else key_from_file(read_bytes(args.key_file)))
+    explain = (lambda line: print(line, file=sys.stderr)) if args.explain else (lambda line: None)
+    if args.command == "seal-set":
+        try:
+            secrets = read_secrets(args.secrets or [])
+            payload = encode_list(secrets)
+        except ValueError as error:
+            print(f"seal-set: {error}.", file=sys.stderr)
+            return 2
+        explain_list(secrets, explain)
+        text = seal(key, payload, "S", args.iterations, args.salt or os.urandom(16), args.iv or os.urandom(16),
+                    explain)
+        set_lines = [("$CAMPOSSECRETOS$", set_fields(secrets)), ("$LECTURASSECRETOS$", set_readings(secrets))]
+        return write_result(args, text, set_lines)
     payload = read_bytes(args.message_file)
     if args.kind == "T":
         payload = trim_blanks(payload)
@@ -314,16 +466,72 @@ def main() -> int:
         except UnicodeDecodeError:
             print("A text message must be UTF-8.", file=sys.stderr)
             return 2
-    explain = (lambda line: print(line, file=sys.stderr)) if args.explain else (lambda line: None)
     text = seal(key, payload, args.kind, args.iterations, args.salt or os.urandom(16), args.iv or os.urandom(16),
                 explain)
-    result = fill(read_bytes(args.fill[0]), os.fsencode(args.fill[1]).decode("latin-1"), text) if args.fill else text.encode("ascii")
+    return write_result(args, text, ())
+
+
+def write_result(args, text: str, set_lines) -> int:
+    if args.fill:
+        result = fill(read_bytes(args.fill[0]), os.fsencode(args.fill[1]).decode("latin-1"), text, set_lines)
+    else:
+        result = text.encode("ascii")
     if args.output:
         with open(args.output, "wb") as file:
             file.write(result)
     else:
         sys.stdout.buffer.write(result)
     return 0
+
+
+def read_secrets(options):
+    """(kind, "NAME=FILE") options as (name, kind, value); ValueError for what a set cannot take."""
+    secrets = []
+    for kind, option in options:
+        name, equals, path = option.partition("=")
+        if not equals or not path:
+            raise ValueError(f"{option!r} is not NAME=FILE")
+        try:
+            value = read_bytes(path)
+        except OSError as error:
+            raise ValueError(f"cannot read {path}: {error.strerror}") from None
+        if kind == "T":
+            value = trim_blanks(value[3:] if value.startswith(b"\xef\xbb\xbf") else value)
+            if text_fault(value):
+                raise ValueError(f"the text {name} ({path}) {text_fault(value)}")
+            if not value:
+                raise ValueError(f"the text {name} ({path}) is empty once trimmed")
+        secrets.append((name, kind, value))
+    return secrets
+
+
+def open_command(args) -> int:
+    try:
+        opened = open_sealed(read_bytes(args.file), trim_blanks(key_from_file(read_bytes(args.key_file))))
+        if opened is None:
+            print("Wrong key.", file=sys.stderr)
+            return 1
+        payload, kind = opened
+        if kind != "S":
+            if args.name is not None:
+                print(f"{args.file}: --name needs a set; this is a message of kind {kind}", file=sys.stderr)
+                return 2
+            sys.stdout.buffer.write(payload)
+            return 0
+        secrets = decode_list(payload)
+    except Malformed as error:
+        print(f"{args.file}: {error}", file=sys.stderr)
+        return 2
+    if args.name is None:
+        sys.stdout.buffer.write("".join(f"{name} {SET_KINDS[kind]} {len(value)}\n"
+                                        for name, kind, value in secrets).encode("ascii"))
+        return 0
+    for name, _, value in secrets:
+        if name.translate(ASCII_LOWER) == args.name.translate(ASCII_LOWER):
+            sys.stdout.buffer.write(value)
+            return 0
+    print(f"No secret named {args.name}; the set holds {', '.join(name for name, _, _ in secrets)}.", file=sys.stderr)
+    return 1
 
 
 if __name__ == "__main__":
