@@ -372,6 +372,66 @@ def self_test_cases():
         "((141,225,119,29),(72,37,23,86),(205,155,166,97),(161,187,219,156)),\r\n"
         "((31,41,35,65),(195,233,254,41),(200,95,250,139),(151,122,118,50)));").encode("ascii").hex(),
         "docs/sealed-format.md, worked example")
+    yield from set_self_test_cases()
+
+
+EXAMPLE_SET = [("DatabasePassword", "T", b"s3cret pw"), ("ClientCert", "B", bytes.fromhex("0001feff"))]
+EXAMPLE_LIST = bytes.fromhex("000210446174616261736550617373776f726454000000097333637265742070770a436c69656e744365727442"
+                             "000000040001feff")
+
+
+def list_of(*secrets) -> bytes:
+    """A list written out by hand, unchecked: (name bytes, kind byte, value) each, the count first."""
+    return len(secrets).to_bytes(2, "big") + b"".join(
+        bytes([len(name)]) + name + bytes([kind]) + len(value).to_bytes(4, "big") + value
+        for name, kind, value in secrets)
+
+
+# Lists a reader must refuse behind a matching tag (what is wrong, the list).
+MALFORMED_LISTS = [
+    ("nothing", b""),
+    ("count 0", b"\0\0"),
+    ("count 1001", list_of(*[(b"s%d" % i, 0x42, b"") for i in range(1001)])),
+    ("a count above the secrets held", b"\0\3" + EXAMPLE_LIST[2:]),
+    ("a count below the secrets held", b"\0\1" + EXAMPLE_LIST[2:]),
+    ("a byte after the last secret", EXAMPLE_LIST + b"\0"),
+    ("a value cut short", EXAMPLE_LIST[:-1]),
+    ("a name of 0 bytes", list_of((b"", 0x42, b"x"))),
+    ("a name of 64 bytes", list_of((b"a" * 64, 0x42, b"x"))),
+    ("a name starting with a digit", list_of((b"1a", 0x42, b"x"))),
+    ("a name with a non-ASCII letter", list_of(("\u00c4".encode(), 0x42, b"x"))),
+    ("a reserved word in capitals", list_of((b"BEGIN", 0x42, b"x"))),
+    ("a name twice in other cases", list_of((b"Pin", 0x42, b"1"), (b"pIN", 0x54, b"2"))),
+    ("a kind S inside", list_of((b"a", 0x53, b"x"))),
+    ("a text not UTF-8", list_of((b"a", 0x54, b"\xc3"))),
+    ("a text not trimmed", list_of((b"a", 0x54, b"x\x01"))),
+]
+# Lists at the edges of what the format takes, and what they hold.
+WELL_FORMED_LISTS = [
+    ("1000 secrets", [(f"s{i}", "B", b"") for i in range(1000)]),
+    ("names of 1 and 63 characters, every case", [("_", "T", b"a"), ("aZ09_" + "q" * 58, "B", b"\0 ")]),
+    ("an empty text and empty bytes", [("Text", "T", b""), ("Bytes", "B", b"")]),
+    ("blanks and NULs at the ends of bytes", [("b", "B", b"\0 \t\r\n x \0\0")]),
+]
+
+
+def set_self_test_cases():
+    yield "the set example's list", encode_list(EXAMPLE_SET), EXAMPLE_LIST.hex(), "docs/sealed-format.md, set example"
+    for what, secrets in WELL_FORMED_LISTS:
+        yield f"a list with {what} read back", repr(decode_list(encode_list(secrets))).encode(), \
+            repr(secrets).encode().hex(), "docs/sealed-format.md, The list"
+    for what, data in MALFORMED_LISTS:
+        try:
+            decode_list(data)
+            outcome = b"read"
+        except Malformed:
+            outcome = b"refused"
+        yield f"a list with {what}", outcome, b"refused".hex(), "docs/sealed-format.md, The list"
+    values = {}
+    seal(b"correct horse battery staple", EXAMPLE_LIST, "S", 1000, bytes.fromhex("8e1f5c2a9b7d04e6f3a1c8d2b5e70f49"),
+         bytes.fromhex("3c9a6e1d7f2b8a05c4e9d1f6a2b7083e"), lambda line: values.setdefault(*line.split(": ")))
+    yield "the set example's tag", bytes.fromhex(values["tag"]), \
+        "de0d5565af6f4ce97c1611037bb4de6b1e5043d6cc5df32bd509c3c2b2eebd71", "docs/sealed-format.md, set example"
 
 
 def self_test() -> int:
