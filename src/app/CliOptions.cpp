@@ -2,11 +2,14 @@
 #include "CliOptions.h"
 
 #include "CliTexts.h"
+#include "SecretSet.h"
+#include "TextRules.h"
 
 #include "Paths.h"
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -15,20 +18,41 @@ namespace corvane {
 namespace {
 
 // The values getopt_long gives the options without a short name.
-enum : int { OptDeclaration = 256, OptUnit, OptVersion, OptSealed, OptBinary, OptIterations, OptOpen };
+enum : int {
+    OptDeclaration = 256,
+    OptUnit,
+    OptVersion,
+    OptSealed,
+    OptBinary,
+    OptIterations,
+    OptOpen,
+    OptSecret,
+    OptSecretBytes,
+    OptName
+};
 
 // getopt_long hands back 1 for an argument that is no option: the options
 // are taken in order, so one given after a stray argument is still seen.
 constexpr int NotAnOption = 1;
 
 const option LongOptions[] = {
-    {"declaration", no_argument, nullptr, OptDeclaration}, {"output", required_argument, nullptr, 'o'},
-    {"template", required_argument, nullptr, 't'},         {"unit", no_argument, nullptr, OptUnit},
-    {"message", required_argument, nullptr, 'm'},          {"message-file", required_argument, nullptr, 'f'},
-    {"key-file", required_argument, nullptr, 'k'},         {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, OptVersion},         {"sealed", no_argument, nullptr, OptSealed},
-    {"binary", no_argument, nullptr, OptBinary},           {"iterations", required_argument, nullptr, OptIterations},
-    {"open", required_argument, nullptr, OptOpen},         {nullptr, 0, nullptr, 0},
+    {"declaration", no_argument, nullptr, OptDeclaration},
+    {"output", required_argument, nullptr, 'o'},
+    {"template", required_argument, nullptr, 't'},
+    {"unit", no_argument, nullptr, OptUnit},
+    {"message", required_argument, nullptr, 'm'},
+    {"message-file", required_argument, nullptr, 'f'},
+    {"key-file", required_argument, nullptr, 'k'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OptVersion},
+    {"sealed", no_argument, nullptr, OptSealed},
+    {"binary", no_argument, nullptr, OptBinary},
+    {"iterations", required_argument, nullptr, OptIterations},
+    {"open", required_argument, nullptr, OptOpen},
+    {"secret", required_argument, nullptr, OptSecret},
+    {"secret-bytes", required_argument, nullptr, OptSecretBytes},
+    {"name", required_argument, nullptr, OptName},
+    {nullptr, 0, nullptr, 0},
 };
 // "-": arguments in order; ":": no messages of getopt's own, ':' for a
 // missing value.
@@ -59,6 +83,30 @@ void SetOnce(std::optional<std::string>& option, int value, const char* text)
         throw TUsageError(cli::GivenTwiceText(OptionName(value)));
     }
     option = std::string(text);
+}
+
+// NAME=FILE: a name a Pascal unit can declare, unique ignoring case, and a
+// file.
+TCliOptions::TSecret Secret(int value, std::string_view text, const std::vector<TCliOptions::TSecret>& earlier)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0 || equals + 1 == text.size()) {
+        throw TUsageError(cli::SecretFormText(OptionName(value), text));
+    }
+    TCliOptions::TSecret secret{std::string(text.substr(0, equals)), value == OptSecretBytes,
+                                std::string(text.substr(equals + 1))};
+    if (const std::optional<std::string> problem = SecretNameProblem(secret.name)) {
+        throw TUsageError(cli::BadSecretNameText(OptionName(value), secret.name, *problem));
+    }
+    for (const TCliOptions::TSecret& other : earlier) {
+        if (EqualIgnoringCase(other.name, secret.name)) {
+            throw TUsageError(cli::SameSecretNameText(other.name, secret.name));
+        }
+    }
+    if (earlier.size() == MaxSecrets) {
+        throw TUsageError(cli::TooManySecretsText(MaxSecrets));
+    }
+    return secret;
 }
 
 // 1 to 4294967295 in decimal digits, nothing else.
@@ -141,6 +189,13 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         case OptOpen:
             SetOnce(options.openFile, found, optarg);
             break;
+        case OptSecret:
+        case OptSecretBytes:
+            options.secrets.push_back(Secret(found, optarg, options.secrets));
+            break;
+        case OptName:
+            SetOnce(options.secretName, found, optarg);
+            break;
         case 'm':
             SetOnce(options.messageText, found, optarg);
             break;
@@ -194,10 +249,29 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
 
     if (options.openFile) {
         if (declaration || options.output || options.templateFile || options.unit || options.messageText ||
-            options.messageFile || options.sealed || options.binary || options.iterations) {
+            options.messageFile || options.sealed || options.binary || options.iterations || !options.secrets.empty()) {
             throw TUsageError(std::string(cli::OpenTakesOnlyKeyText));
         }
         options.mode = TCliOptions::TMode::Open;
+        return options;
+    }
+    if (options.secretName) {
+        throw TUsageError(std::string(cli::NameGoesWithOpenText));
+    }
+    if (!options.secrets.empty()) {
+        if (declaration || options.messageText || options.messageFile || options.binary) {
+            throw TUsageError(std::string(cli::SecretExcludesText));
+        }
+        if (!options.output) {
+            throw TUsageError(std::string(cli::NoOutputText));
+        }
+        const auto fromStandardInput = [](const TCliOptions::TSecret& secret) { return secret.file == "-"; };
+        const auto piped = std::count_if(options.secrets.begin(), options.secrets.end(), fromStandardInput);
+        if (piped > 1 || (piped == 1 && options.keyFile == "-")) {
+            throw TUsageError(std::string(cli::OneFromStandardInputText));
+        }
+        // A set is always a unit: --unit may be said, and a template given.
+        options.mode = TCliOptions::TMode::Source;
         return options;
     }
     if (declaration == options.output.has_value()) {

@@ -30,6 +30,13 @@ struct TCliOptions {
     bool binary = false;                     // --binary: a sealed message file's bytes as they are
     std::optional<std::uint32_t> iterations; // --iterations: PBKDF2 iterations
     std::optional<std::string> openFile;     // --open: a generated file to read back
+    std::optional<std::string> secretName;   // --name: the one secret of a set --open prints
+    struct TSecret {
+        std::string name;
+        bool bytes = false; // --secret-bytes; --secret is a text
+        std::string file;   // "-" for standard input
+    };
+    std::vector<TSecret> secrets; // --secret, --secret-bytes NAME=FILE, in order
 };
 
 // Takes the arguments after the program name, as UTF-8 or the system's

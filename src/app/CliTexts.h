@@ -4,6 +4,7 @@
 // come with their errors; "corvane-cli: " goes before each line it writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@ inline constexpr std::string_view CliUsage =
     "Usage: corvane-cli --declaration [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"
     "       corvane-cli -o OUTPUT [-t TEMPLATE | --unit] [--sealed]\n"
     "                   (-m TEXT | -f FILE) [-k FILE]\n"
-    "       corvane-cli --open FILE.pas [-k FILE]\n"
+    "       corvane-cli -o OUTPUT [-t TEMPLATE] [--unit] [--iterations=N]\n"
+    "                   (--secret NAME=FILE | --secret-bytes NAME=FILE)... [-k FILE]\n"
+    "       corvane-cli --open FILE.pas [--name NAME] [-k FILE]\n"
     "       corvane-cli --help | --version\n"
     "\n"
     "Encrypts a message with AES-256-CBC under the SHA-256 digest of a key and\n"
@@ -41,10 +44,17 @@ inline constexpr std::string_view CliUsage =
     "      --binary             seal the message file's bytes exactly as they are\n"
     "      --iterations=N       PBKDF2 iterations of a sealed message, 1 to\n"
     "                           4294967295 (default 600000)\n"
+    "      --secret=NAME=FILE   one secret of a set, a text read from FILE (- is\n"
+    "                           standard input); repeat it for each secret; with\n"
+    "                           -o, the unit's template corvane-secrets-unit.dat\n"
+    "      --secret-bytes=NAME=FILE\n"
+    "                           the same for FILE's bytes exactly\n"
     "      --open=FILE          print the message a generated file holds under the\n"
     "                           key; a sealed file says \"Wrong key.\" and exits 1\n"
     "                           for a wrong key, a classic one prints whatever the\n"
     "                           key gives, as it has no check\n"
+    "      --name=NAME          with --open on a set, print that secret's value;\n"
+    "                           without it, each secret's name, kind and length\n"
     "  -h, --help               print this help and exit\n"
     "      --version            print the version and exit\n"
     "\n"
@@ -66,9 +76,31 @@ inline constexpr std::string_view OutputIsFolderText = "-o needs a file name, no
 inline constexpr std::string_view MessageTwiceText = "-m and -f exclude each other";
 inline constexpr std::string_view NoMessageText = "give the message with -m or -f";
 inline constexpr std::string_view BinaryNeedsFileText = "--binary seals a file's bytes: give the message with -f";
+inline constexpr std::string_view NameGoesWithOpenText = "--name goes with --open only";
+inline constexpr std::string_view SecretExcludesText =
+    "--secret and --secret-bytes exclude -m, -f, --binary and --declaration";
+inline constexpr std::string_view OneFromStandardInputText =
+    "at most one secret, and not the key beside it, can come from standard input";
 inline constexpr std::string_view BothFromStandardInputText =
     "the message and the key cannot both come from standard input";
 
+inline std::string SecretFormText(std::string_view option, std::string_view given)
+{
+    return std::string(option) + " needs NAME=FILE, not \"" + std::string(given) + "\"";
+}
+inline std::string BadSecretNameText(std::string_view option, std::string_view name, std::string_view problem)
+{
+    return std::string(option) + ": the name \"" + std::string(name) + "\" " + std::string(problem);
+}
+inline std::string SameSecretNameText(std::string_view first, std::string_view second)
+{
+    return "the secrets \"" + std::string(first) + "\" and \"" + std::string(second) +
+           "\" have one name in Pascal, which ignores letter case";
+}
+inline std::string TooManySecretsText(std::size_t most)
+{
+    return "a set holds at most " + std::to_string(most) + " secrets";
+}
 inline std::string GivenTwiceText(std::string_view option)
 {
     return std::string(option) + " given twice";
@@ -107,6 +139,18 @@ inline std::string NeedsSealedTemplateText(std::string_view option)
 inline constexpr std::string_view WrongKeyText = "Wrong key.";
 inline constexpr std::string_view MessageEmptyText = "nothing to encrypt: the message is empty";
 inline constexpr std::string_view KeyEmptyText = "nothing to encrypt: the key is empty";
+inline std::string SecretEmptyText(std::string_view name)
+{
+    return "nothing to encrypt: the secret " + std::string(name) + " is empty";
+}
+inline std::string NotASetText(std::string_view file)
+{
+    return "\"" + std::string(file) + "\" holds no set of secrets: --name goes with a set";
+}
+inline std::string UnknownSecretText(std::string_view name, std::string_view names)
+{
+    return "the set holds no secret \"" + std::string(name) + "\"; it holds " + std::string(names);
+}
 inline constexpr std::string_view OutOfMemoryText = "out of memory";
 
 // --- Warnings: the run still succeeds --------------------------------------

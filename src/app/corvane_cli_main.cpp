@@ -116,6 +116,31 @@ void PrintText(std::string_view text)
     out.Flush();
 }
 
+// --open on a set: a line per secret, its name, kind and length, never a
+// value; with --name, that one value exactly.
+int PrintSecrets(const std::vector<TNamedSecret>& secrets, const std::optional<std::string>& wanted)
+{
+    TStandardOutputSink out;
+    if (!wanted) {
+        for (const TNamedSecret& secret : secrets) {
+            out.Append(secret.name + (secret.kind == TPayloadKind::Text ? " text " : " bytes ") +
+                       std::to_string(secret.value.size()) + std::string(platform::TextLineEnd));
+        }
+        out.Flush();
+        return 0;
+    }
+    std::string names;
+    for (const TNamedSecret& secret : secrets) {
+        if (secret.name == *wanted) {
+            out.Append(secret.value);
+            out.Flush();
+            return 0;
+        }
+        names += (names.empty() ? "" : ", ") + secret.name;
+    }
+    throw TCliFailure{cli::UnknownSecretText(*wanted, names)};
+}
+
 // --open: the message a generated file holds, as its program would print it:
 // a sealed text followed by a line end, written to a console as its
 // characters; sealed bytes and a classic message exactly.
@@ -126,6 +151,12 @@ int OpenFile(const TCliOptions& options, const TCryptoEngines& engines)
     if (!opened.keyMatched) {
         platform::WriteStandardError(TextLines(std::string(cli::WrongKeyText) + "\n"));
         return ExitFailure;
+    }
+    if (opened.kind == TPayloadKind::Set) {
+        return PrintSecrets(opened.secrets, options.secretName);
+    }
+    if (options.secretName) {
+        throw TCliFailure{cli::NotASetText(*options.openFile)};
     }
     const bool utf8Text = opened.format->Encoding() == TTextEncoding::Utf8 && opened.kind == TPayloadKind::Text;
     TStandardOutputSink out(utf8Text ? TOutputForm::Utf8Text : TOutputForm::Bytes);
@@ -158,13 +189,19 @@ int Run(const TCliOptions& options)
     request.sealed = options.sealed || options.binary || options.iterations.has_value();
     request.binary = options.binary;
     request.iterations = options.iterations.value_or(DefaultSealedIterations);
+    for (const TCliOptions::TSecret& secret : options.secrets) {
+        request.secrets.push_back(
+            {secret.name, secret.bytes ? TPayloadKind::Binary : TPayloadKind::Text, TUserText::File(secret.file)});
+    }
+    request.sealed = request.sealed || !request.secrets.empty();
     TStandardOutputSink out;
     if (options.mode == TCliOptions::TMode::Declaration) {
         request.output = TDeclarationOutput{&out, std::string(platform::TextLineEnd)};
     } else {
-        const char* const shipped = options.sealed ? (options.unit ? "corvane-sealed-unit.dat" : "corvane-sealed.dat")
-                                    : options.unit ? "corvane-unit.dat"
-                                                   : "corvane.dat";
+        const char* const shipped = !options.secrets.empty() ? "corvane-secrets-unit.dat"
+                                    : options.sealed ? (options.unit ? "corvane-sealed-unit.dat" : "corvane-sealed.dat")
+                                    : options.unit   ? "corvane-unit.dat"
+                                                     : "corvane.dat";
         request.output = TSourceFileOutput{options.templateFile ? *options.templateFile : DefaultTemplatePath(shipped),
                                            [&] { return options.output; }};
     }
@@ -176,16 +213,18 @@ int Run(const TCliOptions& options)
     const TGenerationResult result = GenerateSource(request, engines);
     switch (result.status) {
     case TGenerationStatus::MessageEmpty:
-        throw TCliFailure{std::string(cli::MessageEmptyText)};
+        throw TCliFailure{result.emptySecret.empty() ? std::string(cli::MessageEmptyText)
+                                                     : cli::SecretEmptyText(result.emptySecret)};
     case TGenerationStatus::KeyEmpty:
         throw TCliFailure{std::string(cli::KeyEmptyText)};
     case TGenerationStatus::KeyHasLineBreak:
         // Every program that asks for a key reads one line.
         throw TCorvaneError(std::string(KeyHasLineBreakText));
     case TGenerationStatus::NotSealed:
-        throw TUsageError(cli::NeedsSealedTemplateText(options.sealed   ? "--sealed"
-                                                       : options.binary ? "--binary"
-                                                                        : "--iterations"));
+        throw TUsageError(cli::NeedsSealedTemplateText(!options.secrets.empty() ? "--secret"
+                                                       : options.sealed         ? "--sealed"
+                                                       : options.binary         ? "--binary"
+                                                                                : "--iterations"));
     case TGenerationStatus::Cancelled: // -o is never empty
     case TGenerationStatus::Written:
     case TGenerationStatus::Unchanged:

@@ -38,8 +38,16 @@ struct TCryptoEngines {
 // on every system.
 enum class TTextEncoding { SystemText, Utf8 };
 
-// What a payload is: text, or bytes taken exactly as they are.
-enum class TPayloadKind : std::uint8_t { Text = 'T', Binary = 'B' };
+// What a payload is: text, bytes taken exactly as they are, or a set of
+// named secrets.
+enum class TPayloadKind : std::uint8_t { Text = 'T', Binary = 'B', Set = 'S' };
+
+// One secret of a set, by its name: a text (UTF-8) or bytes.
+struct TNamedSecret {
+    std::string name;
+    TPayloadKind kind = TPayloadKind::Text;
+    std::string value;
+};
 
 // How a format that takes them derives its keys and what it says of the
 // payload; a format without a derivation ignores them.
@@ -58,6 +66,9 @@ public:
     virtual void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) = 0;
     // The AES engine that ran.
     virtual TAESEngine EngineRan() const noexcept = 0;
+    // What replaces the format's extra placeholder number index (see
+    // TFormat::ExtraPlaceholders), its lines separated by lineBreak.
+    virtual void WriteExtra(std::size_t index, TTextSink& sink, std::string_view lineBreak);
 };
 
 class TFormat;
@@ -70,8 +81,10 @@ struct TOpenedSource {
     // check decrypts under any key, and those bytes are the message.
     bool keyMatched = true;
     TPayloadKind kind = TPayloadKind::Text;
-    // The message as the generated program gives it back.
+    // The message as the generated program gives it back; for a set,
+    // nothing, and its secrets in their order instead.
     std::string message;
+    std::vector<TNamedSecret> secrets;
 };
 
 // A format's constants, read and checked, before any key is asked for.
@@ -96,6 +109,11 @@ public:
     // Whether a template may hold the placeholder once only: constants
     // declared twice would not compile.
     virtual bool PlaceholderOnce() const noexcept = 0;
+    // Whether a template's placeholder chooses this format; otherwise the
+    // user asks for it, and its template shares another's placeholder.
+    virtual bool ChosenByTemplate() const noexcept { return true; }
+    // The placeholders besides the declaration's that the format fills.
+    virtual std::span<const std::string_view> ExtraPlaceholders() const noexcept { return {}; }
     virtual TTextEncoding Encoding() const noexcept = 0;
     // Whether the payload may be bytes (TPayloadKind::Binary).
     virtual bool TakesBytes() const noexcept = 0;
@@ -107,6 +125,9 @@ public:
     // The constants that name a file as this format; a file declaring none
     // of any format's is one of the format that names none.
     virtual std::span<const std::string_view> OwnConstants() const noexcept = 0;
+    // Whether a file that declares some of OwnConstants() is this format's;
+    // formats that share their constants look further.
+    virtual bool Recognises(const TPascalConstants& constants) const;
     // Every constant the reader looks for.
     virtual std::span<const std::string_view> Constants() const noexcept = 0;
 

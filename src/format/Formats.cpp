@@ -5,6 +5,7 @@
 #include "CorvaneError.h"
 #include "PascalConstants.h"
 #include "SealedFormat.h"
+#include "SetFormat.h"
 #include "TextRules.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ std::vector<std::string_view> AllConstantNames()
 
 std::span<const TFormat* const> Formats() noexcept
 {
-    static const std::array<const TFormat*, 2> formats = {&SealedFormat(), &ClassicFormat()};
+    static const std::array<const TFormat*, 3> formats = {&SetFormat(), &SealedFormat(), &ClassicFormat()};
     return formats;
 }
 
@@ -46,9 +47,7 @@ TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view dis
     const TPascalConstants constants(fileBytes, names, displayName);
     const TFormat* chosen = nullptr;
     for (const TFormat* format : Formats()) {
-        const auto own = format->OwnConstants();
-        if (own.empty() ? chosen == nullptr
-                        : std::any_of(own.begin(), own.end(), [&](auto name) { return constants.Declares(name); })) {
+        if (format->OwnConstants().empty() ? chosen == nullptr : format->Recognises(constants)) {
             chosen = format;
             break;
         }

@@ -11,8 +11,8 @@
 namespace corvane {
 namespace {
 
-// Hands the declaration's pieces on unlooked-at: they come with CR LF
-// breaks, start with "T" and hold no NUL.
+// Hands a format's pieces on unlooked-at: they come with CR LF breaks,
+// start with a letter and hold no NUL.
 class TDeclarationSink final : public TTextSink {
 public:
     explicit TDeclarationSink(TLineEndNormalizer& out) noexcept : FOut(out) {}
@@ -29,13 +29,18 @@ std::string TemplatePathFor(std::string_view executablePath)
     return platform::ChangeFileExt(executablePath, ".dat");
 }
 
-TTemplate::TTemplate(std::string_view text) : FText(NormalizeLineEnds(text))
+TTemplate::TTemplate(std::string_view text, std::span<const std::string_view> extraPlaceholders)
+    : FText(NormalizeLineEnds(text))
 {
-    // The declaration placeholders are replaced first: a name placeholder
-    // that overlaps one is no longer there to be found. The declaration
-    // holds no "$", so no name placeholder can reach into it.
+    // The declaration placeholders are replaced first, then the extra ones,
+    // then the name: a name placeholder that overlaps one of the others is
+    // no longer there to be found. What replaces them holds no "$", so no
+    // later placeholder can reach into it.
     std::vector<std::string_view> stretches{FText};
     for (const TFormat* format : Formats()) {
+        if (!format->ChosenByTemplate()) {
+            continue;
+        }
         std::vector<std::string_view> split = SplitIgnoringCase(FText, format->Placeholder());
         if (split.size() == 1) {
             continue;
@@ -48,39 +53,88 @@ TTemplate::TTemplate(std::string_view text) : FText(NormalizeLineEnds(text))
         FRepeats = format->PlaceholderOnce() && split.size() > 2;
         stretches = std::move(split);
     }
-    for (const std::string_view stretch : stretches) {
-        std::vector<TPiece>& pieces = FPieces.emplace_back();
-        for (const std::string_view piece : SplitIgnoringCase(stretch, NamePlaceholder)) {
-            pieces.push_back({static_cast<std::size_t>(piece.data() - FText.data()), piece.size()});
+    const auto textItem = [this](std::string_view piece) {
+        return TItem{TSlot::Text, static_cast<std::size_t>(piece.data() - FText.data()), piece.size()};
+    };
+    for (std::size_t stretch = 0; stretch < stretches.size(); ++stretch) {
+        if (stretch > 0) {
+            FItems.push_back({TSlot::Declaration});
+        }
+        std::vector<TItem> items{textItem(stretches[stretch])};
+        for (std::size_t extra = 0; extra < extraPlaceholders.size(); ++extra) {
+            std::vector<TItem> split;
+            for (const TItem& item : items) {
+                if (item.slot != TSlot::Text) {
+                    split.push_back(item);
+                    continue;
+                }
+                const std::string_view piece = std::string_view(FText).substr(item.offset, item.size);
+                const std::vector<std::string_view> parts = SplitIgnoringCase(piece, extraPlaceholders[extra]);
+                for (std::size_t part = 0; part < parts.size(); ++part) {
+                    if (part > 0) {
+                        split.push_back({TSlot::Extra, extra});
+                    }
+                    split.push_back(textItem(parts[part]));
+                }
+            }
+            items = std::move(split);
+        }
+        for (const TItem& item : items) {
+            if (item.slot != TSlot::Text) {
+                FItems.push_back(item);
+                continue;
+            }
+            const std::string_view piece = std::string_view(FText).substr(item.offset, item.size);
+            const std::vector<std::string_view> parts = SplitIgnoringCase(piece, NamePlaceholder);
+            for (std::size_t part = 0; part < parts.size(); ++part) {
+                if (part > 0) {
+                    FItems.push_back({TSlot::Name});
+                }
+                FItems.push_back(textItem(parts[part]));
+            }
         }
     }
 }
 
-void TTemplate::WriteFilled(std::string_view baseName, const TDeclarationWriter& declaration, TTextSink& sink) const
+void TTemplate::WriteFilled(std::string_view baseName, const TDeclarationWriter& declaration, TTextSink& sink,
+                            const TExtraWriter& extras) const
 {
     // Every piece of the template is in CR LF form already and never
     // begins with a lone LF; only the name can hold stray CR, LF or NUL,
     // which the normalizer turns into line ends as a new split would.
     TLineEndNormalizer out(sink);
-    for (std::size_t stretch = 0; stretch < FPieces.size(); ++stretch) {
-        if (stretch > 0) {
+    for (const TItem& item : FItems) {
+        switch (item.slot) {
+        case TSlot::Text:
+            out.PutNormalized(std::string_view(FText).substr(item.offset, item.size));
+            break;
+        case TSlot::Declaration: {
             TDeclarationSink declarationSink(out);
             declaration(declarationSink, "\r\n");
+            break;
         }
-        for (std::size_t piece = 0; piece < FPieces[stretch].size(); ++piece) {
-            if (piece > 0) {
-                out.Put(baseName);
-            }
-            const TPiece& text = FPieces[stretch][piece];
-            out.PutNormalized(std::string_view(FText).substr(text.offset, text.size));
+        case TSlot::Extra: {
+            TDeclarationSink extraSink(out);
+            extras(item.offset, extraSink, "\r\n");
+            break;
+        }
+        case TSlot::Name:
+            out.Put(baseName);
+            break;
         }
     }
     out.Finish();
 }
 
-bool TTemplate::HasNamePlaceholder() const noexcept
+bool TTemplate::Has(TSlot slot) const noexcept
 {
-    return std::any_of(FPieces.begin(), FPieces.end(), [](const auto& pieces) { return pieces.size() > 1; });
+    return std::any_of(FItems.begin(), FItems.end(), [slot](const TItem& item) { return item.slot == slot; });
+}
+
+bool TTemplate::HasExtraPlaceholder(std::size_t index) const noexcept
+{
+    return std::any_of(FItems.begin(), FItems.end(),
+                       [index](const TItem& item) { return item.slot == TSlot::Extra && item.offset == index; });
 }
 
 } // namespace corvane

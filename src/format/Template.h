@@ -6,7 +6,9 @@
 #include "Format.h"
 #include "TextSink.h"
 
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,8 @@ namespace corvane {
 // Writes the declaration to a sink with the given line break; called once
 // for every declaration placeholder.
 using TDeclarationWriter = std::function<void(TTextSink& sink, std::string_view lineBreak)>;
+// Writes what replaces the format's extra placeholder number `index`.
+using TExtraWriter = std::function<void(std::size_t index, TTextSink& sink, std::string_view lineBreak)>;
 
 // Where a program finds its template: its own path with the extension ".dat".
 std::string TemplatePathFor(std::string_view executablePath);
@@ -24,22 +28,26 @@ std::string TemplatePathFor(std::string_view executablePath);
 inline constexpr std::string_view NamePlaceholder = "$NOMBREPROGRAMA$";
 
 // A template ready to be filled: its text with CR LF line ends (up to its
-// first NUL), cut at every placeholder of its format's declaration and,
-// between those, at every name placeholder, all matched in any ASCII letter
-// case. Copies and moves fill as the original does.
+// first NUL), cut at every placeholder of its format's declaration, then at
+// every extra placeholder a format takes (in the order given) and, between
+// those, at every name placeholder, all matched in any ASCII letter case.
+// Copies and moves fill as the original does.
 class TTemplate {
 public:
-    explicit TTemplate(std::string_view text);
+    explicit TTemplate(std::string_view text, std::span<const std::string_view> extraPlaceholders = {});
 
     // The text with the declaration at every declaration placeholder and
     // baseName at every name placeholder, as whole-text replacement would
     // give it, each replacement followed by a new split into CR LF lines.
-    void WriteFilled(std::string_view baseName, const TDeclarationWriter& declaration, TTextSink& sink) const;
+    void WriteFilled(std::string_view baseName, const TDeclarationWriter& declaration, TTextSink& sink,
+                     const TExtraWriter& extras = {}) const;
 
     // What a filled copy will hold: nothing at all, the declaration, the name.
     bool Empty() const noexcept { return FText.empty(); }
-    bool HasDeclarationPlaceholder() const noexcept { return FPieces.size() > 1; }
-    bool HasNamePlaceholder() const noexcept;
+    bool HasDeclarationPlaceholder() const noexcept { return Has(TSlot::Declaration); }
+    bool HasNamePlaceholder() const noexcept { return Has(TSlot::Name); }
+    // Whether extra placeholder number index is there.
+    bool HasExtraPlaceholder(std::size_t index) const noexcept;
 
     // The format whose placeholder the template holds; nothing when it
     // holds none. When it holds several formats' placeholders (refused),
@@ -55,15 +63,17 @@ private:
     const TFormat* FFormat = nullptr;
     const TFormat* FSecondFormat = nullptr;
     bool FRepeats = false;
-    // A stretch of FText, kept as offsets so that the template stays right
-    // when it is moved or copied (a short FText moves its bytes with it).
-    struct TPiece {
-        std::size_t offset;
-        std::size_t size;
+    // What the filled text is made of, in order: stretches of FText, kept as
+    // offsets so that the template stays right when it is moved or copied
+    // (a short FText moves its bytes with it), and the placeholders between.
+    enum class TSlot { Text, Declaration, Name, Extra };
+    struct TItem {
+        TSlot slot;
+        std::size_t offset = 0; // Text: the stretch; Extra: the placeholder's index
+        std::size_t size = 0;
     };
-    // Per stretch between declaration placeholders, its pieces between name
-    // placeholders.
-    std::vector<std::vector<TPiece>> FPieces;
+    bool Has(TSlot slot) const noexcept;
+    std::vector<TItem> FItems;
 };
 
 } // namespace corvane

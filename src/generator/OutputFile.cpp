@@ -81,7 +81,6 @@ bool FileHoldsExactly(const std::string& path, const std::function<void(TTextSin
 
 } // namespace
 
-
 bool FileHoldsSameText(const std::string& path, const std::function<void(TTextSink&)>& write)
 {
     if (FileHoldsExactly(path, write)) {

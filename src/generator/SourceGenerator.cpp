@@ -7,6 +7,8 @@
 #include "InputFiles.h"
 #include "MessageFile.h"
 #include "OutputFile.h"
+#include "SecretSet.h"
+#include "SetFormat.h"
 #include "Template.h"
 #include "TextRules.h"
 
@@ -69,6 +71,56 @@ std::unique_ptr<TMessageReader> SystemTextMessage(const TUserText& message)
         throw TCorvaneError(MessageTooLarge());
     }
     return std::make_unique<THeldMessage>(Converted(platform::TextFromUtf8(message.value), "message"));
+}
+
+// A text in UTF-8, trimmed, a file's byte-order mark dropped; or bytes
+// exactly.
+std::string Utf8Payload(const TUserText& text, TPayloadKind kind)
+{
+    std::string bytes =
+        text.form == TUserText::TForm::File ? ReadUserFile(text.value, MaxMessageSize, MessageTooLarge()) : text.value;
+    if (bytes.size() > MaxMessageSize) {
+        throw TCorvaneError(MessageTooLarge());
+    }
+    if (kind == TPayloadKind::Binary) {
+        return bytes;
+    }
+    if (!IsValidUtf8(bytes)) {
+        throw TCorvaneError("The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary");
+    }
+    if (text.form == TUserText::TForm::File) {
+        bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
+    }
+    return std::string(TrimControlBytes(bytes));
+}
+
+// The secrets' list, each secret read as a sealed message is; nothing when
+// a text is empty once trimmed, and then its name in emptySecret.
+std::unique_ptr<TMessageReader> SecretList(const std::vector<TSecretRequest>& requested, std::string& emptySecret)
+{
+    std::vector<TNamedSecret> secrets;
+    std::uint64_t size = 0;
+    for (const TSecretRequest& secret : requested) {
+        if (const std::optional<std::string> problem = SecretNameProblem(secret.name)) {
+            throw TCorvaneError("The secret's name \"" + secret.name + "\" " + *problem);
+        }
+        std::string value = Utf8Payload(secret.value, secret.kind);
+        if (secret.kind == TPayloadKind::Text && value.empty()) {
+            emptySecret = secret.name;
+            return nullptr;
+        }
+        size += value.size();
+        if (size > MaxMessageSize) {
+            throw TCorvaneError(MessageTooLarge());
+        }
+        secrets.push_back({secret.name, secret.kind, std::move(value)});
+    }
+    try {
+        return std::make_unique<THeldMessage>(EncodeSecretList(secrets), THeldMessage::TTrim::None);
+    } catch (const std::invalid_argument&) {
+        throw TCorvaneError("The secrets are more than " + std::to_string(MaxSecrets) +
+                            " or two of them have one name, letter case aside");
+    }
 }
 
 // A text in UTF-8 on every system, whatever the code page, a file's
@@ -154,7 +206,7 @@ struct TTemplateRead {
     std::exception_ptr failure;
 };
 
-TTemplateRead ReadTemplate(const std::string& path)
+TTemplateRead ReadTemplate(const std::string& path, std::span<const std::string_view> extraPlaceholders)
 {
     TTemplateRead read;
     try {
@@ -162,7 +214,7 @@ TTemplateRead ReadTemplate(const std::string& path)
         if (!text) {
             throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than 1 GiB");
         }
-        read.source.emplace(*text);
+        read.source.emplace(*text, extraPlaceholders);
     } catch (const TCorvaneError&) {
         read.failure = std::current_exception();
     }
@@ -180,14 +232,19 @@ struct TPrepared {
 };
 
 // Prepares, or gives the status that stops it before anything is written.
-TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared)
+TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared, TGenerationResult& result)
 {
     const auto* file = std::get_if<TSourceFileOutput>(&request.output);
-    const bool wantsSealed = request.sealed || request.binary;
+    const bool wantsSet = !request.secrets.empty();
+    const bool wantsSealed = request.sealed || request.binary || wantsSet;
+    // The format the user asks for, not the template; it names the extra
+    // placeholders the template is cut at.
+    const TFormat* asked = wantsSet ? &SetFormat() : nullptr;
     // A source file's format is the template's; a template no text fits is
     // told at once.
     if (file != nullptr) {
-        prepared.templateRead = ReadTemplate(file->templatePath);
+        prepared.templateRead = ReadTemplate(
+            file->templatePath, asked != nullptr ? asked->ExtraPlaceholders() : std::span<const std::string_view>());
         const std::optional<TTemplate>& source = prepared.templateRead.source;
         if (source && source->SecondFormat() != nullptr) {
             throw TCorvaneError("The template \"" + file->templatePath + "\" holds both " +
@@ -203,18 +260,32 @@ TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared
         if (source && wantsSealed && prepared.format != &SealedFormat()) {
             return TGenerationStatus::NotSealed;
         }
+        if (asked != nullptr) {
+            // The set's constants go where the sealed ones would.
+            prepared.format = asked;
+            const std::span<const std::string_view> extras = asked->ExtraPlaceholders();
+            for (std::size_t extra = 0; source && extra < extras.size(); ++extra) {
+                if (!source->HasExtraPlaceholder(extra)) {
+                    throw TCorvaneError("The template \"" + file->templatePath + "\" has no " +
+                                        std::string(extras[extra]) + "; a set of secrets needs it");
+                }
+            }
+        }
     } else {
-        prepared.format = wantsSealed ? &SealedFormat() : &ClassicFormat();
+        prepared.format = wantsSet ? &SetFormat() : wantsSealed ? &SealedFormat() : &ClassicFormat();
     }
     const TFormat& format = *prepared.format;
-    prepared.options.kind = request.binary && format.TakesBytes() ? TPayloadKind::Binary : TPayloadKind::Text;
+    prepared.options.kind = wantsSet                                ? TPayloadKind::Set
+                            : request.binary && format.TakesBytes() ? TPayloadKind::Binary
+                                                                    : TPayloadKind::Text;
     prepared.options.iterations = request.iterations;
 
     // The message, and only then the key, so that nobody types a key for
     // nothing.
-    prepared.message = format.Encoding() == TTextEncoding::Utf8 ? Utf8Message(request.message, prepared.options.kind)
-                                                                : SystemTextMessage(request.message);
-    if (prepared.message->Size() == 0) {
+    prepared.message = wantsSet                                   ? SecretList(request.secrets, result.emptySecret)
+                       : format.Encoding() == TTextEncoding::Utf8 ? Utf8Message(request.message, prepared.options.kind)
+                                                                  : SystemTextMessage(request.message);
+    if (prepared.message == nullptr || prepared.message->Size() == 0) {
         return TGenerationStatus::MessageEmpty;
     }
     prepared.keyText = KeyText(request.key(), format.Encoding());
@@ -289,7 +360,12 @@ void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPre
         throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". " +
                             platform::CannotHoldText("file name"));
     }
-    const auto writeSource = [&](TTextSink& sink) { source.WriteFilled(*baseName, writeDeclaration, sink); };
+    const auto writeExtra = [&](std::size_t index, TTextSink& sink, std::string_view lineBreak) {
+        encrypted->WriteExtra(index, sink, lineBreak);
+    };
+    const auto writeSource = [&](TTextSink& sink) {
+        source.WriteFilled(*baseName, writeDeclaration, sink, writeExtra);
+    };
 
     // Build tools go by modification times: an output that would come out
     // the same is left as it is, so that nothing is compiled again; so is
@@ -330,9 +406,9 @@ TGenerationResult GenerateSource(const TGenerationRequest& request, const TCrypt
 {
     TGenerationResult result;
     TPrepared prepared;
-    result.status = Prepare(request, prepared);
+    result.status = Prepare(request, prepared, result);
     result.format = prepared.format;
-    result.sealed = prepared.format == &SealedFormat();
+    result.sealed = prepared.format != nullptr && prepared.format->Encoding() == TTextEncoding::Utf8;
     if (result.status == TGenerationStatus::Written) {
         Emit(request, engines, prepared, result);
     }

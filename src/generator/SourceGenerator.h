@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace corvane {
 
@@ -60,6 +61,15 @@ inline constexpr std::uint64_t MaxMessageSize = MaxGeneratedSourceSize * 4 / 11 
 // The text every front end shows for a key refused as KeyHasLineBreak.
 inline constexpr std::string_view KeyHasLineBreakText = "The key has more than one line; give it as a single line";
 
+// One secret of a set: its name (a Pascal identifier), a text (read as a
+// sealed text is) or bytes exactly, and the file that holds it ("-":
+// standard input).
+struct TSecretRequest {
+    std::string name;
+    TPayloadKind kind = TPayloadKind::Text;
+    TUserText value;
+};
+
 struct TGenerationRequest {
     TUserText message;
     // Asked for only once the message is known not to be empty, so that
@@ -76,6 +86,10 @@ struct TGenerationRequest {
     std::uint32_t iterations = DefaultSealedIterations;
     // The largest sealed source file written: what --open reads back.
     std::uint64_t maxSealedFileSize = MaxGeneratedSourceSize;
+    // A set of named secrets, when given: written in place of the message
+    // into a set template ("$MENSAJESELLADO$", "$CAMPOSSECRETOS$",
+    // "$LECTURASSECRETOS$") with the sealed derivation.
+    std::vector<TSecretRequest> secrets;
     // Fills the random bytes of a format that takes them (the sealed one:
     // the salt, then the initial vector), in one call per message; the
     // system's random source when empty.
@@ -102,6 +116,7 @@ struct TGenerationResult {
     const TFormat* format = nullptr; // the format written
     bool sealed = false;             // it is the sealed one
     std::optional<TAESEngine> engineRan;
+    std::string emptySecret; // MessageEmpty for a set: the secret that is empty once trimmed
 };
 
 // Does the work in this order: the template is read (a failure to read it

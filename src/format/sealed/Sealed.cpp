@@ -86,7 +86,7 @@ std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t
     }
     const std::uint8_t kind = header[KindOffset];
     if (kind != static_cast<std::uint8_t>(TSealedKind::Text) &&
-        kind != static_cast<std::uint8_t>(TSealedKind::Binary)) {
+        kind != static_cast<std::uint8_t>(TSealedKind::Binary) && kind != static_cast<std::uint8_t>(TSealedKind::Set)) {
         return std::nullopt;
     }
     TSealedHeaderFields fields{};

@@ -102,26 +102,9 @@ public:
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,
                                            std::uint32_t maxIterations) const override
     {
-        std::vector<std::uint8_t> header = constants.ReadBytes(HeaderName);
-        const std::vector<std::uint8_t> iv = constants.ReadBytes(IVName);
-        const std::vector<std::uint8_t> tag = constants.ReadBytes(TagName);
-        std::vector<std::uint8_t> ciphertext = constants.ReadBlocks(CiphertextName);
-
-        // The version before the sizes: another version may size its IV and
-        // tag otherwise. Any other header that is not version 1's is a
-        // damaged one, which fails the tag as a wrong key does, as in the
-        // generated program.
-        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(header);
-        if (!fields && IsLaterSealedVersion(header)) {
-            constants.RefuseToOpen("its sealed header is of a later version");
-        }
-        if (fields && fields->iterations > maxIterations) {
-            constants.RefuseToOpen("its sealed header asks for " + std::to_string(fields->iterations) +
-                                   " iterations; --open stops at " + std::to_string(maxIterations));
-        }
-        return std::make_unique<TSealedDeclaration>(
-            std::move(header), constants.FixedBytes<std::tuple_size_v<TSealedIV>>(IVName, iv),
-            constants.FixedBytes<std::tuple_size_v<TSealedTag>>(TagName, tag), std::move(ciphertext));
+        TSealedConstants read = ReadSealedConstants(constants, maxIterations);
+        return std::make_unique<TSealedDeclaration>(std::move(read.header), read.iv, read.tag,
+                                                    std::move(read.ciphertext));
     }
 };
 
@@ -131,6 +114,36 @@ const TFormat& SealedFormat() noexcept
 {
     static const TSealedFormat format;
     return format;
+}
+
+TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations)
+{
+    TSealedConstants read;
+    read.header = constants.ReadBytes(HeaderName);
+    const std::vector<std::uint8_t> iv = constants.ReadBytes(IVName);
+    const std::vector<std::uint8_t> tag = constants.ReadBytes(TagName);
+    read.ciphertext = constants.ReadBlocks(CiphertextName);
+
+    // The version before the sizes: another version may size its IV and
+    // tag otherwise. Any other header that is not version 1's is a damaged
+    // one, which fails the tag as a wrong key does, as in the generated
+    // program.
+    const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(read.header);
+    if (!fields && IsLaterSealedVersion(read.header)) {
+        constants.RefuseToOpen("its sealed header is of a later version");
+    }
+    if (fields && fields->iterations > maxIterations) {
+        constants.RefuseToOpen("its sealed header asks for " + std::to_string(fields->iterations) +
+                               " iterations; --open stops at " + std::to_string(maxIterations));
+    }
+    read.iv = constants.FixedBytes<std::tuple_size_v<TSealedIV>>(IVName, iv);
+    read.tag = constants.FixedBytes<std::tuple_size_v<TSealedTag>>(TagName, tag);
+    return read;
+}
+
+std::span<const std::string_view> SealedConstantNames() noexcept
+{
+    return Names;
 }
 
 void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink)

@@ -12,9 +12,13 @@
 #include "Sealed.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
+
+class TPascalConstants;
 
 const TFormat& SealedFormat() noexcept;
 
@@ -35,5 +39,20 @@ inline constexpr std::size_t SealedRandomSize = std::tuple_size_v<TSealedSalt> +
 // Writes the four constants, the lines separated by lineBreak (at most two
 // bytes), no final one.
 void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink);
+
+// The four constants as a file declares them, read and checked: a header
+// of a later version, or one asking for more than maxIterations, refused
+// as TPascalConstants refuses. A header that is not version 1's is given
+// as it is, to fail the tag as a wrong key does.
+struct TSealedConstants {
+    std::vector<std::uint8_t> header;
+    TSealedIV iv;
+    TSealedTag tag;
+    std::vector<std::uint8_t> ciphertext;
+};
+TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations);
+
+// The constants' names, in the order they are declared.
+std::span<const std::string_view> SealedConstantNames() noexcept;
 
 } // namespace corvane

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#include "Format.h"
+
+#include "PascalConstants.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace corvane {
+
+void TEncryptedMessage::WriteExtra(std::size_t, TTextSink&, std::string_view)
+{
+    throw std::logic_error("the format takes no extra placeholder");
+}
+
+bool TFormat::Recognises(const TPascalConstants& constants) const
+{
+    const std::span<const std::string_view> own = OwnConstants();
+    return std::any_of(own.begin(), own.end(), [&](std::string_view name) { return constants.Declares(name); });
+}
+
+} // namespace corvane

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#include "SecretSet.h"
+
+#include "TextRules.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+namespace corvane {
+namespace {
+
+void AppendBigEndian(std::string& out, std::uint64_t value, std::size_t bytes)
+{
+    for (std::size_t i = bytes; i-- > 0;) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// Reads the list from its start; every read checks what is left first.
+class TListReader {
+public:
+    explicit TListReader(std::string_view list) noexcept : FList(list) {}
+
+    std::optional<std::uint64_t> Number(std::size_t bytes) noexcept
+    {
+        if (FList.size() - FAt < bytes) {
+            return std::nullopt;
+        }
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            value = value << 8 | static_cast<unsigned char>(FList[FAt++]);
+        }
+        return value;
+    }
+
+    std::optional<std::string_view> Bytes(std::uint64_t size) noexcept
+    {
+        if (FList.size() - FAt < size) {
+            return std::nullopt;
+        }
+        const std::string_view bytes = FList.substr(FAt, static_cast<std::size_t>(size));
+        FAt += static_cast<std::size_t>(size);
+        return bytes;
+    }
+
+    bool AtEnd() const noexcept { return FAt == FList.size(); }
+
+private:
+    std::string_view FList;
+    std::size_t FAt = 0;
+};
+
+} // namespace
+
+std::optional<std::string> SecretNameProblem(std::string_view name)
+{
+    if (name.empty()) {
+        return std::string("is empty");
+    }
+    if (name.size() > MaxSecretNameSize) {
+        return "is longer than " + std::to_string(MaxSecretNameSize) + " characters";
+    }
+    if (!IsIdentifierStart(name.front()) || !std::all_of(name.begin(), name.end(), IsIdentifierByte)) {
+        return std::string("is not a Pascal identifier (a letter or _, then letters, digits or _)");
+    }
+    if (ClassifyPascalName(name) == TPascalName::ReservedWord) {
+        return std::string("is a reserved word in Pascal");
+    }
+    return std::nullopt;
+}
+
+std::string EncodeSecretList(std::span<const TNamedSecret> secrets)
+{
+    if (secrets.empty() || secrets.size() > MaxSecrets) {
+        throw std::invalid_argument("a set holds 1 to 1000 secrets");
+    }
+    std::size_t size = 2;
+    for (const TNamedSecret& secret : secrets) {
+        size += 1 + secret.name.size() + 1 + 4 + secret.value.size();
+    }
+    std::string list;
+    list.reserve(size);
+    AppendBigEndian(list, secrets.size(), 2);
+    for (std::size_t i = 0; i < secrets.size(); ++i) {
+        const TNamedSecret& secret = secrets[i];
+        if (SecretNameProblem(secret.name)) {
+            throw std::invalid_argument("a secret's name that cannot stand in Pascal");
+        }
+        if (std::any_of(secrets.begin(), secrets.begin() + static_cast<std::ptrdiff_t>(i),
+                        [&](const TNamedSecret& earlier) { return EqualIgnoringCase(earlier.name, secret.name); })) {
+            throw std::invalid_argument("two secrets of one name");
+        }
+        if (secret.kind != TPayloadKind::Text && secret.kind != TPayloadKind::Binary) {
+            throw std::invalid_argument("a secret is a text or bytes");
+        }
+        if (secret.value.size() > 0xFFFFFFFFu) {
+            throw std::invalid_argument("a secret of 4 GiB or more");
+        }
+        AppendBigEndian(list, secret.name.size(), 1);
+        list += secret.name;
+        list += static_cast<char>(secret.kind);
+        AppendBigEndian(list, secret.value.size(), 4);
+        list += secret.value;
+    }
+    return list;
+}
+
+std::optional<std::vector<TNamedSecret>> DecodeSecretList(std::string_view list)
+{
+    TListReader reader(list);
+    const std::optional<std::uint64_t> count = reader.Number(2);
+    if (!count || *count == 0 || *count > MaxSecrets) {
+        return std::nullopt;
+    }
+    std::vector<TNamedSecret> secrets;
+    secrets.reserve(static_cast<std::size_t>(*count));
+    for (std::uint64_t i = 0; i < *count; ++i) {
+        const std::optional<std::uint64_t> nameSize = reader.Number(1);
+        const std::optional<std::string_view> name = nameSize ? reader.Bytes(*nameSize) : std::nullopt;
+        const std::optional<std::uint64_t> kind = reader.Number(1);
+        const std::optional<std::uint64_t> valueSize = reader.Number(4);
+        const std::optional<std::string_view> value = valueSize ? reader.Bytes(*valueSize) : std::nullopt;
+        if (!name || !kind || !value || SecretNameProblem(*name) ||
+            (*kind != static_cast<std::uint8_t>(TPayloadKind::Text) &&
+             *kind != static_cast<std::uint8_t>(TPayloadKind::Binary)) ||
+            std::any_of(secrets.begin(), secrets.end(),
+                        [&](const TNamedSecret& earlier) { return EqualIgnoringCase(earlier.name, *name); })) {
+            return std::nullopt;
+        }
+        secrets.push_back({std::string(*name), static_cast<TPayloadKind>(*kind), std::string(*value)});
+    }
+    if (!reader.AtEnd()) {
+        return std::nullopt;
+    }
+    return secrets;
+}
+
+} // namespace corvane

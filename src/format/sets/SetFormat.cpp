@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+#include "SetFormat.h"
+
+#include "Bytes.h"
+#include "CorvaneError.h"
+#include "PascalConstants.h"
+#include "SealedFormat.h"
+#include "SecretSet.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <stdexcept>
+
+namespace corvane {
+namespace {
+
+constexpr std::array<std::string_view, 2> Extras = {"$CAMPOSSECRETOS$", "$LECTURASSECRETOS$"};
+enum TExtra : std::size_t { Fields, Reads };
+
+// The record's fields and the statements that fill them, one line each.
+std::string ExtraLines(TExtra extra, const std::vector<TNamedSecret>& secrets, std::string_view lineBreak)
+{
+    std::string text;
+    if (extra == Reads) {
+        text = "if not TakeCount(R, " + std::to_string(secrets.size()) + ") then Exit;";
+    }
+    for (const TNamedSecret& secret : secrets) {
+        if (!text.empty()) {
+            text += lineBreak;
+        }
+        const bool isText = secret.kind == TPayloadKind::Text;
+        if (extra == Fields) {
+            text += secret.name + (isText ? ": UTF8String;" : ": RawByteString;");
+        } else {
+            text += std::string(isText ? "if not TakeText(R, '" : "if not TakeBytes(R, '") + secret.name +
+                    "', Secrets." + secret.name + ") then Exit;";
+        }
+    }
+    return text;
+}
+
+class TSetEncryption final : public TEncryptedMessage {
+public:
+    TSetEncryption(TSealedMessage sealed, std::vector<TNamedSecret> secrets, TAESEngine ran)
+        : FSealed(std::move(sealed)), FSecrets(std::move(secrets)), FRan(ran)
+    {
+        // Only the names and kinds are written out.
+        for (TNamedSecret& secret : FSecrets) {
+            secret.value.clear();
+        }
+    }
+    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
+    {
+        WriteSealedDeclaration(FSealed, lineBreak, sink);
+    }
+    TAESEngine EngineRan() const noexcept override { return FRan; }
+    void WriteExtra(std::size_t index, TTextSink& sink, std::string_view lineBreak) override
+    {
+        if (lineBreak.size() > MaxLineBreakSize || index >= Extras.size()) {
+            throw std::invalid_argument("no such placeholder, or a line break longer than two bytes");
+        }
+        sink.Append(ExtraLines(static_cast<TExtra>(index), FSecrets, lineBreak));
+    }
+
+private:
+    TSealedMessage FSealed;
+    std::vector<TNamedSecret> FSecrets;
+    TAESEngine FRan;
+};
+
+class TSetDeclaration final : public TReadDeclaration {
+public:
+    TSetDeclaration(TSealedConstants read, std::string_view displayName)
+        : FRead(std::move(read)), FDisplayName(displayName)
+    {}
+
+    std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const override
+    {
+        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(FRead.header);
+        if (!fields || fields->kind != options.kind || fields->iterations != options.iterations) {
+            return std::nullopt;
+        }
+        std::vector<std::uint8_t> random(fields->salt.begin(), fields->salt.end());
+        random.insert(random.end(), FRead.iv.begin(), FRead.iv.end());
+        return random;
+    }
+
+    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
+    {
+        TOpenedSource opened;
+        opened.format = &SetFormat();
+        opened.kind = TPayloadKind::Set;
+        TSealedOpening opening =
+            OpenSealed(AsBytes(trimmedKey), FRead.header, FRead.iv, FRead.tag, FRead.ciphertext, engines);
+        opened.keyMatched =
+            opening.status == TSealedStatus::Opened && opening.content && opening.content->kind == TPayloadKind::Set;
+        if (!opened.keyMatched) {
+            return opened;
+        }
+        const std::vector<std::uint8_t>& payload = opening.content->payload;
+        std::optional<std::vector<TNamedSecret>> secrets =
+            DecodeSecretList(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+        if (!secrets) {
+            // Behind a matching tag: written by something else than Corvane.
+            throw TCorvaneError("\"" + FDisplayName + "\" cannot be opened: its list of secrets is damaged");
+        }
+        opened.secrets = std::move(*secrets);
+        return opened;
+    }
+
+private:
+    TSealedConstants FRead;
+    std::string FDisplayName;
+};
+
+class TSetFormat final : public TFormat {
+public:
+    std::string_view Placeholder() const noexcept override { return "$MENSAJESELLADO$"; }
+    bool PlaceholderOnce() const noexcept override { return true; }
+    bool ChosenByTemplate() const noexcept override { return false; }
+    std::span<const std::string_view> ExtraPlaceholders() const noexcept override { return Extras; }
+    TTextEncoding Encoding() const noexcept override { return TTextEncoding::Utf8; }
+    bool TakesBytes() const noexcept override { return true; }
+    std::size_t RandomSize() const noexcept override { return SealedRandomSize; }
+    bool HoldsMessage() const noexcept override { return true; }
+    std::span<const std::string_view> OwnConstants() const noexcept override { return SealedConstantNames().first(3); }
+    std::span<const std::string_view> Constants() const noexcept override { return SealedConstantNames(); }
+
+    // A sealed file whose header says it holds a set.
+    bool Recognises(const TPascalConstants& constants) const override
+    {
+        if (!TFormat::Recognises(constants)) {
+            return false;
+        }
+        try {
+            const std::vector<std::uint8_t> header = constants.ReadBytes(SealedConstantNames()[0]);
+            const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(header);
+            return fields && fields->kind == TPayloadKind::Set;
+        } catch (const std::exception&) {
+            return false; // the sealed format's reader says what is wrong
+        }
+    }
+
+    // The message is the list the generator encoded.
+    std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key,
+                                               const TPayloadOptions& options, std::span<const std::uint8_t> random,
+                                               const TCryptoEngines& engines) const override
+    {
+        std::string list(static_cast<std::size_t>(message.Size()), '\0');
+        message.ReadAt(0, list);
+        std::optional<std::vector<TNamedSecret>> secrets = DecodeSecretList(list);
+        if (!secrets) {
+            throw std::invalid_argument("not a list of secrets");
+        }
+        TSealedSalt salt;
+        TSealedIV iv;
+        std::copy_n(random.begin(), salt.size(), salt.begin());
+        std::copy_n(random.begin() + static_cast<std::ptrdiff_t>(salt.size()), iv.size(), iv.begin());
+        return std::make_unique<TSetEncryption>(
+            SealMessage(AsBytes(key), TPayloadKind::Set, options.iterations, salt, iv, AsBytes(list), engines),
+            std::move(*secrets), AESEngineSupported(engines.aes) ? engines.aes : TAESEngine::Portable);
+    }
+
+    std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view displayName,
+                                           std::uint32_t maxIterations) const override
+    {
+        return std::make_unique<TSetDeclaration>(ReadSealedConstants(constants, maxIterations), displayName);
+    }
+};
+
+} // namespace
+
+const TFormat& SetFormat() noexcept
+{
+    static const TSetFormat format;
+    return format;
+}
+
+} // namespace corvane

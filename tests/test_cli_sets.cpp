@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// Sets of named secrets as corvane-cli users meet them: written from
+// --secret and --secret-bytes, listed and read back by --open, refused when
+// a name could not stand in Pascal, and left untouched when nothing
+// changed. The unit template and the independent reader are run by
+// fpc_secrets_round_trip.sh.
+#include "TestCli.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::test::CliTest;
+using corvane::test::ReadFile;
+using corvane::test::TRun;
+using corvane::test::WriteFile;
+using namespace std::string_literals;
+
+constexpr const char* SetTemplate = "unit $NOMBREPROGRAMA$;\ninterface\ntype\n  T$NOMBREPROGRAMA$ = record\n"
+                                    "    $CAMPOSSECRETOS$\n  end;\nimplementation\nconst\n  $MENSAJESELLADO$\n"
+                                    "begin\n  $LECTURASSECRETOS$\nend.\n";
+
+class CliSetsTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        WriteFile(folder_ / "set.dat", SetTemplate);
+        WriteFile(folder_ / "key.txt", "ключ\n");
+        WriteFile(folder_ / "db.txt", "\xEF\xBB\xBF  Пароль 密码 🔑\r\n");
+        WriteFile(folder_ / "cert.bin", "\0\x01\xFE\xFF cert \0\0 "s);
+    }
+
+    TRun Write(std::vector<std::string> secrets)
+    {
+        std::vector<std::string> arguments = {"--unit", "-o", "AppSecrets", "-t", "set.dat", "-k", "key.txt",
+                                              "--iterations", "1000"};
+        arguments.insert(arguments.end(), secrets.begin(), secrets.end());
+        return Run(arguments);
+    }
+};
+
+TEST_F(CliSetsTest, SecretsComeBackByNameUnderTheRightKeyOnly)
+{
+    const TRun written = Write({"--secret", "DatabasePassword=db.txt", "--secret-bytes", "ClientCert=cert.bin"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const std::string unit = ReadFile(folder_ / "AppSecrets.pas");
+    EXPECT_NE(unit.find("  T" "AppSecrets = record\r\n    DatabasePassword: UTF8String;\r\nClientCert: RawByteString;"),
+              std::string::npos)
+        << unit;
+    EXPECT_NE(unit.find("SealHeader: array[0..24] of Byte = (67,86,83,49,83,"), std::string::npos); // "CVS1S"
+    EXPECT_NE(unit.find("  if not TakeCount(R, 2) then Exit;\r\n"
+                        "if not TakeText(R, 'DatabasePassword', Secrets.DatabasePassword) then Exit;\r\n"
+                        "if not TakeBytes(R, 'ClientCert', Secrets.ClientCert) then Exit;\r\nend."),
+              std::string::npos)
+        << unit;
+
+    // Listed without a value; each value exactly, a text trimmed and
+    // without its byte-order mark, bytes as they were.
+    const TRun listed = Run({"--open", "AppSecrets.pas", "-k", "key.txt"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "DatabasePassword text 24\nClientCert bytes 13\n");
+    const TRun text = Run({"--open", "AppSecrets.pas", "-k", "key.txt", "--name", "DatabasePassword"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "Пароль 密码 🔑");
+    const TRun bytes = Run({"--open", "AppSecrets.pas", "-k", "key.txt", "--name", "ClientCert"});
+    EXPECT_EQ(bytes.out, "\0\x01\xFE\xFF cert \0\0 "s);
+
+    const TRun unknown = Run({"--open", "AppSecrets.pas", "-k", "key.txt", "--name", "clientcert"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err,
+              "corvane-cli: the set holds no secret \"clientcert\"; it holds DatabasePassword, ClientCert\n");
+    WriteFile(folder_ / "other.txt", "другой");
+    const TRun wrong = Run({"--open", "AppSecrets.pas", "-k", "other.txt", "--name", "ClientCert"});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err, "Wrong key.\n");
+}
+
+// The same secrets, key and template: the output is not written again, so
+// that a build does not compile the unit again.
+TEST_F(CliSetsTest, NothingChangedLeavesTheUnitUntouched)
+{
+    ASSERT_EQ(Write({"--secret", "DatabasePassword=db.txt"}).status, 0);
+    const fs::path output = folder_ / "AppSecrets.pas";
+    const auto past = fs::last_write_time(output) - std::chrono::hours(1);
+    fs::last_write_time(output, past);
+    const std::string before = ReadFile(output);
+    ASSERT_EQ(Write({"--secret", "DatabasePassword=db.txt"}).status, 0);
+    EXPECT_EQ(fs::last_write_time(output), past);
+    // Another secret: written afresh, under another salt.
+    WriteFile(folder_ / "db.txt", "new password");
+    ASSERT_EQ(Write({"--secret", "DatabasePassword=db.txt"}).status, 0);
+    const std::string after = ReadFile(output);
+    EXPECT_NE(after.substr(0, after.find("SealIV")), before.substr(0, before.find("SealIV")));
+}
+
+TEST_F(CliSetsTest, NamesThatCannotStandInPascalAreUsageErrorsThatNameThem)
+{
+    const struct {
+        std::vector<std::string> secrets;
+        std::string said;
+    } rows[] = {
+        {{"--secret", "1abc=db.txt"},
+         "--secret: the name \"1abc\" is not a Pascal identifier (a letter or _, then letters, digits or _)"},
+        {{"--secret", "a-b=db.txt"},
+         "--secret: the name \"a-b\" is not a Pascal identifier (a letter or _, then letters, digits or _)"},
+        {{"--secret-bytes", "begin=cert.bin"}, "--secret-bytes: the name \"begin\" is a reserved word in Pascal"},
+        {{"--secret", "End=db.txt"}, "--secret: the name \"End\" is a reserved word in Pascal"},
+        {{"--secret", std::string(64, 'a') + "=db.txt"},
+         "--secret: the name \"" + std::string(64, 'a') + "\" is longer than 63 characters"},
+        {{"--secret", "Foo=db.txt", "--secret-bytes", "foo=cert.bin"},
+         "the secrets \"Foo\" and \"foo\" have one name in Pascal, which ignores letter case"},
+        {{"--secret", "=db.txt"}, "--secret needs NAME=FILE, not \"=db.txt\""},
+        {{"--secret", "db.txt"}, "--secret needs NAME=FILE, not \"db.txt\""},
+        {{"--secret", "Name="}, "--secret needs NAME=FILE, not \"Name=\""},
+        {{"--secret", "A=db.txt", "-m", "text"}, "--secret and --secret-bytes exclude -m, -f, --binary and --declaration"},
+        {{"--secret", "A=-", "--secret-bytes", "B=-"},
+         "at most one secret, and not the key beside it, can come from standard input"},
+    };
+    for (const auto& row : rows) {
+        const TRun run = Write(row.secrets);
+        EXPECT_EQ(run.status, 2) << row.said;
+        EXPECT_EQ(run.err, "corvane-cli: " + row.said + "\nTry 'corvane-cli --help'.\n");
+        EXPECT_FALSE(fs::exists(folder_ / "AppSecrets.pas")) << row.said;
+    }
+}
+
+TEST_F(CliSetsTest, AnEmptyTextOrATemplateWithoutTheSetsPlaceholdersIsRefusedUnwritten)
+{
+    WriteFile(folder_ / "blank.txt", " \r\n\t");
+    const TRun empty = Write({"--secret", "A=db.txt", "--secret", "Blank=blank.txt"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "corvane-cli: nothing to encrypt: the secret Blank is empty\n");
+
+    WriteFile(folder_ / "set.dat", "unit $NOMBREPROGRAMA$;\n$CAMPOSSECRETOS$\n$MENSAJESELLADO$\nend.\n");
+    const TRun noReads = Write({"--secret", "A=db.txt"});
+    EXPECT_EQ(noReads.status, 1);
+    EXPECT_EQ(noReads.err, "corvane-cli: The template \"set.dat\" has no $LECTURASSECRETOS$; a set of secrets "
+                           "needs it.\n");
+    WriteFile(folder_ / "set.dat", "unit $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\nend.\n");
+    const TRun classic = Write({"--secret", "A=db.txt"});
+    EXPECT_EQ(classic.status, 2);
+    EXPECT_EQ(classic.err,
+              "corvane-cli: --secret needs a template with $MENSAJESELLADO$\nTry 'corvane-cli --help'.\n");
+    EXPECT_FALSE(fs::exists(folder_ / "AppSecrets.pas"));
+}
+
+} // namespace
