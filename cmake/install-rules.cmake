@@ -13,7 +13,8 @@ if(WIN32)
 endif()
 
 set(CORVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane)
-set(corvane_templates corvane.dat corvane-unit.dat corvane-sealed.dat corvane-sealed-unit.dat)
+set(corvane_templates corvane.dat corvane-unit.dat corvane-sealed.dat corvane-sealed-unit.dat
+                      corvane-secrets-unit.dat)
 list(TRANSFORM corvane_templates PREPEND ${PROJECT_SOURCE_DIR}/data/ OUTPUT_VARIABLE corvane_template_files)
 
 set(corvane_programs corvane-cli)

@@ -38,7 +38,7 @@ endforeach()
 add_custom_target(corvane_debug_files ALL DEPENDS ${debug_files})
 install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.dat ${PROJECT_SOURCE_DIR}/data/corvane-unit.dat
               ${PROJECT_SOURCE_DIR}/data/corvane-sealed.dat ${PROJECT_SOURCE_DIR}/data/corvane-sealed-unit.dat
-              ${PROJECT_SOURCE_DIR}/docs/sealed-format.md
+              ${PROJECT_SOURCE_DIR}/data/corvane-secrets-unit.dat ${PROJECT_SOURCE_DIR}/docs/sealed-format.md
         DESTINATION .)
 
 # Notepad and the rest of Windows expect CR LF.

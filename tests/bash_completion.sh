@@ -46,7 +46,7 @@ completions_for() {
     ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd'|'
 }
 
-options='--|--binary|--declaration|--help|--iterations|--key-file|--message|--message-file|--open|--output|--sealed|--template|--unit|--version|-f|-h|-k|-m|-o|-t'
+options='--|--binary|--declaration|--help|--iterations|--key-file|--message|--message-file|--name|--open|--output|--sealed|--secret|--secret-bytes|--template|--unit|--version|-f|-h|-k|-m|-o|-t'
 files='Demo.pas|folder|key.txt|msg.txt|with space.dat'
 # command line (the cursor at its end) | expected completions
 cases=(
@@ -72,6 +72,11 @@ cases=(
     "corvane-cli --open |Demo.pas|folder"
     "corvane-cli --open=|Demo.pas|folder"
     "corvane-cli --sealed --b|--binary"
+    "corvane-cli --se|--sealed|--secret|--secret-bytes"
+    "corvane-cli --secret |"
+    "corvane-cli --secret Db=m|Db=msg.txt"
+    "corvane-cli --secret-bytes Cert=|Cert=Demo.pas|Cert=folder|Cert=key.txt|Cert=msg.txt|Cert=with space.dat"
+    "corvane-cli --open Demo.pas --name |"
     "corvane-cli -m hello --de|--declaration"
     "corvane-cli -f msg.txt -|$options"
     "corvane-cli --unit=|"
