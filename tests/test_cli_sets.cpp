@@ -22,9 +22,10 @@ using corvane::test::TRun;
 using corvane::test::WriteFile;
 using namespace std::string_literals;
 
-constexpr const char* SetTemplate = "unit $NOMBREPROGRAMA$;\ninterface\ntype\n  T$NOMBREPROGRAMA$ = record\n"
-                                    "    $CAMPOSSECRETOS$\n  end;\nimplementation\nconst\n  $MENSAJESELLADO$\n"
-                                    "begin\n  $LECTURASSECRETOS$\nend.\n";
+constexpr const char* SetTemplate =
+    "unit $NOMBREPROGRAMA$;\ninterface\ntype\n  T$NOMBREPROGRAMA$ = record\n"
+    "    $CAMPOSSECRETOS$\n  end;\nimplementation\nconst\n  $MENSAJESELLADO$\n"
+    "begin\n  $LECTURASSECRETOS$\nend.\n";
 
 class CliSetsTest : public CliTest {
 protected:
@@ -39,8 +40,8 @@ protected:
 
     TRun Write(std::vector<std::string> secrets)
     {
-        std::vector<std::string> arguments = {"--unit", "-o", "AppSecrets", "-t", "set.dat", "-k", "key.txt",
-                                              "--iterations", "1000"};
+        std::vector<std::string> arguments = {"--unit", "-o",      "AppSecrets",   "-t",  "set.dat",
+                                              "-k",     "key.txt", "--iterations", "1000"};
         arguments.insert(arguments.end(), secrets.begin(), secrets.end());
         return Run(arguments);
     }
@@ -51,7 +52,8 @@ TEST_F(CliSetsTest, SecretsComeBackByNameUnderTheRightKeyOnly)
     const TRun written = Write({"--secret", "DatabasePassword=db.txt", "--secret-bytes", "ClientCert=cert.bin"});
     ASSERT_EQ(written.status, 0) << written.err;
     const std::string unit = ReadFile(folder_ / "AppSecrets.pas");
-    EXPECT_NE(unit.find("  T" "AppSecrets = record\r\n    DatabasePassword: UTF8String;\r\nClientCert: RawByteString;"),
+    EXPECT_NE(unit.find("  T"
+                        "AppSecrets = record\r\n    DatabasePassword: UTF8String;\r\nClientCert: RawByteString;"),
               std::string::npos)
         << unit;
     EXPECT_NE(unit.find("SealHeader: array[0..24] of Byte = (67,86,83,49,83,"), std::string::npos); // "CVS1S"
@@ -121,7 +123,8 @@ TEST_F(CliSetsTest, NamesThatCannotStandInPascalAreUsageErrorsThatNameThem)
         {{"--secret", "=db.txt"}, "--secret needs NAME=FILE, not \"=db.txt\""},
         {{"--secret", "db.txt"}, "--secret needs NAME=FILE, not \"db.txt\""},
         {{"--secret", "Name="}, "--secret needs NAME=FILE, not \"Name=\""},
-        {{"--secret", "A=db.txt", "-m", "text"}, "--secret and --secret-bytes exclude -m, -f, --binary and --declaration"},
+        {{"--secret", "A=db.txt", "-m", "text"},
+         "--secret and --secret-bytes exclude -m, -f, --binary and --declaration"},
         {{"--secret", "A=-", "--secret-bytes", "B=-"},
          "at most one secret, and not the key beside it, can come from standard input"},
     };
@@ -143,13 +146,13 @@ TEST_F(CliSetsTest, AnEmptyTextOrATemplateWithoutTheSetsPlaceholdersIsRefusedUnw
     WriteFile(folder_ / "set.dat", "unit $NOMBREPROGRAMA$;\n$CAMPOSSECRETOS$\n$MENSAJESELLADO$\nend.\n");
     const TRun noReads = Write({"--secret", "A=db.txt"});
     EXPECT_EQ(noReads.status, 1);
-    EXPECT_EQ(noReads.err, "corvane-cli: The template \"set.dat\" has no $LECTURASSECRETOS$; a set of secrets "
-                           "needs it.\n");
+    EXPECT_EQ(noReads.err,
+              "corvane-cli: The template \"set.dat\" has no $LECTURASSECRETOS$; a set of secrets "
+              "needs it.\n");
     WriteFile(folder_ / "set.dat", "unit $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\nend.\n");
     const TRun classic = Write({"--secret", "A=db.txt"});
     EXPECT_EQ(classic.status, 2);
-    EXPECT_EQ(classic.err,
-              "corvane-cli: --secret needs a template with $MENSAJESELLADO$\nTry 'corvane-cli --help'.\n");
+    EXPECT_EQ(classic.err, "corvane-cli: --secret needs a template with $MENSAJESELLADO$\nTry 'corvane-cli --help'.\n");
     EXPECT_FALSE(fs::exists(folder_ / "AppSecrets.pas"));
 }
 
