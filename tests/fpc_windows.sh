@@ -12,7 +12,8 @@
 # written by corvane-cli.exe under code page 1252: a Cyrillic key and text
 # piped and on Wine's console, and the same file's key typed on a Linux
 # terminal (fpc_sealed_console.sh); the sealed program and unit through
-# their round trips and refusals in every mode (fpc_sealed_round_trip.sh).
+# their round trips and refusals in every mode (fpc_sealed_round_trip.sh);
+# the set unit, filled by the reference, likewise (fpc_secrets_round_trip.sh).
 #
 # Usage: fpc_windows.sh BUILD_WINDOWS [REFERENCE_CLI]
 #   Run by tools/test-windows.sh, with WINEPREFIX set and its wineserver up.
@@ -71,6 +72,8 @@ CORVANE_PROGRAM_EMULATOR=wine CORVANE_SEALED_EMPTY_REFUSED=1 \
 echo "-- The same files built for Linux, the key typed on a terminal"
 env -u CORVANE_FPC_FLAGS -u CORVANE_PROGRAM_EMULATOR \
     "$tests/fpc_sealed_console.sh" data/corvane-sealed.dat "${sealer[@]}" || failed=1
+echo "-- The set unit from the reference generator, built for Windows: round trips, refusals, every mode"
+CORVANE_PROGRAM_EMULATOR=wine "$tests/fpc_secrets_round_trip.sh" data/corvane-secrets-unit.dat || failed=1
 
 echo "The generated programs for Windows took $((SECONDS - stage_start)) s"
 [[ $failed -eq 0 ]]
