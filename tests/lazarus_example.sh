@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Lazarus example (examples/lazarus) built as its users build it, with
-# lazbuild, which runs corvane-cli from PATH before every compile:
-#   - the program prints the message, with the key from key.txt and from
+# lazbuild, which runs corvane-cli from PATH before every compile; it seals
+# a set of two secrets, the text Message (message.txt) and the bytes Token
+# (token.bin), into the unit gen/Secret.pas:
+#   - the program prints both, with the key from key.txt and from
 #     CORVANE_KEY;
 #   - a build with nothing changed leaves gen/Secret.pas alone (inode,
 #     modification and change times), so fpc does not compile the unit
 #     again (its .ppu and .o keep their times); only the main program is;
-#   - a changed message is what the next build prints.
+#   - a changed message and token are what the next build prints.
 #
 # Usage: lazarus_example.sh CORVANE_CLI EXAMPLE_DIR
 #   corvane-unit.dat lies beside CORVANE_CLI.
@@ -62,10 +64,12 @@ build() {
 }
 
 # The program's output, given the key by KEY_SOURCE: the key file beside it
-# or, with the file moved away, CORVANE_KEY.
-expect_message() { # WHEN KEY_SOURCE
+# or, with the file moved away, CORVANE_KEY. It must be the message (as
+# corvane-cli trims it) and the token's bytes in hex.
+expect_secrets() { # WHEN KEY_SOURCE
     local printed expected
-    expected=$(cat message.txt)
+    expected="Message: $(cat message.txt)
+Token: $(od -An -v -tx1 token.bin | xargs)"
     if [[ $2 == file ]]; then
         printed=$(./SecretDemo 2>&1) || true
     else
@@ -74,9 +78,9 @@ expect_message() { # WHEN KEY_SOURCE
         mv "$work/key.txt" key.txt
     fi
     if [[ $printed == "$expected" ]]; then
-        echo "ok   $1: the message (key from $2)"
+        echo "ok   $1: the message and the token (key from $2)"
     else
-        fail "$1, key from $2: the program printed something else than the message"
+        fail "$1, key from $2: the program printed something else than the message and the token"
         echo "  expected:$(printf '%s' "$expected" | od -An -tx1 | tr -s ' \n' ' ')"
         echo "  printed: $(printf '%s' "$printed" | od -An -tx1 | tr -s ' \n' ' ')"
     fi
@@ -88,8 +92,8 @@ stamps() {
 }
 
 build
-expect_message "first build" file
-expect_message "first build" CORVANE_KEY
+expect_secrets "first build" file
+expect_secrets "first build" CORVANE_KEY
 unit_files=(gen/Secret.pas lib/*/Secret.ppu lib/*/Secret.o) # lib/CPU-OS/
 
 # fpc recompiles a unit when its source's time in whole seconds differs
@@ -112,10 +116,11 @@ else
     diff <(echo "$before") <(echo "$after") | sed 's/^/  | /' || true
     grep -h 'Compiling' "$log" | sed 's/^/  | fpc: /' || true
 fi
-expect_message "build with nothing changed" file
+expect_secrets "build with nothing changed" file
 
 printf 'Größe €5, and a new hiding place\n' >message.txt
+printf '\xff\x00\x01\x0a\x20' >token.bin
 build
-expect_message "build after the message changed" file
+expect_secrets "build after the message and the token changed" file
 
 [[ $failures -eq 0 ]]
