@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages as a packager does and checks them:
 # - dpkg-buildpackage in a copy of the tree: the source package and the
-#   binary packages, the tests running at build time;
+#   binary packages; the tests run at build time only when
+#   CORVANE_PACKAGE_BUILD_TESTS=1, since test.sh runs the same tests on the
+#   same sources in its own two builds first (nocheck otherwise);
 # - a second build of the binary packages from another copy, in another
 #   folder, under umask 002, without the tests (nocheck) and without ccache:
 #   its .deb files must equal the first build's byte for byte (diffoscope
@@ -94,7 +96,7 @@ build() { # LOG COMMAND...: a build, its log kept, its end shown on failure
 }
 
 # -- First build: source and binary packages, tests at build time.
-echo "-- Building the source and binary packages, with the tests (dpkg-buildpackage -us -uc)"
+echo "-- Building the source and binary packages (dpkg-buildpackage -us -uc)"
 first=$out/first
 tree=$first/corvane-$upstream_version
 copy_tree "$tree"
@@ -104,14 +106,23 @@ tar -C "$first" --exclude="corvane-$upstream_version/debian" --sort=name --mtime
 # ccache, when the caller uses it, must not rewrite the source paths the
 # compiler sees (CCACHE_BASEDIR), or they would end up in the debugging data.
 unset CCACHE_BASEDIR
-if timed "first build (source and binary, tests at build time)" \
-    build "$first/build.log" env -C "$tree" DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc; then
-    pass "dpkg-buildpackage -us -uc"
+build_options="parallel=$jobs"
+build_profiles=()
+if [[ ${CORVANE_PACKAGE_BUILD_TESTS:-0} != 1 ]]; then
+    build_options="nocheck $build_options"
+    build_profiles=(DEB_BUILD_PROFILES=nocheck)
+fi
+if timed "first build (source and binary, ${build_profiles[*]:-tests at build time})" \
+    build "$first/build.log" env -C "$tree" DEB_BUILD_OPTIONS="$build_options" "${build_profiles[@]}" \
+        dpkg-buildpackage -us -uc; then
+    pass "dpkg-buildpackage -us -uc ($build_options)"
 else
-    fail "dpkg-buildpackage -us -uc"
+    fail "dpkg-buildpackage -us -uc ($build_options)"
     exit 1
 fi
-if grep -q '100% tests passed' "$first/build.log"; then
+if [[ ${#build_profiles[@]} -gt 0 ]]; then
+    echo "  (the tests at build time: CORVANE_PACKAGE_BUILD_TESTS=1)"
+elif grep -q '100% tests passed' "$first/build.log"; then
     pass "the tests ran at build time: $(grep -E '^[0-9]+% tests passed' "$first/build.log")"
 else
     fail "no test results in the build log"
