@@ -183,8 +183,12 @@ int Run(const TCliOptions& options)
         return OpenFile(options, engines);
     }
     TGenerationRequest request;
-    request.message =
-        options.messageText ? TUserText::Typed(*options.messageText) : TUserText::File(*options.messageFile);
+    // A set of secrets has no message.
+    if (options.messageText) {
+        request.message = TUserText::Typed(*options.messageText);
+    } else if (options.messageFile) {
+        request.message = TUserText::File(*options.messageFile);
+    }
     request.key = [&] { return AskForKey(options); };
     request.sealed = options.sealed || options.binary || options.iterations.has_value();
     request.binary = options.binary;
