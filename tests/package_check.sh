@@ -203,6 +203,8 @@ expected=(
     "corvane-cli|usr/share/corvane/corvane-sealed-unit.dat|644|"
     "corvane-cli|usr/libexec/corvane/corvane-sealed.dat||../../share/corvane/corvane-sealed.dat"
     "corvane-cli|usr/libexec/corvane/corvane-sealed-unit.dat||../../share/corvane/corvane-sealed-unit.dat"
+    "corvane-cli|usr/share/corvane/corvane-secrets-unit.dat|644|"
+    "corvane-cli|usr/libexec/corvane/corvane-secrets-unit.dat||../../share/corvane/corvane-secrets-unit.dat"
     "corvane-cli|usr/share/man/man1/corvane-cli.1.gz|644|"
     "corvane-cli|usr/share/bash-completion/completions/corvane-cli|644|"
     "corvane-cli|usr/share/doc/corvane-cli/copyright|644|"
