@@ -145,6 +145,9 @@ message="Nos vemos al amanecer"
 secret=clave
 
 step "opens centred with its design layout and the focus in the empty message box"
+# At 96 pixels per inch, whatever an earlier run interrupted before its
+# clean-up left in the prefix.
+set_dpi
 start_window
 state_is txtMensaje.length=0 txtClave.length=0
 layout=$(probe layout)
