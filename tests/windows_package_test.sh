@@ -30,6 +30,7 @@ window_probe=$build/tests/win32/WindowProbe.exe
 scratch=$build/package-test
 fresh_prefix=$build/installer-prefix
 installed_files=(LICENSE.txt README.txt corvane-cli.exe corvane-cli.html corvane-sealed-unit.dat corvane-sealed.dat
+                 corvane-secrets-unit.dat
                  corvane-unit.dat corvane.dat corvane.exe sealed-format.md)
 
 export WINEARCH=win64 WINEDEBUG=-all
