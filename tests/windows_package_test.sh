@@ -182,6 +182,9 @@ export WINEPREFIX=$fresh_prefix
 # No Gecko or Mono to offer, and no menu entries for the host's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wine cmd /c exit </dev/null >/dev/null 2>&1
+# The new prefix is set up by programs that may still run after cmd has
+# returned; what follows reads its folders and registry.
+wineserver -w
 drive_c=$fresh_prefix/drive_c
 local_appdata=$drive_c/users/$(run cmd /c 'echo %USERNAME%')/AppData
 programs=$local_appdata/Local/Programs/Corvane
