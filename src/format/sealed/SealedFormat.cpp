@@ -43,13 +43,7 @@ public:
 
     std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const override
     {
-        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(FHeader);
-        if (!fields || fields->kind != options.kind || fields->iterations != options.iterations) {
-            return std::nullopt;
-        }
-        std::vector<std::uint8_t> random(fields->salt.begin(), fields->salt.end());
-        random.insert(random.end(), FIV.begin(), FIV.end());
-        return random;
+        return SealedRandomFor(FHeader, FIV, options);
     }
 
     TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
@@ -114,6 +108,18 @@ const TFormat& SealedFormat() noexcept
 {
     static const TSealedFormat format;
     return format;
+}
+
+std::optional<std::vector<std::uint8_t>> SealedRandomFor(std::span<const std::uint8_t> header, const TSealedIV& iv,
+                                                         const TPayloadOptions& options)
+{
+    const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(header);
+    if (!fields || fields->kind != options.kind || fields->iterations != options.iterations) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> random(fields->salt.begin(), fields->salt.end());
+    random.insert(random.end(), iv.begin(), iv.end());
+    return random;
 }
 
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations)

@@ -12,6 +12,7 @@
 #include "Sealed.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,11 @@ struct TSealedConstants {
     std::vector<std::uint8_t> ciphertext;
 };
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations);
+
+// The salt and initial vector a sealed file was written with, when its
+// header is version 1's with the options' kind and iteration count.
+std::optional<std::vector<std::uint8_t>> SealedRandomFor(std::span<const std::uint8_t> header, const TSealedIV& iv,
+                                                         const TPayloadOptions& options);
 
 // The constants' names, in the order they are declared.
 std::span<const std::string_view> SealedConstantNames() noexcept;

@@ -77,13 +77,7 @@ public:
 
     std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const override
     {
-        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(FRead.header);
-        if (!fields || fields->kind != options.kind || fields->iterations != options.iterations) {
-            return std::nullopt;
-        }
-        std::vector<std::uint8_t> random(fields->salt.begin(), fields->salt.end());
-        random.insert(random.end(), FRead.iv.begin(), FRead.iv.end());
-        return random;
+        return SealedRandomFor(FRead.header, FRead.iv, options);
     }
 
     TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
