@@ -28,6 +28,19 @@ TAESExpandedKey ExpandedKey(std::span<const std::uint8_t> keyBytes)
     return expandedKey;
 }
 
+// The plaintext AESDecryptCBCPadded leaves at the start of a copy of the
+// ciphertext, or nothing when it refuses.
+std::optional<TBytes> Decrypted(TAESEngine engine, const TAESExpandedKey& expandedKey, const TAESState& iv,
+                                TBytes blocks)
+{
+    const std::optional<std::size_t> length = AESDecryptCBCPadded(engine, expandedKey, iv, blocks);
+    if (!length) {
+        return std::nullopt;
+    }
+    blocks.resize(*length);
+    return blocks;
+}
+
 TAESState StateFromBytes(std::span<const std::uint8_t> bytes)
 {
     TAESState state{};
@@ -76,7 +89,7 @@ TEST_P(AESCBCPaddedTest, WycheproofVectors)
             const TBytes msg = test::FromHex(t["msg"].Text());
             const TBytes ct = test::FromHex(t["ct"].Text());
             const std::string where = "tcId " + t["tcId"].Text() + " (" + t["comment"].Text() + ")";
-            const std::optional<TBytes> decrypted = AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, iv, ct);
+            const std::optional<TBytes> decrypted = Decrypted(TAESEngine::Portable, expandedKey, iv, ct);
             if (t["result"].Text() == "valid") {
                 ++valid;
                 EXPECT_EQ(test::ToHex(AESEncryptCBCPadded(Engine(), expandedKey, iv, msg)), t["ct"].Text()) << where;
@@ -111,7 +124,7 @@ TEST_P(AESCBCPaddedTest, MatchesTheReferenceAndDecryptsBack)
         EXPECT_EQ(test::ToHex(ciphertext), test::ToHex(test::ReferenceAES256CBCPadded(key, iv, message)))
             << length << " bytes";
         const std::optional<TBytes> decrypted =
-            AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, StateFromBytes(iv), ciphertext);
+            Decrypted(TAESEngine::Portable, expandedKey, StateFromBytes(iv), ciphertext);
         ASSERT_TRUE(decrypted.has_value()) << length << " bytes: own ciphertext refused";
         EXPECT_EQ(test::ToHex(*decrypted), test::ToHex(message)) << length << " bytes";
     }
@@ -126,8 +139,7 @@ TEST(AESDecryptCBCPaddedTest, RefusesPartialAndEmptyCiphertexts)
 {
     const TAESExpandedKey expandedKey = ExpandedKey(TBytes(32, 0x01));
     for (const std::size_t length : {0, 1, 15, 17, 31, 33}) {
-        EXPECT_FALSE(
-            AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, TAESState{}, TBytes(length, 0x10)).has_value())
+        EXPECT_FALSE(Decrypted(TAESEngine::Portable, expandedKey, TAESState{}, TBytes(length, 0x10)).has_value())
             << length << " bytes";
     }
 }
@@ -143,8 +155,7 @@ TEST(AESDecryptCBCPaddedTest, PaddingLengthsAtTheirEdges)
         TBytes block(16, value);
         TAESState chain{};
         AESEncryptCBC(TAESEngine::Portable, expandedKey, chain, block);
-        const std::optional<TBytes> decrypted =
-            AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, TAESState{}, block);
+        const std::optional<TBytes> decrypted = Decrypted(TAESEngine::Portable, expandedKey, TAESState{}, block);
         EXPECT_EQ(decrypted.has_value(), n >= 1 && n <= 16) << "padding byte " << n;
         if (decrypted) {
             EXPECT_EQ(decrypted->size(), 16 - n) << "padding byte " << n;
@@ -154,7 +165,7 @@ TEST(AESDecryptCBCPaddedTest, PaddingLengthsAtTheirEdges)
             shortRun[16 - n] = static_cast<std::uint8_t>(value ^ 0x01);
             chain = TAESState{};
             AESEncryptCBC(TAESEngine::Portable, expandedKey, chain, shortRun);
-            EXPECT_FALSE(AESDecryptCBCPadded(TAESEngine::Portable, expandedKey, TAESState{}, shortRun).has_value())
+            EXPECT_FALSE(Decrypted(TAESEngine::Portable, expandedKey, TAESState{}, shortRun).has_value())
                 << "padding byte " << n << " with its first byte changed";
         }
     }

@@ -24,7 +24,7 @@ using namespace std::string_literals;
 // its lines separated by bare CR, so that a stray LF would show.
 std::optional<std::string> ClassicDeclaration(std::string message, std::string_view key)
 {
-    THeldMessage held(std::move(message));
+    THeldMessage held{platform::TSecretString(message)};
     key = TrimControlBytes(key);
     if (held.Size() == 0 || key.empty()) {
         return std::nullopt;

@@ -58,10 +58,10 @@ TEST_F(EncryptClickTest, EachEndSaysWhatTheUserIsToSee)
         int keysRead = 0;
         int questionsAsked = 0;
         const fs::path output = folder_ / "Demo.pas";
-        const TEncryptClick click{c.message,
+        const TEncryptClick click{platform::TSecretString(c.message),
                                   [&] {
                                       ++keysRead;
-                                      return c.key;
+                                      return platform::TSecretString(c.key);
                                   },
                                   (folder_ / "corvane.dat").string(),
                                   [&]() -> std::optional<std::string> {

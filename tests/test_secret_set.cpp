@@ -18,10 +18,11 @@ namespace corvane {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 const std::vector<TNamedSecret> ExampleSecrets = {
     {"DatabasePassword", TPayloadKind::Text, "s3cret pw"},
-    {"ClientCert", TPayloadKind::Binary, "\x00\x01\xfe\xff"s},
+    {"ClientCert", TPayloadKind::Binary, platform::TSecretString("\x00\x01\xfe\xff"sv)},
 };
 const std::string ExampleList =
     "000210446174616261736550617373776f726454000000097333637265742070770a436c69656e74"
@@ -29,7 +30,7 @@ const std::string ExampleList =
 
 TEST(SecretListTest, TheWorkedExampleByteForByteAndBack)
 {
-    const std::string list = EncodeSecretList(ExampleSecrets);
+    const platform::TSecretString list = EncodeSecretList(ExampleSecrets);
     EXPECT_EQ(test::ToHex(list), ExampleList);
     const std::optional<std::vector<TNamedSecret>> decoded = DecodeSecretList(list);
     ASSERT_TRUE(decoded.has_value());
@@ -49,8 +50,9 @@ TEST(SecretListTest, TheWorkedExampleSealsToItsHeaderAndTag)
     request.key = [] { return TUserText::Typed("correct horse battery staple"); };
     request.output = TDeclarationOutput{&sink, "\r\n"};
     request.iterations = 1000;
-    request.secrets = {{"DatabasePassword", TPayloadKind::Text, TUserText::Typed("s3cret pw")},
-                       {"ClientCert", TPayloadKind::Binary, TUserText::Typed("\x00\x01\xfe\xff"s)}};
+    request.secrets = {
+        {"DatabasePassword", TPayloadKind::Text, TUserText::Typed("s3cret pw")},
+        {"ClientCert", TPayloadKind::Binary, TUserText::Typed(platform::TSecretString("\x00\x01\xfe\xff"sv))}};
     request.randomBytes = [](std::span<std::uint8_t> out) {
         const std::vector<std::uint8_t> saltAndIV =
             test::FromHex("8e1f5c2a9b7d04e6f3a1c8d2b5e70f493c9a6e1d7f2b8a05c4e9d1f6a2b7083e");

@@ -58,10 +58,10 @@ protected:
                                std::string key = "clave")
     {
         TGenerationRequest request;
-        request.message = TUserText::Typed(std::move(message));
+        request.message = TUserText::Typed(platform::TSecretString(message));
         request.key = [this, key] {
             ++keysAsked_;
-            return TUserText::Typed(key);
+            return TUserText::Typed(platform::TSecretString(key));
         };
         request.output = TSourceFileOutput{templatePath_, [this, answer] {
                                                ++questionsAsked_;
@@ -112,7 +112,7 @@ TEST_F(SourceGeneratorTest, DeclarationOutputGoesToTheSinkWithItsLineBreak)
     std::string text;
     TStringSink sink(text);
     TGenerationRequest request;
-    request.message = TUserText::Typed(std::string(40, 'm'));
+    request.message = TUserText::Typed(platform::TSecretString(40, 'm'));
     request.key = [] { return TUserText::Typed("clave"); };
     request.output = TDeclarationOutput{&sink, "\n"};
     EXPECT_EQ(GenerateSource(request, test::FastestEngines()).status, TGenerationStatus::Written);
@@ -202,7 +202,7 @@ TEST_F(SourceGeneratorTest, SealedFileLargerThanOpenReadsIsRefusedUnwritten)
     test::WriteFile(templatePath_, "const\n$MENSAJESELLADO$\nbegin end.\n");
     const auto generate = [&](std::uint64_t maxSize) {
         TGenerationRequest request;
-        request.message = TUserText::Typed(std::string(100, 'm'));
+        request.message = TUserText::Typed(platform::TSecretString(100, 'm'));
         request.key = [] { return TUserText::Typed("clave"); };
         request.output = TSourceFileOutput{templatePath_, [&] { return std::optional((folder_ / "Demo").string()); }};
         request.iterations = 1000;

@@ -66,8 +66,8 @@ std::string Declaration(const std::string& message, const std::string& key, bool
     std::string text;
     TStringSink sink(text);
     TGenerationRequest request;
-    request.message = TUserText::Typed(message);
-    request.key = [key] { return TUserText::Typed(key); };
+    request.message = TUserText::Typed(platform::TSecretString(message));
+    request.key = [key] { return TUserText::Typed(platform::TSecretString(key)); };
     request.output = TDeclarationOutput{&sink, std::move(lineBreak)};
     request.sealed = sealed;
     request.binary = binary;

@@ -15,6 +15,7 @@
 #include "Files.h"
 #include "Interrupts.h"
 #include "Paths.h"
+#include "SecretMemory.h"
 #include "Text.h"
 
 #include <cstdlib>
@@ -46,10 +47,10 @@ TUserText AskForKey(const TCliOptions& options)
     if (options.keyFile) {
         return TUserText::File(*options.keyFile);
     }
-    if (std::optional<std::string> key = platform::EnvironmentVariable("CORVANE_KEY")) {
+    if (std::optional<platform::TSecretString> key = platform::TakeSecretEnvironmentVariable("CORVANE_KEY")) {
         return TUserText::Typed(std::move(*key));
     }
-    if (std::optional<std::string> key = platform::AskOnTerminalWithoutEcho("Key: ", MaxKeySize)) {
+    if (std::optional<platform::TSecretString> key = platform::AskOnTerminalWithoutEcho("Key: ", MaxKeySize)) {
         return TUserText::Typed(std::move(*key));
     }
     throw TUsageError(std::string(cli::NoKeyText));
@@ -185,7 +186,7 @@ int Run(const TCliOptions& options)
     TGenerationRequest request;
     // A set of secrets has no message.
     if (options.messageText) {
-        request.message = TUserText::Typed(*options.messageText);
+        request.message = TUserText::Typed(platform::TSecretString(*options.messageText));
     } else if (options.messageFile) {
         request.message = TUserText::File(*options.messageFile);
     }
@@ -255,6 +256,7 @@ int Run(const TCliOptions& options)
 
 int main(int argc, char** argv)
 {
+    platform::KeepMemoryPrivate();
     platform::UseBinaryStandardStreams();
     platform::InstallInterruptCleanup();
     const auto fail = [](std::string_view text) { platform::WriteStandardError(TextLines(text)); };

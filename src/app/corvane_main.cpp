@@ -4,6 +4,7 @@
 // says so and exits with 1.
 #include "CorvaneApplication.h"
 #include "EnginePolicy.h"
+#include "SecretMemory.h"
 #include "Template.h"
 #include "ufrmMain.h"
 
@@ -57,6 +58,7 @@ bool HasNoDisplay(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    corvane::platform::KeepMemoryPrivate();
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help") {

@@ -4,6 +4,7 @@
 #include "CorvaneApplication.h"
 #include "EnginePolicy.h"
 #include "ExecutablePath.h"
+#include "SecretMemory.h"
 #include "Template.h"
 #include "ufrmMain.h"
 
@@ -20,6 +21,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     // must not stretch the window's bitmap instead (the manifest says so
     // too, for systems that read it).
     ::SetProcessDPIAware();
+    corvane::platform::KeepMemoryPrivate();
     // The controls of the common-controls version the manifest asks for.
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);

@@ -32,30 +32,31 @@ std::vector<std::uint8_t> AESEncryptCBCPadded(TAESEngine engine, const TAESExpan
                                               const TAESState& iv, std::span<const std::uint8_t> plaintext)
 {
     const std::uint8_t n = PaddingLength(plaintext.size());
-    std::vector<std::uint8_t> blocks(plaintext.begin(), plaintext.end());
+    // Reserved whole, so that no copy of the plaintext is left behind by a
+    // reallocation: the buffer ends up holding the ciphertext alone.
+    std::vector<std::uint8_t> blocks;
+    blocks.reserve(plaintext.size() + n);
+    blocks.assign(plaintext.begin(), plaintext.end());
     blocks.insert(blocks.end(), n, n);
     TAESState chain = iv;
     AESEncryptCBC(engine, expandedKey, chain, blocks);
     return blocks;
 }
 
-std::optional<std::vector<std::uint8_t>> AESDecryptCBCPadded(TAESEngine engine, const TAESExpandedKey& expandedKey,
-                                                             const TAESState& iv,
-                                                             std::span<const std::uint8_t> ciphertext)
+std::optional<std::size_t> AESDecryptCBCPadded(TAESEngine engine, const TAESExpandedKey& expandedKey,
+                                               const TAESState& iv, std::span<std::uint8_t> blocks) noexcept
 {
-    if (ciphertext.empty() || ciphertext.size() % AESBlockSize != 0) {
+    if (blocks.empty() || blocks.size() % AESBlockSize != 0) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> plaintext(ciphertext.begin(), ciphertext.end());
     TAESState chain = iv;
-    AESDecryptCBC(engine, expandedKey, chain, plaintext);
+    AESDecryptCBC(engine, expandedKey, chain, blocks);
     TAESState lastBlock;
-    std::copy_n(plaintext.end() - static_cast<std::ptrdiff_t>(AESBlockSize), AESBlockSize, lastBlock.begin());
+    std::copy_n(blocks.end() - static_cast<std::ptrdiff_t>(AESBlockSize), AESBlockSize, lastBlock.begin());
     if (!PaddingValid(lastBlock)) {
         return std::nullopt;
     }
-    plaintext.erase(plaintext.end() - lastBlock[AESBlockSize - 1], plaintext.end());
-    return plaintext;
+    return blocks.size() - lastBlock[AESBlockSize - 1];
 }
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 
 #include "AESCBC.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,11 +19,12 @@ namespace corvane {
 std::vector<std::uint8_t> AESEncryptCBCPadded(TAESEngine engine, const TAESExpandedKey& expandedKey,
                                               const TAESState& iv, std::span<const std::uint8_t> plaintext);
 
-// The plaintext without its padding; nothing when the ciphertext is not a
-// whole, non-zero number of blocks or its padding is not PKCS #7. Decrypted
-// by `engine` as AESDecryptCBC runs it.
-std::optional<std::vector<std::uint8_t>> AESDecryptCBCPadded(TAESEngine engine, const TAESExpandedKey& expandedKey,
-                                                             const TAESState& iv,
-                                                             std::span<const std::uint8_t> ciphertext);
+// Decrypts the blocks in place and gives the length of the plaintext that
+// now starts them, without its padding; nothing when they are not a whole,
+// non-zero number of blocks or the padding is not PKCS #7. Decrypted by
+// `engine` as AESDecryptCBC runs it. The plaintext stays in the caller's
+// buffer, which the caller wipes.
+std::optional<std::size_t> AESDecryptCBCPadded(TAESEngine engine, const TAESExpandedKey& expandedKey,
+                                               const TAESState& iv, std::span<std::uint8_t> blocks) noexcept;
 
 } // namespace corvane

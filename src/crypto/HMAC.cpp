@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "HMAC.h"
 
+#include "Wipe.h"
+
 #include <algorithm>
 #include <array>
 
@@ -45,9 +47,15 @@ TSHA256Digest PaddedKeyState(const TPaddedKey& k0, std::uint8_t pad, TSHA256Engi
 
 THMACSHA256::THMACSHA256(std::span<const std::uint8_t> key, TSHA256Engine engine) noexcept : FEngine(engine)
 {
-    const TPaddedKey k0 = K0(key, engine);
-    FInnerState = PaddedKeyState(k0, ipad, engine);
-    FOuterState = PaddedKeyState(k0, opad, engine);
+    const TWiped<TPaddedKey> k0(K0(key, engine));
+    FInnerState = PaddedKeyState(k0.value, ipad, engine);
+    FOuterState = PaddedKeyState(k0.value, opad, engine);
+}
+
+THMACSHA256::~THMACSHA256()
+{
+    Wipe(FInnerState);
+    Wipe(FOuterState);
 }
 
 TSHA256 THMACSHA256::Begin() const noexcept

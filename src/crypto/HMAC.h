@@ -16,6 +16,10 @@ namespace corvane {
 class THMACSHA256 {
 public:
     THMACSHA256(std::span<const std::uint8_t> key, TSHA256Engine engine) noexcept;
+    // The two states stand for the key: wiped when the object goes.
+    ~THMACSHA256();
+    THMACSHA256(const THMACSHA256&) = delete;
+    THMACSHA256& operator=(const THMACSHA256&) = delete;
 
     // The 32-byte tag of `text`.
     TSHA256Bytes Mac(std::span<const std::uint8_t> text) const noexcept;

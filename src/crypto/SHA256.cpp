@@ -3,6 +3,7 @@
 
 #include "ByteOrder.h"
 #include "SHA256Engines.h"
+#include "Wipe.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -159,6 +160,12 @@ TSHA256::TSHA256(TSHA256Engine engine) noexcept : TSHA256(H0, 0, engine) {}
 TSHA256::TSHA256(const TSHA256Digest& hash, std::uint64_t hashedBlocks, TSHA256Engine engine) noexcept
     : FAddBlock(SHA256BlockFunction(engine)), FHash(hash), FLength(hashedBlocks * SHA256BlockSize)
 {}
+
+TSHA256::~TSHA256()
+{
+    Wipe(FHash);
+    Wipe(FPending);
+}
 
 void TSHA256::Update(std::span<const std::uint8_t> bytes) noexcept
 {

@@ -56,6 +56,11 @@ public:
     // Carries on from `hash`, the value after `hashedBlocks` whole blocks:
     // how HMAC resumes from its keyed inner and outer states.
     TSHA256(const TSHA256Digest& hash, std::uint64_t hashedBlocks, TSHA256Engine engine) noexcept;
+    // The state and the pending bytes are the key's in HMAC: wiped when the
+    // object goes.
+    ~TSHA256();
+    TSHA256(const TSHA256&) = default;
+    TSHA256& operator=(const TSHA256&) = default;
 
     void Update(std::span<const std::uint8_t> bytes) noexcept;
     // The digest of everything given so far (padded as FIPS 180-4, 5.1.1

@@ -7,6 +7,7 @@
 
 #include "AESCBC.h"
 #include "MessageReader.h"
+#include "Secret.h"
 #include "SHA256.h"
 #include "TextSink.h"
 
@@ -46,7 +47,7 @@ enum class TPayloadKind : std::uint8_t { Text = 'T', Binary = 'B', Set = 'S' };
 struct TNamedSecret {
     std::string name;
     TPayloadKind kind = TPayloadKind::Text;
-    std::string value;
+    platform::TSecretString value;
 };
 
 // How a format that takes them derives its keys and what it says of the
@@ -83,7 +84,7 @@ struct TOpenedSource {
     TPayloadKind kind = TPayloadKind::Text;
     // The message as the generated program gives it back; for a set,
     // nothing, and its secrets in their order instead.
-    std::string message;
+    platform::TSecretString message;
     std::vector<TNamedSecret> secrets;
 };
 

@@ -12,7 +12,7 @@ void TMemoryMessage::ReadAt(std::uint64_t offset, std::span<char> buffer)
     std::memcpy(buffer.data(), FText.data() + offset, buffer.size());
 }
 
-THeldMessage::THeldMessage(std::string bytes, TTrim trim)
+THeldMessage::THeldMessage(platform::TSecretString bytes, TTrim trim)
     : FBytes(std::move(bytes)), FMessage(trim == TTrim::ControlBytes ? TrimControlBytes(FBytes) : FBytes)
 {}
 

@@ -3,6 +3,8 @@
 // can be written more than once without the message being held whole.
 #pragma once
 
+#include "Secret.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,7 +38,7 @@ private:
 class THeldMessage final : public TMessageReader {
 public:
     enum class TTrim { ControlBytes, None };
-    explicit THeldMessage(std::string bytes, TTrim trim = TTrim::ControlBytes);
+    explicit THeldMessage(platform::TSecretString bytes, TTrim trim = TTrim::ControlBytes);
     // FMessage views FBytes, whose short texts live inside the object.
     THeldMessage(const THeldMessage&) = delete;
     THeldMessage& operator=(const THeldMessage&) = delete;
@@ -44,7 +46,7 @@ public:
     void ReadAt(std::uint64_t offset, std::span<char> buffer) override { FMessage.ReadAt(offset, buffer); }
 
 private:
-    std::string FBytes;
+    platform::TSecretString FBytes;
     TMemoryMessage FMessage;
 };
 

@@ -80,10 +80,10 @@ std::string_view WithoutByteOrderMark(std::string_view text) noexcept
     return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
 }
 
-std::optional<std::string> TextAfterByteOrderMark(std::string_view bytes, std::string_view what)
+std::optional<platform::TSecretString> TextAfterByteOrderMark(std::string_view bytes, std::string_view what)
 {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
-        return std::string(bytes.substr(3));
+        return platform::TSecretString(bytes.substr(3));
     }
     const bool little = bytes.starts_with("\xFF\xFE");
     if (!little && !bytes.starts_with("\xFE\xFF")) {
@@ -100,7 +100,7 @@ std::optional<std::string> TextAfterByteOrderMark(std::string_view bytes, std::s
         return little ? char32_t(first | second << 8) : char32_t(first << 8 | second);
     };
     // RFC 2781, 2.2: a high surrogate and a low one make one code point.
-    std::string utf8;
+    platform::TSecretString utf8;
     utf8.reserve(bytes.size() / 2 * 3);
     const std::size_t units = bytes.size() / 2;
     for (std::size_t i = 0; i < units; ++i) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BlankOrControl.h"
+#include "Secret.h"
 #include "TextSink.h"
 
 #include <optional>
@@ -56,7 +57,7 @@ std::string_view WithoutByteOrderMark(std::string_view text) noexcept;
 // PowerShell and Notepad write it) decoded. Nothing without a mark.
 // Throws TCorvaneError "The <what> is not valid UTF-16 text" for half a
 // character or a lone surrogate.
-std::optional<std::string> TextAfterByteOrderMark(std::string_view bytes, std::string_view what);
+std::optional<platform::TSecretString> TextAfterByteOrderMark(std::string_view bytes, std::string_view what);
 
 // The text as a line list gives it back: a line ends at CR, LF or CR LF, the
 // first NUL ends the text, and every line, the last one too, is followed by

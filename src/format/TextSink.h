@@ -3,6 +3,9 @@
 // one reused buffer to a file, so that memory does not grow with the text.
 #pragma once
 
+#include "SecretMemory.h"
+
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,7 +30,8 @@ private:
 
 // Gathers pieces in a buffer of a fixed capacity and hands it to flush
 // whenever it is full, and at Flush(). What flush throws passes through.
-// Whatever is still buffered when the sink ends unflushed is dropped.
+// Whatever is still buffered when the sink ends unflushed is dropped. What
+// passed through it may be a decrypted message: wiped when the sink goes.
 class TBufferedSink final : public TTextSink {
 public:
     static constexpr std::size_t DefaultCapacity = 1 << 20;
@@ -37,6 +41,9 @@ public:
     {
         FBuffer.reserve(capacity);
     }
+    TBufferedSink(const TBufferedSink&) = delete;
+    TBufferedSink& operator=(const TBufferedSink&) = delete;
+    ~TBufferedSink() override { platform::WipeMemory(FBuffer.data(), FUsed); }
 
     void Append(std::string_view bytes) override
     {
@@ -48,6 +55,7 @@ public:
             }
         }
         FBuffer += bytes;
+        FUsed = std::max(FUsed, FBuffer.size());
     }
 
     void Flush()
@@ -62,6 +70,7 @@ private:
     std::function<void(std::string_view)> FFlush;
     std::size_t FCapacity;
     std::string FBuffer;
+    std::size_t FUsed = 0; // the most it held: never reallocated, as it never outgrows its capacity
 };
 
 } // namespace corvane

@@ -3,11 +3,12 @@
 
 #include "CorvaneError.h"
 
+#include "Wipe.h"
+
 #include <algorithm>
 #include <array>
 
 namespace corvane {
-namespace {} // namespace
 
 std::string CannotOpenText(const std::string& path, std::string_view reason)
 {
@@ -16,7 +17,8 @@ std::string CannotOpenText(const std::string& path, std::string_view reason)
 
 // Reads to the end; false once more than limit bytes are in, or at once
 // when the file's size says there are.
-bool ReadAllUpTo(platform::TInputFile& file, std::string& bytes, std::uint64_t limit)
+template <class TBytes>
+bool ReadAllUpTo(platform::TInputFile& file, TBytes& bytes, std::uint64_t limit)
 {
     if (const std::optional<std::uint64_t> size = file.Size()) {
         if (*size > limit) {
@@ -24,7 +26,8 @@ bool ReadAllUpTo(platform::TInputFile& file, std::string& bytes, std::uint64_t l
         }
         bytes.reserve(static_cast<std::size_t>(*size));
     }
-    std::array<char, ReadPieceSize> buffer;
+    TWiped<std::array<char, ReadPieceSize>> piece;
+    std::array<char, ReadPieceSize>& buffer = piece.value;
     for (;;) {
         const std::size_t got = file.Read(buffer);
         if (got == 0) {
@@ -57,9 +60,10 @@ std::optional<std::string> ReadRegularFileUpTo(const std::string& path, std::uin
     }
 }
 
-std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t limit, TInputKind kind)
+template <class TBytes>
+std::optional<TBytes> ReadFileBytes(const std::string& path, std::uint64_t limit, TInputKind kind)
 {
-    std::string bytes;
+    TBytes bytes;
     try {
         platform::TInputFile file =
             kind == TInputKind::RegularFile ? platform::TInputFile::OpenRegularFile(path) : platform::TInputFile(path);
@@ -72,9 +76,10 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t 
     return bytes;
 }
 
-std::optional<std::string> ReadStandardInput(std::uint64_t limit)
+template <class TBytes>
+std::optional<TBytes> ReadStandardInput(std::uint64_t limit)
 {
-    std::string bytes;
+    TBytes bytes;
     try {
         platform::TInputFile input = platform::TInputFile::StandardInput();
         if (!ReadAllUpTo(input, bytes, limit)) {
@@ -85,5 +90,12 @@ std::optional<std::string> ReadStandardInput(std::uint64_t limit)
     }
     return bytes;
 }
+
+template bool ReadAllUpTo(platform::TInputFile&, std::string&, std::uint64_t);
+template bool ReadAllUpTo(platform::TInputFile&, platform::TSecretString&, std::uint64_t);
+template std::optional<std::string> ReadFileBytes(const std::string&, std::uint64_t, TInputKind);
+template std::optional<platform::TSecretString> ReadFileBytes(const std::string&, std::uint64_t, TInputKind);
+template std::optional<std::string> ReadStandardInput(std::uint64_t);
+template std::optional<platform::TSecretString> ReadStandardInput(std::uint64_t);
 
 } // namespace corvane

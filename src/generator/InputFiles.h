@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Files.h"
+#include "Secret.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,20 +26,24 @@ enum class TInputKind { AnyFile, RegularFile };
 
 // Reads the file to its end into bytes; false once more than limit bytes
 // are in, or at once when the file's size says there are. Throws
-// platform::TFileError.
-bool ReadAllUpTo(platform::TInputFile& file, std::string& bytes, std::uint64_t limit);
+// platform::TFileError. A key or message is read into a
+// platform::TSecretString, and nothing of it is left in the read buffer.
+template <class TBytes>
+bool ReadAllUpTo(platform::TInputFile& file, TBytes& bytes, std::uint64_t limit);
 
 // The file's bytes, unconverted, or nothing when it holds more than limit:
 // a file whose size is known is refused by it before a byte is read, any
 // other once more than limit bytes are in (an endless device). Throws
 // TCorvaneError "Cannot open file \"<path>\". <reason>" when it cannot
 // be opened or read.
-std::optional<std::string> ReadFileBytes(const std::string& path, std::uint64_t limit,
-                                         TInputKind kind = TInputKind::AnyFile);
+template <class TBytes = std::string>
+std::optional<TBytes> ReadFileBytes(const std::string& path, std::uint64_t limit,
+                                    TInputKind kind = TInputKind::AnyFile);
 
 // Standard input's bytes up to its end, or nothing once more than limit
 // bytes are in. Throws TCorvaneError "Cannot read standard input. <reason>".
-std::optional<std::string> ReadStandardInput(std::uint64_t limit);
+template <class TBytes = std::string>
+std::optional<TBytes> ReadStandardInput(std::uint64_t limit);
 
 // The bytes of the regular file at path when it has at most maxSize of
 // them; nothing for any other file, a file that cannot be read, or none.

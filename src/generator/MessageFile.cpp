@@ -5,6 +5,8 @@
 #include "InputFiles.h"
 #include "TextRules.h"
 
+#include "Wipe.h"
+
 #include <array>
 
 namespace corvane {
@@ -16,7 +18,8 @@ public:
     TFileMessage(std::string path, platform::TInputFile file, std::uint64_t fileSize)
         : FPath(std::move(path)), FFile(std::move(file))
     {
-        std::array<char, ReadPieceSize> buffer;
+        TWiped<std::array<char, ReadPieceSize>> piece;
+        std::array<char, ReadPieceSize>& buffer = piece.value;
         // The first byte above 0x20 from the start...
         std::uint64_t first = 0;
         for (bool found = false; !found && first < fileSize;) {
@@ -92,7 +95,7 @@ bool ContentMatchesSize(platform::TInputFile& file, std::uint64_t size)
 std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
 {
     if (path == "-") {
-        std::optional<std::string> bytes = ReadStandardInput(limit);
+        std::optional<platform::TSecretString> bytes = ReadStandardInput<platform::TSecretString>(limit);
         if (!bytes) {
             throw TCorvaneError(tooLarge);
         }
@@ -107,7 +110,7 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64
         throw TCorvaneError(CannotOpenText(path, error.what()));
     }
     if (!size || !ContentMatchesSize(*file, *size)) {
-        std::string bytes;
+        platform::TSecretString bytes;
         try {
             if (!ReadAllUpTo(*file, bytes, limit)) {
                 throw TCorvaneError(tooLarge);

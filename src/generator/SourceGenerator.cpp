@@ -16,6 +16,8 @@
 #include "Random.h"
 #include "Text.h"
 
+#include "Wipe.h"
+
 #include <array>
 #include <exception>
 #include <memory>
@@ -23,9 +25,12 @@
 namespace corvane {
 namespace {
 
+using platform::TSecretString;
+
 // A typed text in the encoding texts are encrypted in, or refused: a
 // best-fit neighbour would encrypt another text than the one typed.
-std::string Converted(std::optional<std::string> text, std::string_view what)
+template <class TText>
+TText Converted(std::optional<TText> text, std::string_view what)
 {
     if (!text) {
         throw TCorvaneError(platform::CannotHoldText(what));
@@ -51,9 +56,10 @@ std::string MessageTooLarge()
 }
 
 // A file's bytes ("-": standard input), refused with tooLarge past limit.
-std::string ReadUserFile(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
+TSecretString ReadUserFile(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
 {
-    std::optional<std::string> bytes = path == "-" ? ReadStandardInput(limit) : ReadFileBytes(path, limit);
+    std::optional<TSecretString> bytes =
+        path == "-" ? ReadStandardInput<TSecretString>(limit) : ReadFileBytes<TSecretString>(path, limit);
     if (!bytes) {
         throw TCorvaneError(tooLarge);
     }
@@ -65,20 +71,20 @@ std::string ReadUserFile(const std::string& path, std::uint64_t limit, const std
 std::unique_ptr<TMessageReader> SystemTextMessage(const TUserText& message)
 {
     if (message.form == TUserText::TForm::File) {
-        return OpenMessage(message.value, MaxMessageSize, MessageTooLarge());
+        return OpenMessage(message.path, MaxMessageSize, MessageTooLarge());
     }
     if (message.value.size() > MaxMessageSize) {
         throw TCorvaneError(MessageTooLarge());
     }
-    return std::make_unique<THeldMessage>(Converted(platform::TextFromUtf8(message.value), "message"));
+    return std::make_unique<THeldMessage>(Converted(platform::SecretTextFromUtf8(message.value), "message"));
 }
 
 // A text in UTF-8, trimmed, a file's byte-order mark dropped; or bytes
 // exactly.
-std::string Utf8Payload(const TUserText& text, TPayloadKind kind)
+TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind)
 {
-    std::string bytes =
-        text.form == TUserText::TForm::File ? ReadUserFile(text.value, MaxMessageSize, MessageTooLarge()) : text.value;
+    TSecretString bytes =
+        text.form == TUserText::TForm::File ? ReadUserFile(text.path, MaxMessageSize, MessageTooLarge()) : text.value;
     if (bytes.size() > MaxMessageSize) {
         throw TCorvaneError(MessageTooLarge());
     }
@@ -91,7 +97,7 @@ std::string Utf8Payload(const TUserText& text, TPayloadKind kind)
     if (text.form == TUserText::TForm::File) {
         bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
     }
-    return std::string(TrimControlBytes(bytes));
+    return TSecretString(TrimControlBytes(bytes));
 }
 
 // The secrets' list, each secret read as a sealed message is; nothing when
@@ -104,7 +110,7 @@ std::unique_ptr<TMessageReader> SecretList(const std::vector<TSecretRequest>& re
         if (const std::optional<std::string> problem = SecretNameProblem(secret.name)) {
             throw TCorvaneError("The secret's name \"" + secret.name + "\" " + *problem);
         }
-        std::string value = Utf8Payload(secret.value, secret.kind);
+        TSecretString value = Utf8Payload(secret.value, secret.kind);
         if (secret.kind == TPayloadKind::Text && value.empty()) {
             emptySecret = secret.name;
             return nullptr;
@@ -127,9 +133,9 @@ std::unique_ptr<TMessageReader> SecretList(const std::vector<TSecretRequest>& re
 // byte-order mark dropped, trimmed; or bytes exactly.
 std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKind kind)
 {
-    std::string bytes = message.form == TUserText::TForm::File
-                            ? ReadUserFile(message.value, MaxMessageSize, MessageTooLarge())
-                            : message.value;
+    TSecretString bytes = message.form == TUserText::TForm::File
+                              ? ReadUserFile(message.path, MaxMessageSize, MessageTooLarge())
+                              : message.value;
     if (bytes.size() > MaxMessageSize) {
         throw TCorvaneError(MessageTooLarge());
     }
@@ -150,14 +156,14 @@ std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKi
 // gives the text typed, whichever editor wrote it. A key is one line: one
 // of more than MaxKeySize bytes once trimmed is refused, and of a file no
 // more is read than such a key in UTF-16 with its line end.
-std::string KeyText(const TUserText& key, TTextEncoding encoding)
+TSecretString KeyText(const TUserText& key, TTextEncoding encoding)
 {
     const std::string tooLong = "The key is longer than " + SizeText(MaxKeySize) + "; a key is a single line of text";
-    std::string text = key.value;
+    TSecretString text = key.value;
     bool typed = key.form == TUserText::TForm::Typed;
     if (!typed) {
-        text = ReadUserFile(key.value, 2 * MaxKeySize + 8, tooLong);
-        if (std::optional<std::string> marked = TextAfterByteOrderMark(text, "key")) {
+        text = ReadUserFile(key.path, 2 * MaxKeySize + 8, tooLong);
+        if (std::optional<TSecretString> marked = TextAfterByteOrderMark(text, "key")) {
             text = std::move(*marked);
             typed = true; // UTF-8 now, as a typed key
         }
@@ -172,7 +178,7 @@ std::string KeyText(const TUserText& key, TTextEncoding encoding)
         return text;
     }
     // An unmarked key file is the texts' bytes already.
-    return typed ? Converted(platform::TextFromUtf8(text), "key") : text;
+    return typed ? Converted(platform::SecretTextFromUtf8(text), "key") : text;
 }
 
 // Whether a trimmed key can be used (Written), or why not: nothing is left
@@ -227,7 +233,7 @@ struct TPrepared {
     TTemplateRead templateRead;
     TPayloadOptions options;
     std::unique_ptr<TMessageReader> message;
-    std::string keyText;
+    TSecretString keyText;
     std::string_view key; // keyText trimmed
 };
 
@@ -400,9 +406,10 @@ void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPre
     ReplaceFileContent(result.outputPath, writeSource);
 }
 
-} // namespace
-
-TGenerationResult GenerateSource(const TGenerationRequest& request, const TCryptoEngines& engines)
+// The work of GenerateSource, which wipes what its frames left on the
+// stack once it is done.
+[[gnu::noinline]] TGenerationResult GenerateSourceOnStack(const TGenerationRequest& request,
+                                                          const TCryptoEngines& engines)
 {
     TGenerationResult result;
     TPrepared prepared;
@@ -415,8 +422,8 @@ TGenerationResult GenerateSource(const TGenerationRequest& request, const TCrypt
     return result;
 }
 
-TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key,
-                                const TCryptoEngines& engines)
+[[gnu::noinline]] TOpenedSource OpenGeneratedFileOnStack(const std::string& path, const std::function<TUserText()>& key,
+                                                         const TCryptoEngines& engines)
 {
     const std::optional<std::string> bytes = ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
     if (!bytes) {
@@ -424,7 +431,7 @@ TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUs
                             SizeText(MaxGeneratedSourceSize));
     }
     const TReadSource source = ReadGeneratedSource(*bytes, path, MaxOpenedSealedIterations);
-    const std::string keyText = KeyText(key(), source.format->Encoding());
+    const TSecretString keyText = KeyText(key(), source.format->Encoding());
     const std::string_view trimmedKey = TrimControlBytes(keyText);
     // Refused as when the file was written, before any derivation.
     switch (CheckKey(trimmedKey)) {
@@ -436,6 +443,21 @@ TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUs
         break;
     }
     return source.declaration->Open(trimmedKey, engines);
+}
+
+} // namespace
+
+TGenerationResult GenerateSource(const TGenerationRequest& request, const TCryptoEngines& engines)
+{
+    const TStackWipe wipe;
+    return GenerateSourceOnStack(request, engines);
+}
+
+TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key,
+                                const TCryptoEngines& engines)
+{
+    const TStackWipe wipe;
+    return OpenGeneratedFileOnStack(path, key, engines);
 }
 
 } // namespace corvane

@@ -23,13 +23,15 @@ namespace corvane {
 // A text as the user gave it: typed (in a box, as an option, at the
 // terminal, in an environment variable), in UTF-8; or the bytes of a file,
 // named by its path ("-": standard input).
+// A typed text is a key or a message, and is held as a secret.
 struct TUserText {
     enum class TForm { Typed, File };
     TForm form = TForm::Typed;
-    std::string value;
+    platform::TSecretString value; // Typed
+    std::string path;              // File
 
-    static TUserText Typed(std::string utf8) { return {TForm::Typed, std::move(utf8)}; }
-    static TUserText File(std::string path) { return {TForm::File, std::move(path)}; }
+    static TUserText Typed(platform::TSecretString utf8) { return {TForm::Typed, std::move(utf8), {}}; }
+    static TUserText File(std::string path) { return {TForm::File, {}, std::move(path)}; }
 };
 
 // The save question: the path the user chose; nothing or "" when they

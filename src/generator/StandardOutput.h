@@ -2,6 +2,7 @@
 // Standard output as a sink, with its user-facing failure message.
 #pragma once
 
+#include "Secret.h"
 #include "TextSink.h"
 
 #include <string>
@@ -25,7 +26,7 @@ public:
 private:
     TOutputForm FForm;
     TBufferedSink FBuffer;
-    std::string FText;
+    platform::TSecretString FText;
 };
 
 } // namespace corvane

@@ -2,6 +2,8 @@
 // The terminal (the console on Windows) and the standard streams.
 #pragma once
 
+#include "Secret.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -30,6 +32,6 @@ void UseBinaryStandardStreams();
 // so that a caller can tell one that is too long; the rest of it is read
 // and dropped. Gives nothing when the process has no terminal. Throws
 // TFileError when reading fails.
-std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes);
+std::optional<TSecretString> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes);
 
 } // namespace corvane::platform

@@ -6,6 +6,8 @@
 // encoding cannot hold is refused, never replaced.
 #pragma once
 
+#include "Secret.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +21,17 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // An environment variable in UTF-8; nothing when it is not set.
 std::optional<std::string> EnvironmentVariable(const char* name);
+// An environment variable that holds a secret, in UTF-8, taken out of the
+// environment: its value wiped where it lay and the variable removed.
+std::optional<TSecretString> TakeSecretEnvironmentVariable(const char* name);
 
 // A text in UTF-8 in the 8-bit encoding texts are encrypted in; nothing when
 // a character has no form there (Windows' best-fit neighbours included) or
 // the text is no valid UTF-8. Unchanged on Linux.
 std::optional<std::string> TextFromUtf8(std::string_view utf8);
+// The same for a key or message, nothing of which is left in the buffers
+// of the conversion.
+std::optional<TSecretString> SecretTextFromUtf8(std::string_view utf8);
 
 // "The <what> holds characters that code page 1252 cannot hold.": the
 // reason a text is refused, naming the code page in use.

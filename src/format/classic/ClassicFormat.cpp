@@ -4,6 +4,8 @@
 #include "Bytes.h"
 #include "PascalConstants.h"
 
+#include "Wipe.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -17,11 +19,10 @@ constexpr std::array<std::string_view, 1> Names = {CiphertextName};
 
 // The digest words, first byte most significant, are the cipher key words
 // as they stand: the key is the conventional 32-byte digest.
-TAESExpandedKey KeySchedule(std::string_view key, const TCryptoEngines& engines)
+void ExpandKey(TAESExpandedKey& expandedKey, std::string_view key, const TCryptoEngines& engines)
 {
-    TAESExpandedKey expandedKey;
-    AESExpandKey(expandedKey, SHA256Digest(AsBytes(key), engines.sha256));
-    return expandedKey;
+    const TWiped<TSHA256Digest> digest(SHA256Digest(AsBytes(key), engines.sha256));
+    AESExpandKey(expandedKey, digest.value);
 }
 
 class TClassicMessage final : public TEncryptedMessage {
@@ -100,45 +101,50 @@ TAESEngine WriteClassicDeclaration(TMessageReader& message, std::string_view key
     if (lineBreak.size() > MaxLineBreakSize) {
         throw std::invalid_argument("line break longer than two bytes");
     }
-    const TAESExpandedKey expandedKey = KeySchedule(key, engines);
+    TWiped<TAESExpandedKey> schedule;
+    ExpandKey(schedule.value, key, engines);
+    const TAESExpandedKey& expandedKey = schedule.value;
     const std::uint64_t size = message.Size();
     const std::uint64_t blockCount = (size + AESBlockSize - 1) / AESBlockSize;
     TBlockArrayWriter out(CiphertextName, blockCount, lineBreak, sink);
 
-    // Buffers for one piece, or for the whole message when it is smaller,
-    // left uninitialised: every byte is written before it is read.
+    // Buffers for one piece, or for the whole message when it is smaller.
     constexpr std::size_t PieceBlocks = TBlockArrayWriter::MaxPieceBlocks;
     const auto bufferBlocks = static_cast<std::size_t>(std::min<std::uint64_t>(PieceBlocks, blockCount));
-    const auto plain = std::make_unique_for_overwrite<char[]>(bufferBlocks * AESBlockSize);
-    const auto blocks = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBlocks * AESBlockSize);
+    platform::TSecretString plainBuffer(bufferBlocks * AESBlockSize, '\0');
+    platform::TSecretBytes blockBuffer(bufferBlocks * AESBlockSize);
+    char* const plain = plainBuffer.data();
+    std::uint8_t* const blocks = blockBuffer.data();
     TAESState chain{}; // the all-zero initial vector
     TAESEngine ran = engines.aes;
     for (std::uint64_t offset = 0; offset < size; offset += bufferBlocks * AESBlockSize) {
         const auto count =
             static_cast<std::size_t>(std::min<std::uint64_t>(bufferBlocks * AESBlockSize, size - offset));
-        message.ReadAt(offset, std::span(plain.get(), count));
+        message.ReadAt(offset, std::span(plain, count));
         const std::size_t pieceBlocks = (count + AESBlockSize - 1) / AESBlockSize;
-        std::memcpy(blocks.get(), plain.get(), count);
+        std::memcpy(blocks, plain, count);
         // The last block filled with zeros.
-        std::fill(blocks.get() + count, blocks.get() + pieceBlocks * AESBlockSize, std::uint8_t{0});
-        const std::span piece(blocks.get(), pieceBlocks * AESBlockSize);
+        std::fill(blocks + count, blocks + pieceBlocks * AESBlockSize, std::uint8_t{0});
+        const std::span piece(blocks, pieceBlocks * AESBlockSize);
         ran = AESEncryptCBC(engines.aes, expandedKey, chain, piece);
         out.Write(piece);
     }
     return ran;
 }
 
-std::string DecryptClassic(std::span<const std::uint8_t> ciphertext, std::string_view key,
-                           const TCryptoEngines& engines)
+platform::TSecretString DecryptClassic(std::span<const std::uint8_t> ciphertext, std::string_view key,
+                                       const TCryptoEngines& engines)
 {
-    std::vector<std::uint8_t> plain(ciphertext.begin(),
-                                    ciphertext.begin() +
-                                        static_cast<std::ptrdiff_t>(ciphertext.size() / AESBlockSize * AESBlockSize));
+    platform::TSecretString plain(ciphertext.begin(),
+                                  ciphertext.begin() +
+                                      static_cast<std::ptrdiff_t>(ciphertext.size() / AESBlockSize * AESBlockSize));
+    TWiped<TAESExpandedKey> schedule;
+    ExpandKey(schedule.value, key, engines);
     TAESState chain{};
-    AESDecryptCBC(engines.aes, KeySchedule(key, engines), chain, plain);
+    AESDecryptCBC(engines.aes, schedule.value, chain, AsWritableBytes(plain));
     // The generated program drops every 0x00 at the end: so does this.
-    const auto kept = std::find_if(plain.rbegin(), plain.rend(), [](std::uint8_t b) { return b != 0; });
-    return std::string(plain.begin(), kept.base());
+    plain.resize(plain.find_last_not_of('\0') + 1);
+    return plain;
 }
 
 } // namespace corvane

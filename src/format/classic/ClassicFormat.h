@@ -26,7 +26,7 @@ TAESEngine WriteClassicDeclaration(TMessageReader& message, std::string_view key
 
 // The plaintext of T's blocks under the key, without its trailing 0x00
 // bytes (the filling of the last block), as the generated program gives it.
-std::string DecryptClassic(std::span<const std::uint8_t> ciphertext, std::string_view key,
-                           const TCryptoEngines& engines);
+platform::TSecretString DecryptClassic(std::span<const std::uint8_t> ciphertext, std::string_view key,
+                                       const TCryptoEngines& engines);
 
 } // namespace corvane

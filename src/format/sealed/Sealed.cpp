@@ -6,6 +6,7 @@
 #include "ConstantTime.h"
 #include "HMAC.h"
 #include "KeyDerivation.h"
+#include "Wipe.h"
 
 #include <algorithm>
 #include <string_view>
@@ -22,21 +23,31 @@ constexpr std::size_t SaltOffset = 9;
 struct TSealedKeys {
     TAESExpandedKey aesKey;
     std::array<std::uint8_t, 32> hmacKey;
+
+    TSealedKeys() = default;
+    TSealedKeys(const TSealedKeys&) = default;
+    TSealedKeys& operator=(const TSealedKeys&) = delete;
+    ~TSealedKeys()
+    {
+        Wipe(aesKey);
+        Wipe(hmacKey);
+    }
 };
 
 TSealedKeys DeriveKeys(std::span<const std::uint8_t> keyBytes, std::uint32_t iterations, const TSealedSalt& salt,
                        TSHA256Engine engine)
 {
-    std::array<std::uint8_t, 32> prk;
-    PBKDF2HMACSHA256(keyBytes, salt, iterations, prk, engine);
+    TWiped<std::array<std::uint8_t, 32>> prk;
+    PBKDF2HMACSHA256(keyBytes, salt, iterations, prk.value, engine);
     std::array<std::uint8_t, Info.size()> info;
     std::transform(Info.begin(), Info.end(), info.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
-    std::array<std::uint8_t, 64> okm;
-    HKDFExpandSHA256(prk, info, okm, engine);
+    TWiped<std::array<std::uint8_t, 64>> okm;
+    HKDFExpandSHA256(prk.value, info, okm.value, engine);
 
     TSealedKeys keys;
-    AESExpandKey(keys.aesKey, AESKeyFromBytes(std::span(okm).first<32>()));
-    std::copy(okm.begin() + 32, okm.end(), keys.hmacKey.begin());
+    TWiped<TAESKey> aesKey(AESKeyFromBytes(std::span(okm.value).first<32>()));
+    AESExpandKey(keys.aesKey, aesKey.value);
+    std::copy(okm.value.begin() + 32, okm.value.end(), keys.hmacKey.begin());
     return keys;
 }
 
@@ -119,11 +130,13 @@ TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<cons
     if (!ConstantTimeEqual(Tag(keys.hmacKey, header, iv, ciphertext, engines.sha256), tag)) {
         return {TSealedStatus::Refused, std::nullopt};
     }
-    std::optional<std::vector<std::uint8_t>> payload = AESDecryptCBCPadded(engines.aes, keys.aesKey, iv, ciphertext);
-    if (!payload) {
+    platform::TSecretBytes payload(ciphertext.begin(), ciphertext.end());
+    const std::optional<std::size_t> length = AESDecryptCBCPadded(engines.aes, keys.aesKey, iv, payload);
+    if (!length) {
         return {TSealedStatus::Refused, std::nullopt};
     }
-    return {TSealedStatus::Opened, TSealedContent{fields->kind, std::move(*payload)}};
+    payload.resize(*length);
+    return {TSealedStatus::Opened, TSealedContent{fields->kind, std::move(payload)}};
 }
 
 } // namespace corvane

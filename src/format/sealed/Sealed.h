@@ -43,7 +43,7 @@ struct TSealedHeaderFields {
 
 struct TSealedContent {
     TSealedKind kind;
-    std::vector<std::uint8_t> payload;
+    platform::TSecretBytes payload;
 };
 
 enum class TSealedStatus {

@@ -82,7 +82,7 @@ public:
                                                const TPayloadOptions& options, std::span<const std::uint8_t> random,
                                                const TCryptoEngines& engines) const override
     {
-        std::string payload(static_cast<std::size_t>(message.Size()), '\0');
+        platform::TSecretString payload(static_cast<std::size_t>(message.Size()), '\0');
         message.ReadAt(0, payload);
         TSealedSalt salt;
         TSealedIV iv;

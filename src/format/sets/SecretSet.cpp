@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-void AppendBigEndian(std::string& out, std::uint64_t value, std::size_t bytes)
+void AppendBigEndian(platform::TSecretString& out, std::uint64_t value, std::size_t bytes)
 {
     for (std::size_t i = bytes; i-- > 0;) {
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -70,7 +70,7 @@ std::optional<std::string> SecretNameProblem(std::string_view name)
     return std::nullopt;
 }
 
-std::string EncodeSecretList(std::span<const TNamedSecret> secrets)
+platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets)
 {
     if (secrets.empty() || secrets.size() > MaxSecrets) {
         throw std::invalid_argument("a set holds 1 to 1000 secrets");
@@ -79,7 +79,7 @@ std::string EncodeSecretList(std::span<const TNamedSecret> secrets)
     for (const TNamedSecret& secret : secrets) {
         size += 1 + secret.name.size() + 1 + 4 + secret.value.size();
     }
-    std::string list;
+    platform::TSecretString list;
     list.reserve(size);
     AppendBigEndian(list, secrets.size(), 2);
     for (std::size_t i = 0; i < secrets.size(); ++i) {
@@ -128,7 +128,7 @@ std::optional<std::vector<TNamedSecret>> DecodeSecretList(std::string_view list)
                         [&](const TNamedSecret& earlier) { return EqualIgnoringCase(earlier.name, *name); })) {
             return std::nullopt;
         }
-        secrets.push_back({std::string(*name), static_cast<TPayloadKind>(*kind), std::string(*value)});
+        secrets.push_back({std::string(*name), static_cast<TPayloadKind>(*kind), platform::TSecretString(*value)});
     }
     if (!reader.AtEnd()) {
         return std::nullopt;

@@ -27,7 +27,7 @@ std::optional<std::string> SecretNameProblem(std::string_view name);
 // no secrets or more than MaxSecrets, a name SecretNameProblem refuses, two
 // names equal but for letter case, a kind other than text or bytes, or a
 // value of 2^32 bytes or more.
-std::string EncodeSecretList(std::span<const TNamedSecret> secrets);
+platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets);
 
 // The secrets of a list, or nothing when it is not one EncodeSecretList
 // could have written.

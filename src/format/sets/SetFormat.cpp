@@ -47,7 +47,7 @@ public:
     {
         // Only the names and kinds are written out.
         for (TNamedSecret& secret : FSecrets) {
-            secret.value.clear();
+            secret.value.Wipe();
         }
     }
     void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
@@ -92,7 +92,7 @@ public:
         if (!opened.keyMatched) {
             return opened;
         }
-        const std::vector<std::uint8_t>& payload = opening.content->payload;
+        const platform::TSecretBytes& payload = opening.content->payload;
         std::optional<std::vector<TNamedSecret>> secrets =
             DecodeSecretList(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
         if (!secrets) {
@@ -141,7 +141,7 @@ public:
                                                const TPayloadOptions& options, std::span<const std::uint8_t> random,
                                                const TCryptoEngines& engines) const override
     {
-        std::string list(static_cast<std::size_t>(message.Size()), '\0');
+        platform::TSecretString list(static_cast<std::size_t>(message.Size()), '\0');
         message.ReadAt(0, list);
         std::optional<std::vector<TNamedSecret>> secrets = DecodeSecretList(list);
         if (!secrets) {

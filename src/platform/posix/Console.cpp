@@ -30,7 +30,7 @@ void RestoreTerminalNow() noexcept
 
 void UseBinaryStandardStreams() {}
 
-std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes)
+std::optional<TSecretString> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes)
 {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
@@ -69,8 +69,13 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std
     }
     detail::WriteAll(tty, prompt);
 
-    std::string line;
+    TSecretString line;
     char buffer[256];
+    // The key passes through the buffer: wiped on every way out.
+    struct TWipeBuffer {
+        char (&buffer)[256];
+        ~TWipeBuffer() { WipeMemory(buffer, sizeof buffer); }
+    } wipeBuffer{buffer};
     for (;;) {
         const ssize_t got = ::read(tty, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {

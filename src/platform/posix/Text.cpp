@@ -21,9 +21,26 @@ std::optional<std::string> EnvironmentVariable(const char* name)
     return std::nullopt;
 }
 
+std::optional<TSecretString> TakeSecretEnvironmentVariable(const char* name)
+{
+    char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    TSecretString taken(value);
+    WipeMemory(value, taken.size());
+    ::unsetenv(name);
+    return taken;
+}
+
 std::optional<std::string> TextFromUtf8(std::string_view utf8)
 {
     return std::string(utf8);
+}
+
+std::optional<TSecretString> SecretTextFromUtf8(std::string_view utf8)
+{
+    return TSecretString(utf8);
 }
 
 std::string CannotHoldText(std::string_view what)

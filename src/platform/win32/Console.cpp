@@ -45,7 +45,7 @@ void UseBinaryStandardStreams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes)
+std::optional<TSecretString> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes)
 {
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     const HANDLE input =
@@ -96,8 +96,13 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std
     // Read as UTF-16 and handed on in UTF-8, for the caller to refuse what
     // the ANSI code page cannot hold: the console's own code page is
     // usually the OEM one.
-    std::wstring line;
+    TSecretWideString line;
     wchar_t buffer[256];
+    // The key passes through the buffer: wiped on every way out.
+    struct TWipeBuffer {
+        wchar_t (&buffer)[256];
+        ~TWipeBuffer() { WipeMemory(buffer, sizeof buffer); }
+    } wipeBuffer{buffer};
     for (;;) {
         DWORD got = 0;
         ::SetLastError(ERROR_SUCCESS);
@@ -113,7 +118,7 @@ std::optional<std::string> AskOnTerminalWithoutEcho(std::string_view prompt, std
         const std::size_t end = piece.find_first_of(L"\r\n");
         line.append(piece.substr(0, std::min(end, maxBytes + 1 - std::min(line.size(), maxBytes + 1))));
         if (got == 0 || end != std::wstring_view::npos) {
-            return win32::Utf8FromWide(line);
+            return win32::Utf8FromWide<TSecretString>(line);
         }
     }
 }

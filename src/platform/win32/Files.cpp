@@ -4,6 +4,7 @@
 #include "BlankOrControl.h"
 #include "FileError.h"
 #include "Interrupts.h"
+#include "Secret.h"
 #include "SystemPath.h"
 #include "WideText.h"
 
@@ -136,7 +137,7 @@ void WriteStandardOutputUtf8(std::string_view utf8)
         WriteStandardOutput(utf8);
         return;
     }
-    const std::wstring wide = win32::WideFromUtf8(utf8);
+    const TSecretWideString wide = win32::WideFromUtf8<TSecretWideString>(utf8);
     for (std::wstring_view rest = wide; !rest.empty();) {
         DWORD written = 0;
         const auto count = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));

@@ -8,6 +8,8 @@
 
 #include <shellapi.h>
 
+#include <cstdlib>
+#include <cwchar>
 #include <memory>
 
 namespace corvane::platform {
@@ -52,6 +54,30 @@ std::optional<std::string> EnvironmentVariable(const char* name)
     }
 }
 
+std::optional<TSecretString> TakeSecretEnvironmentVariable(const char* name)
+{
+    const std::wstring wideName = WideFromUtf8(name);
+    for (TSecretWideString value(256, L'\0');;) {
+        ::SetLastError(ERROR_SUCCESS);
+        const DWORD length =
+            ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+            return std::nullopt;
+        }
+        if (length < value.size()) {
+            value.resize(length);
+            // The C library's copy of the environment, then the system's.
+            if (wchar_t* copy = ::_wgetenv(wideName.c_str())) {
+                WipeMemory(copy, std::wcslen(copy) * sizeof(wchar_t));
+            }
+            ::_wputenv_s(wideName.c_str(), L"");
+            ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
+            return Utf8FromWide<TSecretString>(value);
+        }
+        value.resize(length);
+    }
+}
+
 std::optional<std::string> TextFromUtf8(std::string_view utf8)
 {
     std::wstring wide;
@@ -61,6 +87,17 @@ std::optional<std::string> TextFromUtf8(std::string_view utf8)
         return std::nullopt;
     }
     return AnsiFromWide(wide);
+}
+
+std::optional<TSecretString> SecretTextFromUtf8(std::string_view utf8)
+{
+    TSecretWideString wide;
+    try {
+        wide = WideFromUtf8<TSecretWideString>(utf8);
+    } catch (const TFileError&) {
+        return std::nullopt;
+    }
+    return AnsiFromWide<TSecretString>(wide);
 }
 
 std::string CannotHoldText(std::string_view what)

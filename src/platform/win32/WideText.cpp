@@ -2,6 +2,7 @@
 #include "WideText.h"
 
 #include "FileError.h"
+#include "Secret.h"
 
 #include <windows.h>
 
@@ -16,7 +17,8 @@ int Utf8ToWide(std::string_view text, DWORD flags, wchar_t* out, int capacity) n
     return ::MultiByteToWideChar(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), out, capacity);
 }
 
-std::wstring WideFromUtf8With(std::string_view text, DWORD flags)
+template <class TWide>
+TWide WideFromUtf8With(std::string_view text, DWORD flags)
 {
     if (text.empty()) {
         return {};
@@ -25,7 +27,7 @@ std::wstring WideFromUtf8With(std::string_view text, DWORD flags)
     if (wideLength <= 0) {
         ThrowFileError(::GetLastError());
     }
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    TWide wide(static_cast<std::size_t>(wideLength), L'\0');
     Utf8ToWide(text, flags, wide.data(), wideLength);
     return wide;
 }
@@ -47,14 +49,15 @@ int WideToAnsi(std::wstring_view text, char* out, int capacity, BOOL* replaced) 
 
 } // namespace
 
-std::wstring WideFromUtf8(std::string_view text)
+template <class TWide>
+TWide WideFromUtf8(std::string_view text)
 {
-    return WideFromUtf8With(text, MB_ERR_INVALID_CHARS);
+    return WideFromUtf8With<TWide>(text, MB_ERR_INVALID_CHARS);
 }
 
 std::wstring WideFromUtf8Replacing(std::string_view text)
 {
-    return WideFromUtf8With(text, 0);
+    return WideFromUtf8With<std::wstring>(text, 0);
 }
 
 std::size_t WideFromUtf8Replacing(std::string_view text, std::span<wchar_t> storage) noexcept
@@ -67,29 +70,31 @@ std::size_t WideFromUtf8Replacing(std::string_view text, std::span<wchar_t> stor
     return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
-std::string Utf8FromWide(std::wstring_view text)
+template <class TUtf8>
+TUtf8 Utf8FromWide(std::wstring_view text)
 {
     if (text.empty()) {
         return {};
     }
     const int length = static_cast<int>(text.size());
     const int utf8Length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(std::max(utf8Length, 0)), '\0');
+    TUtf8 utf8(static_cast<std::size_t>(std::max(utf8Length, 0)), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), utf8Length, nullptr, nullptr);
     return utf8;
 }
 
-std::optional<std::string> AnsiFromWide(std::wstring_view text)
+template <class TAnsi>
+std::optional<TAnsi> AnsiFromWide(std::wstring_view text)
 {
     if (text.empty()) {
-        return std::string();
+        return TAnsi();
     }
     BOOL replaced = FALSE;
     const int ansiLength = WideToAnsi(text, nullptr, 0, &replaced);
     if (ansiLength <= 0 || replaced) {
         return std::nullopt;
     }
-    std::string ansi(static_cast<std::size_t>(ansiLength), '\0');
+    TAnsi ansi(static_cast<std::size_t>(ansiLength), '\0');
     WideToAnsi(text, ansi.data(), ansiLength, nullptr);
     return ansi;
 }
@@ -104,5 +109,12 @@ std::string AnsiFromWideReplacing(std::wstring_view text)
     WideToAnsi(text, ansi.data(), ansiLength, nullptr);
     return ansi;
 }
+
+template std::wstring WideFromUtf8(std::string_view);
+template TSecretWideString WideFromUtf8(std::string_view);
+template std::string Utf8FromWide(std::wstring_view);
+template TSecretString Utf8FromWide(std::wstring_view);
+template std::optional<std::string> AnsiFromWide(std::wstring_view);
+template std::optional<TSecretString> AnsiFromWide(std::wstring_view);
 
 } // namespace corvane::platform::win32

@@ -14,7 +14,8 @@
 namespace corvane::platform::win32 {
 
 // The text in UTF-16. Throws TFileError when it is no valid UTF-8.
-std::wstring WideFromUtf8(std::string_view text);
+template <class TWide = std::wstring>
+TWide WideFromUtf8(std::string_view text);
 
 // The text in UTF-16, what is no valid UTF-8 as U+FFFD: for messages,
 // which must show whatever they hold.
@@ -26,11 +27,13 @@ std::wstring WideFromUtf8Replacing(std::string_view text);
 std::size_t WideFromUtf8Replacing(std::string_view text, std::span<wchar_t> storage) noexcept;
 
 // The text in UTF-8 (a lone surrogate, which no valid text holds, as U+FFFD).
-std::string Utf8FromWide(std::wstring_view text);
+template <class TUtf8 = std::string>
+TUtf8 Utf8FromWide(std::wstring_view text);
 
 // The text in the ANSI code page; nothing when a character has no form
 // there: a best-fit neighbour would encrypt, or name, something else.
-std::optional<std::string> AnsiFromWide(std::wstring_view text);
+template <class TAnsi = std::string>
+std::optional<TAnsi> AnsiFromWide(std::wstring_view text);
 
 // The text in the ANSI code page for a reader only, as the system's other
 // programs write to files and pipes: a character without a form there as

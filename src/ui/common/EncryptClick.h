@@ -13,10 +13,10 @@ namespace corvane::ui {
 
 struct TEncryptClick {
     // The message box's text, in UTF-8.
-    std::string message;
+    platform::TSecretString message;
     // The key box's text, in UTF-8; read only once the message is known not
     // to be empty.
-    std::function<std::string()> key;
+    std::function<platform::TSecretString()> key;
     // Read anew on every click.
     std::string templatePath;
     TAskSavePath askSavePath;

@@ -162,10 +162,24 @@ void TfrmMain::LayOut(int textHeight)
     setFixedSize(layout.client.width, layout.client.height);
 }
 
+namespace {
+
+// A box's text in UTF-8, for a key or message: the conversion's own buffer
+// wiped once copied.
+platform::TSecretString SecretUtf8(const QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    platform::TSecretString secret(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    platform::WipeMemory(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    return secret;
+}
+
+} // namespace
+
 void TfrmMain::btnCifrarClick()
 {
-    ui::EncryptClick({txtMensaje->text().toStdString(), [this] { return txtClave->text().toStdString(); },
-                      FTemplatePath, FAskSavePath, FEngines});
+    ui::EncryptClick({SecretUtf8(txtMensaje->text()), [this] { return SecretUtf8(txtClave->text()); }, FTemplatePath,
+                      FAskSavePath, FEngines});
 }
 
 void TfrmMain::SendCommandEvent()

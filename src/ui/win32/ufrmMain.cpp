@@ -104,10 +104,13 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
-// The text of an edit box, read as the characters it shows, in UTF-8.
-std::string Utf8WindowText(HWND window)
+// The text of an edit box, read as the characters it shows, in UTF-8: a
+// key or message, so nothing of it is left in the buffers it passed through.
+platform::TSecretString Utf8WindowText(HWND window)
 {
-    return platform::win32::Utf8FromWide(WindowText(window));
+    platform::TSecretWideString text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return platform::win32::Utf8FromWide<platform::TSecretString>(text);
 }
 
 void Place(HWND control, const ui::TRect& rect)
