@@ -76,6 +76,13 @@ TSHA256Digest F(const THMACSHA256& prf, TSHA256AddBlock addBlock, std::span<cons
 void PBKDF2HMACSHA256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                       std::uint32_t iterations, std::span<std::uint8_t> out, TSHA256Engine engine)
 {
+    const THMACSHA256 prf(password, engine);
+    PBKDF2HMACSHA256(prf, salt, iterations, out, engine);
+}
+
+void PBKDF2HMACSHA256(const THMACSHA256& prf, std::span<const std::uint8_t> salt, std::uint32_t iterations,
+                      std::span<std::uint8_t> out, TSHA256Engine engine)
+{
     if (iterations == 0) {
         throw std::invalid_argument("PBKDF2 needs at least one iteration");
     }
@@ -83,7 +90,6 @@ void PBKDF2HMACSHA256(std::span<const std::uint8_t> password, std::span<const st
     if (std::uint64_t{out.size()} > std::uint64_t{0xFFFFFFFF} * hLen) {
         throw std::invalid_argument("PBKDF2 gives at most (2^32 - 1) * 32 bytes");
     }
-    const THMACSHA256 prf(password, engine);
     const TSHA256AddBlock addBlock = SHA256BlockFunction(engine);
     std::uint32_t i = 1;
     for (std::size_t offset = 0; offset < out.size(); offset += hLen, ++i) {

@@ -4,6 +4,7 @@
 // allocated. An engine that is not supported runs as Portable.
 #pragma once
 
+#include "HMAC.h"
 #include "SHA256.h"
 
 #include <cstdint>
@@ -16,6 +17,10 @@ namespace corvane {
 // bytes.
 void PBKDF2HMACSHA256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                       std::uint32_t iterations, std::span<std::uint8_t> out, TSHA256Engine engine);
+// The same with the PRF keyed by the caller: HMAC-SHA256 under the
+// password, wherever the caller keeps its states.
+void PBKDF2HMACSHA256(const THMACSHA256& prf, std::span<const std::uint8_t> salt, std::uint32_t iterations,
+                      std::span<std::uint8_t> out, TSHA256Engine engine);
 
 // Fills `out` with the output keying material OKM of RFC 5869, 2.3.
 // Throws std::invalid_argument when out is longer than 255 * 32 bytes.

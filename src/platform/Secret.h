@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,41 @@ public:
         WipeMemory(this->data(), this->size() * sizeof(Char));
         this->clear();
     }
+};
+
+// One object (a digest, a key schedule, the state of a keyed hash) on
+// pages of its own, wiped and given back when it goes. Never copied or
+// moved: a copy would be one more to wipe.
+template <class T, class Memory = TSystemSecretMemory>
+class TSecret {
+public:
+    template <class... TArguments>
+    explicit TSecret(TArguments&&... arguments)
+    {
+        void* pages = Memory::Allocate(sizeof(T));
+        try {
+            FValue = new (pages) T{std::forward<TArguments>(arguments)...};
+        } catch (...) {
+            Memory::Free(pages, sizeof(T));
+            throw;
+        }
+    }
+    TSecret(const TSecret&) = delete;
+    TSecret& operator=(const TSecret&) = delete;
+    ~TSecret()
+    {
+        FValue->~T();
+        WipeMemory(FValue, sizeof(T));
+        Memory::Free(FValue, sizeof(T));
+    }
+
+    T& operator*() noexcept { return *FValue; }
+    const T& operator*() const noexcept { return *FValue; }
+    T* operator->() noexcept { return FValue; }
+    const T* operator->() const noexcept { return FValue; }
+
+private:
+    T* FValue = nullptr;
 };
 
 using TSecretString = TBasicSecretString<char>;

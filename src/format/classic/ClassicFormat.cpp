@@ -4,8 +4,6 @@
 #include "Bytes.h"
 #include "PascalConstants.h"
 
-#include "Wipe.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -21,8 +19,8 @@ constexpr std::array<std::string_view, 1> Names = {CiphertextName};
 // as they stand: the key is the conventional 32-byte digest.
 void ExpandKey(TAESExpandedKey& expandedKey, std::string_view key, const TCryptoEngines& engines)
 {
-    const TWiped<TSHA256Digest> digest(SHA256Digest(AsBytes(key), engines.sha256));
-    AESExpandKey(expandedKey, digest.value);
+    const platform::TSecret<TSHA256Digest> digest(SHA256Digest(AsBytes(key), engines.sha256));
+    AESExpandKey(expandedKey, *digest);
 }
 
 class TClassicMessage final : public TEncryptedMessage {
@@ -101,9 +99,9 @@ TAESEngine WriteClassicDeclaration(TMessageReader& message, std::string_view key
     if (lineBreak.size() > MaxLineBreakSize) {
         throw std::invalid_argument("line break longer than two bytes");
     }
-    TWiped<TAESExpandedKey> schedule;
-    ExpandKey(schedule.value, key, engines);
-    const TAESExpandedKey& expandedKey = schedule.value;
+    platform::TSecret<TAESExpandedKey> schedule;
+    ExpandKey(*schedule, key, engines);
+    const TAESExpandedKey& expandedKey = *schedule;
     const std::uint64_t size = message.Size();
     const std::uint64_t blockCount = (size + AESBlockSize - 1) / AESBlockSize;
     TBlockArrayWriter out(CiphertextName, blockCount, lineBreak, sink);
@@ -138,10 +136,10 @@ platform::TSecretString DecryptClassic(std::span<const std::uint8_t> ciphertext,
     platform::TSecretString plain(ciphertext.begin(),
                                   ciphertext.begin() +
                                       static_cast<std::ptrdiff_t>(ciphertext.size() / AESBlockSize * AESBlockSize));
-    TWiped<TAESExpandedKey> schedule;
-    ExpandKey(schedule.value, key, engines);
+    platform::TSecret<TAESExpandedKey> schedule;
+    ExpandKey(*schedule, key, engines);
     TAESState chain{};
-    AESDecryptCBC(engines.aes, schedule.value, chain, AsWritableBytes(plain));
+    AESDecryptCBC(engines.aes, *schedule, chain, AsWritableBytes(plain));
     // The generated program drops every 0x00 at the end: so does this.
     plain.resize(plain.find_last_not_of('\0') + 1);
     return plain;

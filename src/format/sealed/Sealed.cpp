@@ -6,7 +6,6 @@
 #include "ConstantTime.h"
 #include "HMAC.h"
 #include "KeyDerivation.h"
-#include "Wipe.h"
 
 #include <algorithm>
 #include <string_view>
@@ -20,35 +19,30 @@ constexpr std::size_t KindOffset = 4;
 constexpr std::size_t IterationsOffset = 5;
 constexpr std::size_t SaltOffset = 9;
 
+// Kept on locked pages of their own, and wiped there.
 struct TSealedKeys {
     TAESExpandedKey aesKey;
     std::array<std::uint8_t, 32> hmacKey;
-
-    TSealedKeys() = default;
-    TSealedKeys(const TSealedKeys&) = default;
-    TSealedKeys& operator=(const TSealedKeys&) = delete;
-    ~TSealedKeys()
-    {
-        Wipe(aesKey);
-        Wipe(hmacKey);
-    }
 };
 
-TSealedKeys DeriveKeys(std::span<const std::uint8_t> keyBytes, std::uint32_t iterations, const TSealedSalt& salt,
-                       TSHA256Engine engine)
+using TSecretKeys = platform::TSecret<TSealedKeys>;
+
+void DeriveKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes, std::uint32_t iterations,
+                const TSealedSalt& salt, TSHA256Engine engine)
 {
-    TWiped<std::array<std::uint8_t, 32>> prk;
-    PBKDF2HMACSHA256(keyBytes, salt, iterations, prk.value, engine);
+    platform::TSecret<std::array<std::uint8_t, 32>> prk;
+    {
+        const platform::TSecret<THMACSHA256> prf(keyBytes, engine);
+        PBKDF2HMACSHA256(*prf, salt, iterations, *prk, engine);
+    }
     std::array<std::uint8_t, Info.size()> info;
     std::transform(Info.begin(), Info.end(), info.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
-    TWiped<std::array<std::uint8_t, 64>> okm;
-    HKDFExpandSHA256(prk.value, info, okm.value, engine);
+    platform::TSecret<std::array<std::uint8_t, 64>> okm;
+    HKDFExpandSHA256(*prk, info, *okm, engine);
 
-    TSealedKeys keys;
-    TWiped<TAESKey> aesKey(AESKeyFromBytes(std::span(okm.value).first<32>()));
-    AESExpandKey(keys.aesKey, aesKey.value);
-    std::copy(okm.value.begin() + 32, okm.value.end(), keys.hmacKey.begin());
-    return keys;
+    const platform::TSecret<TAESKey> aesKey(AESKeyFromBytes(std::span(*okm).first<32>()));
+    AESExpandKey(keys.aesKey, *aesKey);
+    std::copy(okm->begin() + 32, okm->end(), keys.hmacKey.begin());
 }
 
 TSealedHeader WriteHeader(TSealedKind kind, std::uint32_t iterations, const TSealedSalt& salt) noexcept
@@ -79,7 +73,9 @@ TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind k
                            const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
                            const TCryptoEngines& engines)
 {
-    const TSealedKeys keys = DeriveKeys(keyBytes, iterations, salt, engines.sha256);
+    TSecretKeys secretKeys;
+    const TSealedKeys& keys = *secretKeys;
+    DeriveKeys(*secretKeys, keyBytes, iterations, salt, engines.sha256);
     TSealedMessage message;
     message.header = WriteHeader(kind, iterations, salt);
     message.iv = iv;
@@ -126,7 +122,9 @@ TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<cons
     if (!fields) {
         return {TSealedStatus::OtherFormat, std::nullopt};
     }
-    const TSealedKeys keys = DeriveKeys(keyBytes, fields->iterations, fields->salt, engines.sha256);
+    TSecretKeys secretKeys;
+    const TSealedKeys& keys = *secretKeys;
+    DeriveKeys(*secretKeys, keyBytes, fields->iterations, fields->salt, engines.sha256);
     if (!ConstantTimeEqual(Tag(keys.hmacKey, header, iv, ciphertext, engines.sha256), tag)) {
         return {TSealedStatus::Refused, std::nullopt};
     }
