@@ -35,8 +35,9 @@ CORVANE_PACKAGING_PACKAGES=(dpkg-dev debhelper devscripts file lintian diffoscop
 # And for the window's placement under a window manager
 # (tests/ui/window_centring.sh): an X server without a screen, openbox,
 # xdotool, and xprop and xwininfo (x11-utils). Clang with its libFuzzer
-# runtime for the fuzz test of the generated-file reader (tests/fuzz/).
-CORVANE_TEST_PACKAGES=(lcl-utils-2.2 lazarus-src-2.2 xvfb openbox xdotool x11-utils clang libclang-rt-14-dev)
+# runtime for the fuzz test of the generated-file reader (tests/fuzz/). gdb
+# for the memory dumps of the leftover scans.
+CORVANE_TEST_PACKAGES=(lcl-utils-2.2 lazarus-src-2.2 xvfb openbox xdotool x11-utils clang libclang-rt-14-dev gdb)
 
 # The Windows build (tools/test-windows.sh): MinGW-w64 with the posix thread
 # model, Wine to run what it builds (GnuTLS gives Wine's CNG its AES),
