@@ -100,15 +100,14 @@ windows_compile_only() {
             --secret-bytes Raw=key.txt --iterations 1000 --fill "$data/corvane-secrets-unit.dat" Secret \
             --output set/src/Secret.pas) >"$work/write.log" 2>&1 ||
         { sed 's/^/  | /' "$work/write.log"; echo "FAIL: the files could not be written"; failed=1; return; }
-    for name in unit sealed-unit set; do
-        printf 'program Demo;\nuses Secret;\nbegin\nend.\n' >"$work/$name/Demo.pas"
-    done
     for name in program unit sealed sealed-unit set; do
         local modes=("${FPC_UNIT_MODES[@]}")
         [[ $name == program || $name == sealed ]] && modes=("${FPC_PROGRAM_MODES[@]}")
         for mode in "${modes[@]}"; do
             # shellcheck disable=SC2086 # the flags are words
-            if (cd "$work/$name" && fpc -B -Sewnh $windows_flags -M"$mode" -Fusrc -FU. -oDemo.exe Demo.pas) \
+            local file=Demo.pas
+            [[ -e $work/$name/$file ]] || file=src/Secret.pas
+            if (cd "$work/$name" && fpc -B -Sewnh $windows_flags -M"$mode" -FU. "$file") \
                 >"$work/fpc.log" 2>&1; then
                 echo "ok   $name compiles for i386-win32 (mode $mode)"
             else
