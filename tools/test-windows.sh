@@ -87,4 +87,4 @@ if [ "$1" = i686 ] && [ -s "$PWD/build-windows/corvane-$version-win64-setup.exe"
     other_setup=("$PWD/build-windows/corvane-$version-win64-setup.exe")
 fi
 tests/windows_package_test.sh "$build" "$reference" "${other_setup[@]}"
-echo "-- The $flavour build passed"
+echo "-- The $flavour build passed${CORVANE_NO_32BIT_WINE:+ what could run here (see SKIP above)}"
