@@ -94,8 +94,10 @@ if ! command -v tmux >/dev/null; then
 fi
 
 # Wine's console under the C.UTF-8 locale: code page 437.
-prompt_command="$(printf '%q ' "${run_program[@]}")./Text"
-[[ -z $EXE ]] || prompt_command="env -u LC_ALL LANG=C.UTF-8 $(printf '%q ' "${run_program[@]}")Text.exe"
+runner=
+[[ ${#run_program[@]} -eq 0 ]] || runner=$(printf '%q ' "${run_program[@]}")
+prompt_command="${runner}./Text"
+[[ -z $EXE ]] || prompt_command="env -u LC_ALL LANG=C.UTF-8 ${runner}Text.exe"
 # case | what "ok" and a failure call it (program_prompt_cases.sh)
 prompt_cases "$prompt_command" "$KEY" "$MESSAGE" \
     "typed|terminal, Cyrillic key typed and text shown${EXE:+ (console in code page 437)}" \
