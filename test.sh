@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds Corvane and runs every test: an optimised build first, then the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# Debian packages built twice by dpkg-buildpackage and checked, then a Windows
-# build under Wine (tools/test-windows.sh). The settings of the Linux builds
+# Debian packages built twice by dpkg-buildpackage and checked, then the 64-bit
+# and the 32-bit Windows builds under Wine (tools/test-windows.sh). The settings of the Linux builds
 # are the presets in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,7 +33,10 @@ echo "== Debian packages, built and checked as a packager does (build-deb/)"
 tests/package_check.sh build-deb
 stage_done "The Debian packages"
 
-tools/test-windows.sh
-stage_done "The Windows build and its tests"
+tools/test-windows.sh x86_64
+stage_done "The 64-bit Windows build and its tests"
+
+tools/test-windows.sh i686
+stage_done "The 32-bit Windows build, its tests and the i386 Pascal targets"
 
 echo "== All tests passed"

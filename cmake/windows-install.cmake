@@ -8,6 +8,16 @@
 # build folder as corvane.exe.debug and corvane-cli.exe.debug, which the
 # installed programs name (with a checksum) in their .gnu_debuglink section:
 # copied beside them, a debugger such as gdb finds it there.
+# win64 or win32, as the packages are named, so that the two builds are not
+# mixed up; the README they carry says which one it is.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(CORVANE_WINDOWS_FLAVOUR win64)
+  set(CORVANE_WINDOWS_BITS 64)
+else()
+  set(CORVANE_WINDOWS_FLAVOUR win32)
+  set(CORVANE_WINDOWS_BITS 32)
+endif()
+
 set(corvane_programs corvane-cli)
 if(CORVANE_BUILD_GUI)
   list(APPEND corvane_programs corvane)

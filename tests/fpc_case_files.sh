@@ -16,11 +16,13 @@ write_case_files() {
 }
 
 # The target of the programs that Free Pascal compiles: the host by default.
-# CORVANE_FPC_FLAGS adds options (-Twin64 -Fu<its RTL> for 64-bit Windows)
-# and CORVANE_PROGRAM_EMULATOR runs the programs (wine), both split at blanks.
+# CORVANE_FPC_FLAGS adds options (-Twin64 -Fu<its RTL> for 64-bit Windows,
+# -Pi386 -Twin32 or -Tlinux for i386: fpc_targets.sh)
+# and CORVANE_PROGRAM_EMULATOR runs the programs (wine, qemu-i386-static),
+# both split at blanks.
 read -r -a FPC_TARGET_FLAGS <<<"${CORVANE_FPC_FLAGS:-}"
 read -r -a PROGRAM_EMULATOR <<<"${CORVANE_PROGRAM_EMULATOR:-}"
-if [[ " ${FPC_TARGET_FLAGS[*]} " == *" -Twin64 "* ]]; then
+if [[ " ${FPC_TARGET_FLAGS[*]} " == *" -Twin"* ]]; then
     EXE=.exe
     FPC_LINE_END=$'\r\n' # WriteLn's line end there
 else

@@ -15,7 +15,8 @@
 # Usage: fpc_sealed_console.sh PROGRAM_TEMPLATE [GENERATOR...]
 #   GENERATOR as in fpc_sealed_round_trip.sh. For Windows, run by
 #   fpc_windows.sh with CORVANE_FPC_FLAGS building for Windows (-Twin64
-#   -Fu<its run-time library>), WINEPREFIX set and its wineserver up.
+#   -Fu<its run-time library>), WINEPREFIX set and its wineserver up;
+#   CORVANE_PROGRAM_EMULATOR runs the programs (wine by default for Windows).
 #   Exit status 77 (skipped) without fpc, python3 or (for Windows) wine;
 #   without tmux only the piped cases run.
 set -euo pipefail
@@ -26,8 +27,8 @@ if [[ $# -lt 1 ]]; then
     echo "usage: $0 PROGRAM_TEMPLATE [GENERATOR...]" >&2
     exit 2
 fi
-run_program=()
-[[ -z $EXE ]] || run_program=(wine)
+run_program=("${PROGRAM_EMULATOR[@]}")
+[[ -z $EXE || ${#run_program[@]} -gt 0 ]] || run_program=(wine)
 for tool in python3 "${run_program[@]}"; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool not found in PATH"; exit 77; }
 done
@@ -93,8 +94,10 @@ if ! command -v tmux >/dev/null; then
 fi
 
 # Wine's console under the C.UTF-8 locale: code page 437.
-prompt_command=./Text
-[[ -z $EXE ]] || prompt_command="env -u LC_ALL LANG=C.UTF-8 wine Text.exe"
+runner=
+[[ ${#run_program[@]} -eq 0 ]] || runner=$(printf '%q ' "${run_program[@]}")
+prompt_command="${runner}./Text"
+[[ -z $EXE ]] || prompt_command="env -u LC_ALL LANG=C.UTF-8 ${runner}Text.exe"
 # case | what "ok" and a failure call it (program_prompt_cases.sh)
 prompt_cases "$prompt_command" "$KEY" "$MESSAGE" \
     "typed|terminal, Cyrillic key typed and text shown${EXE:+ (console in code page 437)}" \

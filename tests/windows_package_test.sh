@@ -10,9 +10,15 @@
 # changes nothing else (PATH included) and is removed again by its silent
 # uninstaller; both programs' version resources, icons and manifests read
 # back as Windows reads them; the installed corvane.exe passes the window
-# test from a folder given with /D=.
+# test from a folder given with /D=. The packages are named win64 or win32
+# after the programs' processor, which the README inside names too. Given
+# the other build's installer (OTHER_SETUP, 32-bit for a 64-bit build or the
+# other way round), each installed over the other in the same per-user
+# folder leaves exactly the second one's files, and its uninstaller then
+# leaves the prefix as it was. CORVANE_NO_32BIT_WINE=1 (Wine cannot start
+# the build's programs here): only what needs no Wine is checked.
 #
-#   tests/windows_package_test.sh BUILD_DIR [LINUX_CORVANE_CLI]
+#   tests/windows_package_test.sh BUILD_DIR [LINUX_CORVANE_CLI [OTHER_SETUP]]
 #
 # BUILD_DIR is the Windows build (tools/test-windows.sh), with its Wine
 # prefix BUILD_DIR/wineprefix; the fresh prefix is BUILD_DIR/installer-prefix.
@@ -21,10 +27,21 @@ set -euo pipefail
 tests=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 reference=${2:-}
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+other_setup=${3:-}
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+version=$(cache_value CMAKE_PROJECT_VERSION)
 [ -n "$version" ] || { echo "No project version in $build/CMakeCache.txt" >&2; exit 1; }
-zip=$build/corvane-$version-win64.zip
-setup=$build/corvane-$version-win64-setup.exe
+objdump=$(cache_value CMAKE_OBJDUMP)
+objcopy=$(cache_value CMAKE_OBJCOPY)
+# The processor of a Windows program, as its PE header names it.
+pe_format() { "$objdump" -f "$1" | sed -n 's/.*file format //p'; }
+case $(pe_format "$build/corvane-cli.exe") in
+    pei-x86-64) flavour=win64 other_flavour=win32 program_format=pei-x86-64 ;;
+    pei-i386) flavour=win32 other_flavour=win64 program_format=pei-i386 ;;
+    *) echo "$build/corvane-cli.exe is no Windows program for x86 or x64" >&2; exit 1 ;;
+esac
+zip=$build/corvane-$version-$flavour.zip
+setup=$build/corvane-$version-$flavour-setup.exe
 version_probe=$build/tests/win32/VersionProbe.exe
 window_probe=$build/tests/win32/WindowProbe.exe
 scratch=$build/package-test
@@ -66,6 +83,8 @@ started=$(date +%s%N)
 (cd "$build" && cpack -G "ZIP;NSIS" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log" >&2; fail "cpack"; }
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 [ -s "$zip" ] && [ -s "$setup" ] || fail "cpack made no $zip or $setup"
+# A 32-bit installer runs on 32-bit Windows, where a 64-bit one cannot start.
+[ "$(pe_format "$setup")" = "$program_format" ] || fail "$setup is $(pe_format "$setup"), not $program_format"
 echo "   packaging took $((elapsed_ms / 1000)).$(printf %03d $((elapsed_ms % 1000))) s"
 stat -c '   %n: %s bytes' "$zip" "$setup"
 
@@ -81,19 +100,24 @@ done
 grep -q "MIT" "$install_dir/LICENSE.txt" || fail "LICENSE.txt holds no MIT licence"
 grep -qF 'corvane-cli.exe' "$install_dir/README.txt" && grep -qF 'PATH' "$install_dir/README.txt" ||
     fail "README.txt does not say how to call corvane-cli.exe"
+grep -qF "($flavour)" <(head -n1 "$install_dir/README.txt") &&
+    grep -qF "corvane-$version-$flavour-setup.exe /S" "$install_dir/README.txt" ||
+    fail "README.txt does not say that it is the $flavour build"
 for section in NAME SYNOPSIS OPTIONS EXAMPLES; do
     grep -qF "<a name=\"$section\"></a>" "$install_dir/corvane-cli.html" || fail "corvane-cli.html has no $section"
 done
 grep -q CreationDate "$install_dir/corvane-cli.html" && fail "corvane-cli.html carries the time it was made"
 
-step "the installed programs are stripped and name their debug files by name and checksum"
+step "the installed programs are $flavour's, stripped, and name their debug files by name and checksum"
 for program in corvane.exe corvane-cli.exe; do
-    sections=$(x86_64-w64-mingw32-objdump -h "$install_dir/$program")
+    [ "$(pe_format "$install_dir/$program")" = "$program_format" ] ||
+        fail "$program is $(pe_format "$install_dir/$program") in the $flavour package"
+    sections=$("$objdump" -h "$install_dir/$program")
     grep -q ' \.debug_' <<<"$sections" && fail "$program still holds debug sections"
-    x86_64-w64-mingw32-objdump -h "$build/$program.debug" | grep -q ' \.debug_info ' ||
+    "$objdump" -h "$build/$program.debug" | grep -q ' \.debug_info ' ||
         fail "$build/$program.debug holds no debug information"
     # (Given one file, objcopy would rewrite it.)
-    x86_64-w64-mingw32-objcopy --dump-section .gnu_debuglink="$scratch/debuglink" "$install_dir/$program" \
+    "$objcopy" --dump-section .gnu_debuglink="$scratch/debuglink" "$install_dir/$program" \
         "$scratch/copy.exe" ||
         fail "$program has no .gnu_debuglink"
     # The link: the file's name, padded with NULs, then the CRC-32 of its
@@ -111,9 +135,14 @@ step "the ZIP holds that folder, unpacked into a folder with a space and a non-A
 unpacked="$scratch/Programas Año"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
-expect_listing "$unpacked" "corvane-$version-win64"
-unpacked+=/corvane-$version-win64
+expect_listing "$unpacked" "corvane-$version-$flavour"
+unpacked+=/corvane-$version-$flavour
 diff -r "$install_dir" "$unpacked" || fail "the ZIP's folder differs from the install folder"
+
+if [ -n "${CORVANE_NO_32BIT_WINE:-}" ]; then
+    echo "SKIP: Wine runs no $flavour program here: the packages' programs, resources and installers are not run"
+    exit 0
+fi
 
 step "the unpacked corvane-cli.exe, started from another folder, finds both templates; .pas as on Linux"
 export WINEPREFIX=$build/wineprefix
@@ -251,6 +280,45 @@ wineserver -w
 run reg query "$uninstall_key" >/dev/null && fail "the uninstall key is still there"
 snapshot >"$scratch/after.txt"
 diff "$scratch/before.txt" "$scratch/after.txt" || fail "the prefix is not as it was before the installer"
+
+# One installer over the other in the same folder: the second one's files
+# exactly, one Start menu link and one uninstall key, and its uninstaller
+# leaves the prefix as it was before the first.
+install_over() { # FIRST_SETUP SECOND_SETUP SECOND_FORMAT [SECOND_UNPACKED]
+    run "$(windows_path "$1")" /S || fail "$(basename "$1") failed"
+    wineserver -w
+    run "$(windows_path "$2")" /S || fail "$(basename "$2") over $(basename "$1") failed"
+    wineserver -w
+    expect_listing "$programs" "${installed_files[@]}" Uninstall.exe
+    for program in corvane.exe corvane-cli.exe Uninstall.exe; do
+        [ "$(pe_format "$programs/$program")" = "$3" ] ||
+            fail "after $(basename "$2") over $(basename "$1"), $program is $(pe_format "$programs/$program")"
+    done
+    if [ -n "${4:-}" ]; then
+        for file in "${installed_files[@]}"; do
+            cmp -s "$4/$file" "$programs/$file" || fail "after $(basename "$2") over $(basename "$1"), $file is not its"
+        done
+    fi
+    [ "$(run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' | grep -c '\\Corvane$')" = 1 ] ||
+        fail "not exactly one uninstall key after $(basename "$2") over $(basename "$1")"
+    [ "$(run "$(windows_path "$programs/corvane-cli.exe")" --version)" = "corvane-cli $version" ] ||
+        fail "corvane-cli.exe does not run after $(basename "$2") over $(basename "$1")"
+    run "$(windows_path "$programs/Uninstall.exe")" /S || fail "the uninstaller failed"
+    wineserver -w
+    snapshot >"$scratch/after.txt"
+    diff "$scratch/before.txt" "$scratch/after.txt" ||
+        fail "$(basename "$2") over $(basename "$1"), uninstalled, left the prefix changed"
+}
+if [ -n "$other_setup" ]; then
+    [ -s "$other_setup" ] || fail "no other installer $other_setup"
+    other_format=pei-x86-64
+    [ "$other_flavour" = win32 ] && other_format=pei-i386
+    step "the $other_flavour installer, then this $flavour one over it, in the same folder; and the other way round"
+    install_over "$other_setup" "$setup" "$program_format" "$unpacked"
+    install_over "$setup" "$other_setup" "$other_format"
+else
+    echo "SKIP: no $other_flavour installer given: one installed over the other is not tried"
+fi
 
 step "installed with /D= into a folder with a space and a non-ASCII letter, corvane.exe passes the window test"
 chosen="$drive_c/Programas Año/Corvane"

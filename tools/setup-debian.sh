@@ -39,15 +39,45 @@ CORVANE_PACKAGING_PACKAGES=(dpkg-dev debhelper devscripts file lintian diffoscop
 # for the memory dumps of the leftover scans.
 CORVANE_TEST_PACKAGES=(lcl-utils-2.2 lazarus-src-2.2 xvfb openbox xdotool x11-utils clang libclang-rt-14-dev gdb)
 
-# The Windows build (tools/test-windows.sh): MinGW-w64 with the posix thread
-# model, Wine to run what it builds (GnuTLS gives Wine's CNG its AES),
+# The Windows builds (tools/test-windows.sh): MinGW-w64 for x64 and x86 with
+# the posix thread model, Wine to run what they build (GnuTLS gives Wine's
+# CNG its AES), qemu-user for the Linux i386 programs where the kernel runs
+# no 32-bit code,
 # GoogleTest's sources, and locales for the code-page tests; for the window
 # test an X server without a screen, a window manager, keys sent through
 # XTEST, Wine's Tahoma, and a screenshot when it fails; Free Pascal's sources,
-# whose Windows run-time library tests/fpc_windows.sh builds; for the ZIP and
+# from which tests/fpc_windows.sh builds the i386 compiler and the run-time
+# libraries for Windows and Linux i386; for the ZIP and
 # the installer NSIS, and groff for the manual as HTML.
-CORVANE_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 libgnutls30 googletest locales
+CORVANE_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 libgnutls30
+                          qemu-user-static googletest locales
                           xvfb openbox xdotool fonts-wine imagemagick fpc-source-3.2.2 nsis groff)
+
+# Wine's 32-bit half, from Debian's i386 packages, only where the kernel runs
+# 32-bit x86 code: elsewhere (virtual machines without IA32 emulation)
+# Debian's wine would start every program, 64-bit ones too, through its
+# 32-bit loader, and none would run.
+CORVANE_WINE32_PACKAGES=(wine32:i386 libgnutls30:i386)
+
+# Whether this kernel runs a 32-bit x86 program: a tiny one, made by
+# binutils, that only exits.
+corvane_runs_i386_code() {
+    local folder status=0
+    folder=$(mktemp -d)
+    printf '.globl _start\n_start: movl $1, %%eax\nxorl %%ebx, %%ebx\nint $0x80\n' >"$folder/exit.s"
+    { as --32 -o "$folder/exit.o" "$folder/exit.s" && ld -m elf_i386 -o "$folder/exit" "$folder/exit.o" &&
+        "$folder/exit"; } 2>/dev/null || status=1
+    rm -rf "$folder"
+    return $status
+}
+
+corvane_add_i386_architecture() {
+    dpkg --print-foreign-architectures | grep -qx i386 && return 0
+    echo "Adding the i386 architecture to dpkg"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" dpkg --add-architecture i386
+}
 
 # Generates the named locales (such as ja_JP.UTF-8) that are not there yet.
 corvane_generate_locales() {

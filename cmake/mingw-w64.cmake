@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: MIT
+# What the Windows toolchain files share; each names the processor and the
+# MinGW-w64 triplet (CMAKE_SYSTEM_PROCESSOR, corvane_mingw_triplet) first.
+set(CMAKE_SYSTEM_NAME Windows)
+# The posix thread model: GoogleTest needs std::mutex and friends, which the
+# win32 model's libstdc++ lacks.
+set(CMAKE_C_COMPILER ${corvane_mingw_triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${corvane_mingw_triplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${corvane_mingw_triplet}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${corvane_mingw_triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The C and C++ runtimes and winpthread linked in: an .exe needs no DLL beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Wine runs the tests in a prefix of the build's own, quietly and without a
+# display; a persistent wineserver for that prefix (see tools/test-windows.sh)
+# saves seconds a process.
+find_program(CORVANE_WINE wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win64 WINEDEBUG=-all
+    ${CORVANE_WINE})
