@@ -36,7 +36,20 @@ stage_done "The Debian packages"
 tools/test-windows.sh x86_64
 stage_done "The 64-bit Windows build and its tests"
 
-tools/test-windows.sh i686
-stage_done "The 32-bit Windows build, its tests and the i386 Pascal targets"
+# Wine's 32-bit half needs a kernel that runs 32-bit x86 code; some virtual
+# machines have none. There only the generated code is tested for i386:
+# compiled for i386-win32, and built and run (through qemu-i386-static) for
+# i386-linux.
+if corvane_runs_i386_code; then
+    tools/test-windows.sh i686
+    stage_done "The 32-bit Windows build, its tests and the i386 Pascal targets"
+else
+    echo "SKIP: this machine's kernel runs no 32-bit x86 program, so no 32-bit Windows program runs under Wine:"
+    echo "SKIP: the 32-bit Windows build is not tested here (tools/test-windows.sh i686 builds and packages it)."
+    echo "== The generated code for i386 (build-i386/)"
+    corvane_install_packages "${CORVANE_WINDOWS_PACKAGES[@]}"
+    tests/fpc_windows.sh --i386 build-i386 "$PWD/build/corvane-cli"
+    stage_done "The generated code for i386"
+fi
 
 echo "== All tests passed"

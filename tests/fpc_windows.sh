@@ -23,7 +23,12 @@
 # so all targets give back the same bytes.
 #
 # Usage: fpc_windows.sh BUILD_WINDOWS [REFERENCE_CLI]
+#        fpc_windows.sh --i386 FOLDER REFERENCE_CLI
 #   Run by tools/test-windows.sh, with WINEPREFIX set and its wineserver up.
+#   --i386: no Windows build, on a machine whose Wine runs no 32-bit program
+#   (test.sh): the i386 targets' compilers and units in FOLDER, the files
+#   written by the Linux corvane-cli, compiled for i386-win32 and run for
+#   i386-linux.
 #   REFERENCE_CLI, the Linux corvane-cli, must write the same files.
 #   CORVANE_NO_32BIT_WINE=1: Wine cannot start 32-bit programs here; the
 #   i386-win32 programs are then compiled in every mode but not run, and the
@@ -35,6 +40,13 @@ source tests/fpc_targets.sh
 source tests/fpc_case_files.sh # the modes
 corvane_generate_locales en_US.UTF-8 de_DE.UTF-8 # their consoles' OEM code pages
 
+i386_only=
+if [[ ${1:-} == --i386 ]]; then
+    i386_only=1
+    shift
+    mkdir -p "$1"
+    export CORVANE_NO_32BIT_WINE=1
+fi
 build=$(realpath "$1")
 reference=${2:-}
 tests=$PWD/tests
@@ -44,7 +56,8 @@ failed=0
 cli=$build/corvane-cli.exe
 export PATH
 PATH=$(fpc_target_path "$build")
-case $(file -b "$cli") in
+case ${i386_only:+i386}$(file -b "$cli" 2>/dev/null) in
+    i386*) windows_target=i386-win32 linux_target=i386-linux ;;
     *x86-64*) windows_target=x86_64-win64 linux_target= ;;
     *80386*) windows_target=i386-win32 linux_target=i386-linux ;;
     *) echo "FAIL: $cli is no Windows program for x64 or x86"; exit 1 ;;
