@@ -18,6 +18,9 @@ from sealed_reference.py seal --explain.
       characters at both ends. A 32-byte value is searched as it is and as
       eight 32-bit words stored little-endian, as the templates keep it.
       Each MESSAGE_FILE is a message (or a set's value) that was decrypted.
+      The key and the messages are searched by every 16 bytes of them: a
+      freed block whose first bytes the heap has taken for its own use
+      still holds the rest.
   scan CORE SECRETS_FILE
       Prints "found NAME" or "absent NAME" for every secret.
   selftest
@@ -138,11 +141,23 @@ def forms32(value: bytes) -> list[bytes]:
     return [value, as_words(value)]
 
 
+def pieces(value: bytes) -> list[bytes]:
+    """Every 16 consecutive bytes of value."""
+    return [value[i:i + 16] for i in range(max(len(value) - 15, 1))]
+
+
+def key_secrets(key: bytes) -> list[tuple[str, list[bytes]]]:
+    return [("key", pieces(key))]
+
+
+def message_secrets(messages: list[bytes]) -> list[tuple[str, list[bytes]]]:
+    return [(f"message{i + 1}", pieces(m)) for i, m in enumerate(messages)]
+
+
 def classic_secrets(key: bytes, messages: list[bytes]) -> list[tuple[str, list[bytes]]]:
     key = trim(key)
     digest = hashlib.sha256(key).digest()
-    return ([("key", [key]), ("digest", forms32(digest)), round_keys(digest)] +
-            [(f"message{i + 1}", [m]) for i, m in enumerate(messages)])
+    return key_secrets(key) + [("digest", forms32(digest)), round_keys(digest)] + message_secrets(messages)
 
 
 def round_keys(aes_key: bytes) -> tuple[str, list[bytes]]:
@@ -154,13 +169,13 @@ def sealed_secrets(explain: str, messages: list[bytes]) -> list[tuple[str, list[
     values = dict(re.findall(r"^([a-z ]+): ([0-9a-f]*)$", explain, re.M))
     key = bytes.fromhex(values["key"])
     inner, outer = hmac_states(key)
-    secrets = [("key", [key]), ("hmac-inner-state", forms32(inner)), ("hmac-outer-state", forms32(outer)),
+    secrets = key_secrets(key) + [("hmac-inner-state", forms32(inner)), ("hmac-outer-state", forms32(outer)),
                ("pbkdf2-output", forms32(bytes.fromhex(values["prk"]))),
                ("hkdf-aes-key", forms32(bytes.fromhex(values["aes key"]))),
                ("hkdf-hmac-key", forms32(bytes.fromhex(values["hmac key"])))]
     if messages:  # decrypted: the round keys were made
         secrets.append(round_keys(bytes.fromhex(values["aes key"])))
-    return secrets + [(f"message{i + 1}", [m]) for i, m in enumerate(messages)]
+    return secrets + message_secrets(messages)
 
 
 def main(argv: list[str]) -> int:
