@@ -28,17 +28,12 @@ from sealed_reference.py seal --explain.
 """
 
 import hashlib
+import os
 import re
 import sys
 
-
-def trim(text: bytes) -> bytes:
-    start, end = 0, len(text)
-    while start < end and text[start] <= 0x20:
-        start += 1
-    while end > start and text[end - 1] <= 0x20:
-        end -= 1
-    return text[start:end]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sealed_reference  # noqa: E402
 
 
 def as_words(value: bytes) -> bytes:
@@ -155,7 +150,7 @@ def message_secrets(messages: list[bytes]) -> list[tuple[str, list[bytes]]]:
 
 
 def classic_secrets(key: bytes, messages: list[bytes]) -> list[tuple[str, list[bytes]]]:
-    key = trim(key)
+    key = sealed_reference.trim_blanks(key)
     digest = hashlib.sha256(key).digest()
     return key_secrets(key) + [("digest", forms32(digest)), round_keys(digest)] + message_secrets(messages)
 

@@ -36,46 +36,51 @@ std::vector<std::string> CommandLineArguments(int /*argc*/, char** /*argv*/)
     return utf8;
 }
 
-std::optional<std::string> EnvironmentVariable(const char* name)
+namespace {
+
+// The variable's value as the system holds it, in UTF-16.
+template <class TWide>
+std::optional<TWide> WideEnvironmentVariable(const std::wstring& name)
 {
-    const std::wstring wideName = WideFromUtf8(name);
-    for (std::wstring value(256, L'\0');;) {
+    for (TWide value(256, L'\0');;) {
         ::SetLastError(ERROR_SUCCESS);
-        const DWORD length =
-            ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length = ::GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
             return std::nullopt;
         }
-        if (length < value.size()) {
-            value.resize(length);
-            return Utf8FromWide(value);
-        }
+        const bool whole = length < value.size();
         value.resize(length);
+        if (whole) {
+            return value;
+        }
     }
+}
+
+} // namespace
+
+std::optional<std::string> EnvironmentVariable(const char* name)
+{
+    const std::optional<std::wstring> value = WideEnvironmentVariable<std::wstring>(WideFromUtf8(name));
+    if (!value) {
+        return std::nullopt;
+    }
+    return Utf8FromWide(*value);
 }
 
 std::optional<TSecretString> TakeSecretEnvironmentVariable(const char* name)
 {
     const std::wstring wideName = WideFromUtf8(name);
-    for (TSecretWideString value(256, L'\0');;) {
-        ::SetLastError(ERROR_SUCCESS);
-        const DWORD length =
-            ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
-        if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
-            return std::nullopt;
-        }
-        if (length < value.size()) {
-            value.resize(length);
-            // The C library's copy of the environment, then the system's.
-            if (wchar_t* copy = ::_wgetenv(wideName.c_str())) {
-                WipeMemory(copy, std::wcslen(copy) * sizeof(wchar_t));
-            }
-            ::_wputenv_s(wideName.c_str(), L"");
-            ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
-            return Utf8FromWide<TSecretString>(value);
-        }
-        value.resize(length);
+    const std::optional<TSecretWideString> value = WideEnvironmentVariable<TSecretWideString>(wideName);
+    if (!value) {
+        return std::nullopt;
     }
+    // The C library's copy of the environment, then the system's.
+    if (wchar_t* copy = ::_wgetenv(wideName.c_str())) {
+        WipeMemory(copy, std::wcslen(copy) * sizeof(wchar_t));
+    }
+    ::_wputenv_s(wideName.c_str(), L"");
+    ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
+    return Utf8FromWide<TSecretString>(*value);
 }
 
 std::optional<std::string> TextFromUtf8(std::string_view utf8)
