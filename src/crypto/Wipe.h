@@ -35,6 +35,19 @@ struct TWiped {
     ~TWiped() { Wipe(value); }
 };
 
+// Wipes the bytes it is given when its scope is left, by return or by
+// exception: a buffer the caller allocated itself.
+class TWipeOnExit {
+public:
+    explicit TWipeOnExit(std::span<std::byte> bytes) noexcept : FBytes(bytes) {}
+    TWipeOnExit(const TWipeOnExit&) = delete;
+    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
+    ~TWipeOnExit() { WipeBytes(FBytes); }
+
+private:
+    std::span<std::byte> FBytes;
+};
+
 // Zeros the stack below the caller's frame, where the rounds of SHA-256 and
 // AES left their working variables, message schedules and round keys:
 // cheaper than wiping each of them at every block.

@@ -4,6 +4,8 @@
 #include "Bytes.h"
 #include "PascalConstants.h"
 
+#include "Wipe.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -106,13 +108,19 @@ TAESEngine WriteClassicDeclaration(TMessageReader& message, std::string_view key
     const std::uint64_t blockCount = (size + AESBlockSize - 1) / AESBlockSize;
     TBlockArrayWriter out(CiphertextName, blockCount, lineBreak, sink);
 
-    // Buffers for one piece, or for the whole message when it is smaller.
+    // Buffers for one piece, or for the whole message when it is smaller,
+    // left uninitialised: every byte is written before it is read. They hold
+    // the message: wiped however this ends. Allocated here, their size is
+    // known to the compiler, so that the copy between them stays fortified.
     constexpr std::size_t PieceBlocks = TBlockArrayWriter::MaxPieceBlocks;
     const auto bufferBlocks = static_cast<std::size_t>(std::min<std::uint64_t>(PieceBlocks, blockCount));
-    platform::TSecretString plainBuffer(bufferBlocks * AESBlockSize, '\0');
-    platform::TSecretBytes blockBuffer(bufferBlocks * AESBlockSize);
-    char* const plain = plainBuffer.data();
-    std::uint8_t* const blocks = blockBuffer.data();
+    const std::size_t bufferSize = bufferBlocks * AESBlockSize;
+    const auto plainBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    const auto blockBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize);
+    const TWipeOnExit wipePlain(std::as_writable_bytes(std::span(plainBuffer.get(), bufferSize)));
+    const TWipeOnExit wipeBlocks(std::as_writable_bytes(std::span(blockBuffer.get(), bufferSize)));
+    char* const plain = plainBuffer.get();
+    std::uint8_t* const blocks = blockBuffer.get();
     TAESState chain{}; // the all-zero initial vector
     TAESEngine ran = engines.aes;
     for (std::uint64_t offset = 0; offset < size; offset += bufferBlocks * AESBlockSize) {
