@@ -2,30 +2,57 @@
 #include "AESCBC.h"
 
 #include "AESEngines.h"
+#include "Wipe.h"
 
 namespace corvane {
 namespace {
 
-// The chain is the working state: plaintext xored into the previous
-// ciphertext, encrypted, then copied out as this block's ciphertext.
+// The rounds store to the state and load round keys in turn. Wherever the
+// caller keeps the two (a key schedule on locked pages of its own), their
+// addresses may agree in their low twelve bits, which the processor's
+// store-to-load forwarding takes for a match (4K aliasing): the rounds ran
+// a third slower. Copied side by side into this frame they cannot, and the
+// copies are wiped on the way out.
+struct TPortableWork {
+    TAESExpandedKey expandedKey;
+    TAESState state;
+    explicit TPortableWork(const TAESExpandedKey& key, const TAESState& chain) noexcept : expandedKey(key), state(chain)
+    {}
+    TPortableWork(const TPortableWork&) = delete;
+    TPortableWork& operator=(const TPortableWork&) = delete;
+    ~TPortableWork()
+    {
+        Wipe(expandedKey);
+        Wipe(state);
+    }
+};
+
+// The state is plaintext xored into the previous ciphertext, encrypted,
+// then copied out as this block's ciphertext and carried to the next.
 void AESEncryptCBCPortable(const TAESExpandedKey& expandedKey, TAESState& chain, std::uint8_t* blocks,
                            std::size_t blockCount) noexcept
 {
+    TPortableWork work(expandedKey, chain);
     for (std::size_t b = 0; b < blockCount; ++b) {
         std::uint8_t* block = blocks + AESBlockSize * b;
         for (std::size_t i = 0; i < AESBlockSize; ++i) {
-            chain[i] ^= block[i];
+            work.state[i] ^= block[i];
         }
-        AESEncryptBlock(chain, expandedKey);
+        AESEncryptBlock(work.state, work.expandedKey);
         for (std::size_t i = 0; i < AESBlockSize; ++i) {
-            block[i] = chain[i];
+            block[i] = work.state[i];
         }
     }
+    chain = work.state;
 }
 
+// The state here is the block being decrypted; the chain is carried in
+// this frame too.
 void AESDecryptCBCPortable(const TAESExpandedKey& expandedKey, TAESState& chain, std::uint8_t* blocks,
                            std::size_t blockCount) noexcept
 {
+    TPortableWork work(expandedKey, chain);
+    TAESState& previous = work.state;
     for (std::size_t b = 0; b < blockCount; ++b) {
         std::uint8_t* block = blocks + AESBlockSize * b;
         TAESState ciphertext;
@@ -33,12 +60,13 @@ void AESDecryptCBCPortable(const TAESExpandedKey& expandedKey, TAESState& chain,
             ciphertext[i] = block[i];
         }
         TAESState plain = ciphertext;
-        AESDecryptBlock(plain, expandedKey);
+        AESDecryptBlock(plain, work.expandedKey);
         for (std::size_t i = 0; i < AESBlockSize; ++i) {
-            block[i] = plain[i] ^ chain[i];
+            block[i] = plain[i] ^ previous[i];
         }
-        chain = ciphertext;
+        previous = ciphertext;
     }
+    chain = previous;
 }
 
 } // namespace
