@@ -31,7 +31,7 @@
 #                        --secret-bytes NAME=FILE)... [--iterations C]
 #                        --fill TEMPLATE UNITNAME --output FILE.pas
 #   (generate below); corvane-cli takes these options through
-#   corvane_cli_set_sealer.sh. Exit status 77 (skipped) without fpc,
+#   corvane_cli_sealer.sh. Exit status 77 (skipped) without fpc,
 #   python3 or openssl.
 set -euo pipefail
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

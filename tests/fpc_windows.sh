@@ -109,7 +109,7 @@ windows_compile_only() {
             --iterations 1000 --fill "$data/corvane-sealed.dat" Demo --output sealed/Demo.pas &&
         "$tests/corvane_cli_sealer.sh" "$reference" -- seal --key-file key.txt --message-file msg.txt --kind T \
             --iterations 1000 --fill "$data/corvane-sealed-unit.dat" Secret --output sealed-unit/src/Secret.pas &&
-        "$tests/corvane_cli_set_sealer.sh" "$reference" -- seal-set --key-file key.txt --secret Greeting=msg.txt \
+        "$tests/corvane_cli_sealer.sh" "$reference" -- seal-set --key-file key.txt --secret Greeting=msg.txt \
             --secret-bytes Raw=key.txt --iterations 1000 --fill "$data/corvane-secrets-unit.dat" Secret \
             --output set/src/Secret.pas) >"$work/write.log" 2>&1 ||
         { sed 's/^/  | /' "$work/write.log"; echo "FAIL: the files could not be written"; failed=1; return; }
