@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # What a sealed program's start costs its user: the key derivation of a
-# program from data/corvane-sealed.dat, compiled with fpc -O2, against
+# program from build/corvane-sealed.dat, compiled with fpc -O2, against
 # OpenSSL's PBKDF2-HMAC-SHA256 (openssl kdf) with the same key, salt and
 # iteration count. The program is written by tests/sealed_reference.py and
 # run with the key on standard input; its time holds its start, the HKDF
@@ -14,6 +14,7 @@
 # Usage: bench/sealed_template_derivation.sh [ITERATIONS]
 #   ITERATIONS  default 600000, the format's default
 #   RUNS=3      runs of each (best of)
+#   TEMPLATES   the folder of the assembled templates, default build
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
@@ -29,7 +30,8 @@ for tool in fpc openssl python3; do
     command -v "$tool" >/dev/null || fail "$tool is needed"
 done
 [ -x /usr/bin/time ] || fail "GNU time (/usr/bin/time) is needed"
-template=$PWD/data/corvane-sealed.dat
+template=$(realpath "${TEMPLATES:-build}")/corvane-sealed.dat
+[ -f "$template" ] || fail "no $template: build first, or set TEMPLATES"
 reference=$PWD/tests/sealed_reference.py
 
 work=$(mktemp -d)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # What a set of many secrets costs to unlock beside a set of one: units of
 # 200 secrets (texts and bytes of 100 bytes each) and of 1 secret from
-# data/corvane-secrets-unit.dat, written by tests/sealed_reference.py at
+# build/corvane-secrets-unit.dat, written by tests/sealed_reference.py at
 # the same iteration count, used by one program compiled with fpc -O2. The
 # program unlocks each set in turn, RUNS times, and prints the processor
 # time of each call (the process's CPU clock, in which other work on the
@@ -14,6 +14,7 @@
 # Usage: bench/secrets_unlock.sh [ITERATIONS]
 #   ITERATIONS  default 600000, the format's default
 #   RUNS=3      unlocks of each set (best of)
+#   TEMPLATES   the folder of the assembled templates, default build
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
@@ -28,7 +29,8 @@ fail() {
 for tool in fpc openssl python3; do
     command -v "$tool" >/dev/null || fail "$tool is needed"
 done
-template=$PWD/data/corvane-secrets-unit.dat
+template=$(realpath "${TEMPLATES:-build}")/corvane-secrets-unit.dat
+[ -f "$template" ] || fail "no $template: build first, or set TEMPLATES"
 reference=$PWD/tests/sealed_reference.py
 
 work=$(mktemp -d)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The generated program's decryption, measured against the byte-wise AES it
 # had before the table-driven one: one random message goes through
-# corvane-cli into a program from data/corvane.dat and into one from
+# corvane-cli into a program from its corvane.dat and into one from
 # bench/bytewise-corvane.dat (the earlier template, kept as the baseline),
 # both compiled with fpc -O2. Each runs with the key piped and its output
 # thrown away, the runs alternating; the best CPU time (user + system) of
@@ -44,7 +44,7 @@ printf '\n' >>expected.bin
 
 for program in Tables Bytewise; do
     case $program in
-        Tables) template=$templates/data/corvane.dat ;;
+        Tables) template=$(dirname "$cli")/corvane.dat ;;
         Bytewise) template=$templates/bench/bytewise-corvane.dat ;;
     esac
     "$cli" -o "$program" -t "$template" -f msg.bin -k key.txt
@@ -73,7 +73,7 @@ done
 
 awk -v mib="$mib" -v t="$best_tables" -v b="$best_bytewise" 'BEGIN {
     printf "%d MiB message, best CPU time of %d runs:\n", mib, '"$runs"'
-    printf "  table-driven (data/corvane.dat)         %7.3f s  %6.3f s/MiB\n", t, t / mib
+    printf "  table-driven (corvane.dat)              %7.3f s  %6.3f s/MiB\n", t, t / mib
     printf "  byte-wise (bench/bytewise-corvane.dat)  %7.3f s  %6.3f s/MiB\n", b, b / mib
     if (t > 0) printf "  speed-up: %.0f times\n", b / t; else print "  speed-up: too fast to time"
 }'

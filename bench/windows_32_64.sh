@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # 32-bit against 64-bit, in one run, the runs alternating:
 #  - the sealed program's key derivation: one program from
-#    data/corvane-sealed.dat (tests/sealed_reference.py, ITERATIONS, default
+#    build-windows/corvane-sealed.dat (tests/sealed_reference.py, ITERATIONS, default
 #    the format's 600,000) compiled with fpc -O2 for i386-win32 and
 #    x86_64-win64 and run under Wine, and for i386-linux and x86_64-linux
 #    and run natively; best CPU time (user + system, the start included)
@@ -48,7 +48,7 @@ printf 'The message of the derivation benchmark.' >msg.txt
 { cat msg.txt; printf '\n'; } >expected.txt
 { cat msg.txt; printf '\r\n'; } >expected-windows.txt
 python3 "$root/tests/sealed_reference.py" seal --key-file key.txt --message-file msg.txt --kind T \
-    --iterations "$iterations" --fill "$root/data/corvane-sealed.dat" Sealed --output Sealed.pas
+    --iterations "$iterations" --fill "$root/build-windows/corvane-sealed.dat" Sealed --output Sealed.pas
 declare -A program=(
     [x86_64-linux]=./x86_64-linux [i386-linux]=./i386-linux
     [x86_64-win64]=x86_64-win64.exe [i386-win32]=i386-win32.exe

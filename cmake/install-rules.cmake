@@ -13,9 +13,6 @@ if(WIN32)
 endif()
 
 set(CORVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane)
-set(corvane_templates corvane.dat corvane-unit.dat corvane-sealed.dat corvane-sealed-unit.dat
-                      corvane-secrets-unit.dat)
-list(TRANSFORM corvane_templates PREPEND ${PROJECT_SOURCE_DIR}/data/ OUTPUT_VARIABLE corvane_template_files)
 
 set(corvane_programs corvane-cli)
 if(CORVANE_BUILD_GUI)
@@ -25,7 +22,7 @@ endif()
 set(CORVANE_INSTALL_DIR ${CMAKE_INSTALL_LIBEXECDIR}/corvane)
 set(CORVANE_TEMPLATE_DIR ${CMAKE_INSTALL_DATADIR}/corvane)
 install(TARGETS ${corvane_programs} RUNTIME DESTINATION ${CORVANE_INSTALL_DIR})
-install(FILES ${corvane_template_files} DESTINATION ${CORVANE_TEMPLATE_DIR})
+install(FILES ${CORVANE_TEMPLATE_FILES} DESTINATION ${CORVANE_TEMPLATE_DIR})
 
 # The links are made at install time, so that "cmake --install --prefix" and
 # DESTDIR are honoured: each entry is "link folder|target folder|name".
@@ -33,7 +30,7 @@ set(corvane_links)
 foreach(program IN LISTS corvane_programs)
   list(APPEND corvane_links "${CMAKE_INSTALL_BINDIR}|${CORVANE_INSTALL_DIR}|${program}")
 endforeach()
-foreach(template IN LISTS corvane_templates)
+foreach(template IN LISTS CORVANE_TEMPLATES)
   list(APPEND corvane_links "${CORVANE_INSTALL_DIR}|${CORVANE_TEMPLATE_DIR}|${template}")
 endforeach()
 install(CODE "set(CORVANE_LINKS [[${corvane_links}]])")

@@ -46,10 +46,7 @@ foreach(program IN LISTS corvane_programs)
     COMMAND_ERROR_IS_FATAL ANY)")
 endforeach()
 add_custom_target(corvane_debug_files ALL DEPENDS ${debug_files})
-install(FILES ${PROJECT_SOURCE_DIR}/data/corvane.dat ${PROJECT_SOURCE_DIR}/data/corvane-unit.dat
-              ${PROJECT_SOURCE_DIR}/data/corvane-sealed.dat ${PROJECT_SOURCE_DIR}/data/corvane-sealed-unit.dat
-              ${PROJECT_SOURCE_DIR}/data/corvane-secrets-unit.dat ${PROJECT_SOURCE_DIR}/docs/sealed-format.md
-        DESTINATION .)
+install(FILES ${CORVANE_TEMPLATE_FILES} ${PROJECT_SOURCE_DIR}/docs/sealed-format.md DESTINATION .)
 
 # Notepad and the rest of Windows expect CR LF.
 set(windows_docs ${PROJECT_BINARY_DIR}/windows)

@@ -50,7 +50,13 @@ fi
 build=$(realpath "$1")
 reference=${2:-}
 tests=$PWD/tests
-data=$PWD/data
+# The templates the build assembled: beside corvane-cli.exe, or for --i386
+# beside the Linux corvane-cli.
+if [[ -n $i386_only ]]; then
+    data=$(dirname "$(realpath "$reference")")
+else
+    data=$build
+fi
 stage_start=$SECONDS
 failed=0
 cli=$build/corvane-cli.exe
@@ -81,15 +87,15 @@ windows_suites() {
     # the same file built for Linux opens with the key typed at a terminal.
     local sealer=("$tests/corvane_cli_sealer.sh" env LC_ALL=C.UTF-8 wine "$cli" --)
     echo "-- The sealed program from corvane-cli.exe (code page 1252), Cyrillic key and text piped and on Wine's console"
-    "$tests/fpc_sealed_console.sh" data/corvane-sealed.dat "${sealer[@]}" || failed=1
+    "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
     echo "-- The sealed program and unit from corvane-cli.exe, built for Windows: round trips, refusals, every mode"
     CORVANE_PROGRAM_EMULATOR=wine CORVANE_SEALED_EMPTY_REFUSED=1 \
-        "$tests/fpc_sealed_round_trip.sh" data/corvane-sealed.dat data/corvane-sealed-unit.dat "${sealer[@]}" || failed=1
+        "$tests/fpc_sealed_round_trip.sh" "$data"/corvane-sealed.dat "$data"/corvane-sealed-unit.dat "${sealer[@]}" || failed=1
     echo "-- The same files built for Linux, the key typed on a terminal"
     env -u CORVANE_FPC_FLAGS -u CORVANE_PROGRAM_EMULATOR \
-        "$tests/fpc_sealed_console.sh" data/corvane-sealed.dat "${sealer[@]}" || failed=1
+        "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
     echo "-- The set unit from the reference generator, built for Windows: round trips, refusals, every mode"
-    CORVANE_PROGRAM_EMULATOR=wine "$tests/fpc_secrets_round_trip.sh" data/corvane-secrets-unit.dat || failed=1
+    CORVANE_PROGRAM_EMULATOR=wine "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat || failed=1
 }
 
 # Where Wine runs no 32-bit program, every template's output still compiles
@@ -153,7 +159,7 @@ linux_suites() {
     sealer=("$tests/corvane_cli_sealer.sh" "${generator_emulator[@]}" "${generator[@]}" --)
     echo "== The generated programs for Linux i386 (fpc $flags)${emulator:+, run by ${emulator[*]}}"
     export CORVANE_FPC_FLAGS=$flags CORVANE_PROGRAM_EMULATOR=${emulator[*]}
-    "$tests/fpc_round_trip.sh" "${generator[@]}" data/corvane.dat "$reference" "${generator_emulator[@]}" || failed=1
+    "$tests/fpc_round_trip.sh" "${generator[@]}" "$data"/corvane.dat "$reference" "${generator_emulator[@]}" || failed=1
     "$tests/fpc_unit_round_trip.sh" "${generator[@]}" "${generator_emulator[@]}" || failed=1
     # The terminal shows UTF-8: the Linux corvane-cli writes the program.
     if [[ -x $reference ]]; then
@@ -161,10 +167,10 @@ linux_suites() {
     else
         echo "SKIP: the Linux i386 program on a terminal: no Linux corvane-cli"
     fi
-    "$tests/fpc_sealed_console.sh" data/corvane-sealed.dat "${sealer[@]}" || failed=1
+    "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
     CORVANE_SEALED_EMPTY_REFUSED=1 \
-        "$tests/fpc_sealed_round_trip.sh" data/corvane-sealed.dat data/corvane-sealed-unit.dat "${sealer[@]}" || failed=1
-    "$tests/fpc_secrets_round_trip.sh" data/corvane-secrets-unit.dat || failed=1
+        "$tests/fpc_sealed_round_trip.sh" "$data"/corvane-sealed.dat "$data"/corvane-sealed-unit.dat "${sealer[@]}" || failed=1
+    "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat || failed=1
     unset CORVANE_FPC_FLAGS CORVANE_PROGRAM_EMULATOR
 }
 
