@@ -19,7 +19,7 @@ corvane_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-CORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
+CORVANE_BUILD_PACKAGES=(cmake ninja-build python3 g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
                         libgtest-dev libgmock-dev libbenchmark-dev libssl-dev fp-compiler fonts-dejavu-core tmux locales
                         strace bash-completion)
 
