@@ -134,6 +134,15 @@ TEST_F(CliSetsTest, NamesThatCannotStandInPascalAreUsageErrorsThatNameThem)
         EXPECT_EQ(run.err, "corvane-cli: " + row.said + "\nTry 'corvane-cli --help'.\n");
         EXPECT_FALSE(fs::exists(folder_ / "AppSecrets.pas")) << row.said;
     }
+    // A key from standard input leaves it to no secret.
+    const TRun both =
+        Run({"--unit", "-o", "AppSecrets", "-t", "set.dat", "-k", "-", "--iterations", "1000", "--secret", "A=-"},
+            "ключ\n");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err,
+              "corvane-cli: at most one secret, and not the key beside it, can come from standard "
+              "input\nTry 'corvane-cli --help'.\n");
+    EXPECT_FALSE(fs::exists(folder_ / "AppSecrets.pas"));
 }
 
 TEST_F(CliSetsTest, AnEmptyTextOrATemplateWithoutTheSetsPlaceholdersIsRefusedUnwritten)
