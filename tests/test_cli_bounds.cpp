@@ -175,11 +175,14 @@ TEST_P(CliOversizedTest, EndlessAndOversizedInputsAreRefusedWithoutReadingThemWh
 {
     WriteFile(folder_ / "key.txt", "clave");
     WriteFile(folder_ / "classic.dat", "$MENSAJECIFRADO$");
-    // A sparse file just over what --open reads, refused by its size.
-    {
-        const int fd = ::open((folder_ / "Huge.pas").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    WriteFile(folder_ / "set.dat", "unit $NOMBREPROGRAMA$;\n$CAMPOSSECRETOS$\n$MENSAJESELLADO$\n$LECTURASSECRETOS$\n");
+    // Sparse files: one just over what --open reads, refused by its size,
+    // and a secret of the most a message may hold.
+    for (const auto& [name, size] :
+         {std::pair{"Huge.pas", (off_t{1} << 30) + 1}, std::pair{"most.bin", off_t{372} << 20}}) {
+        const int fd = ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, (off_t{1} << 30) + 1), 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
         ::close(fd);
     }
     ASSERT_EQ(::mkfifo((folder_ / "fifo.pas").c_str(), 0644), 0);
@@ -200,6 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TOversizedCase{"sealed_text",
                                    {"--declaration", "--sealed", "-f", "/dev/zero", "-k", "key.txt"},
                                    MessageTooLarge},
+                    TOversizedCase{"secret",
+                                   {"-o", "Demo", "-t", "set.dat", "-k", "key.txt", "--secret", "small=msg.txt",
+                                    "--secret-bytes", "Endless=/dev/zero", "--secret", "after=msg.txt"},
+                                   "corvane-cli: The secret \"Endless\" is larger than 372 MiB; its generated file "
+                                   "could not be read back.\n"},
+                    TOversizedCase{"secrets_together",
+                                   {"-o", "Demo", "-t", "set.dat", "-k", "key.txt", "--secret-bytes", "Most=most.bin",
+                                    "--secret", "Last=msg.txt"},
+                                   "corvane-cli: The secrets up to \"Last\" are larger than 372 MiB together; their "
+                                   "generated file could not be read back.\n"},
                     TOversizedCase{"open_over_1_GiB",
                                    {"--open", "Huge.pas", "-k", "key.txt"},
                                    "corvane-cli: \"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB.\n"},
