@@ -86,6 +86,43 @@ TEST_F(CliSetsTest, SecretsComeBackByNameUnderTheRightKeyOnly)
     EXPECT_EQ(wrong.err, "Wrong key.\n");
 }
 
+// An unknown --name lists a screenful of names at most, and says how many
+// it left out: 20 of the longest names, or 20 of a set's 1,000 (short
+// there, as a Windows command line holds 32,767 characters).
+TEST_F(CliSetsTest, AnUnknownNameListsAtMostTwentyNames)
+{
+    const struct {
+        std::size_t secrets;
+        std::size_t nameLength;
+        std::string more;
+    } rows[] = {
+        {20, 63, ""},
+        {21, 63, " and 1 more, which --open without --name lists"},
+        {1000, 5, " and 980 more, which --open without --name lists"},
+    };
+    for (const auto& row : rows) {
+        const auto name = [&](std::size_t i) {
+            return "S" + std::to_string(1000 + i) + std::string(row.nameLength - 5, 'x');
+        };
+        std::vector<std::string> secrets;
+        std::string listed;
+        for (std::size_t i = 0; i < row.secrets; ++i) {
+            secrets.insert(secrets.end(), {"--secret", name(i) + "=db.txt"});
+            if (i < 20) {
+                listed += (listed.empty() ? "" : ", ") + name(i);
+            }
+        }
+        ASSERT_EQ(Write(secrets).status, 0) << row.secrets;
+        const TRun unknown = Run({"--open", "AppSecrets.pas", "-k", "key.txt", "--name", "Missing"});
+        EXPECT_EQ(unknown.status, 1) << row.secrets;
+        EXPECT_EQ(unknown.err, "corvane-cli: the set holds no secret \"Missing\"; it holds " + listed + row.more + "\n")
+            << row.secrets;
+        // The last name, past those listed, is still found.
+        const TRun last = Run({"--open", "AppSecrets.pas", "-k", "key.txt", "--name", name(row.secrets - 1)});
+        EXPECT_EQ(last.out, "Пароль 密码 🔑") << row.secrets;
+    }
+}
+
 // The same secrets, key and template: the output is not written again, so
 // that a build does not compile the unit again.
 TEST_F(CliSetsTest, NothingChangedLeavesTheUnitUntouched)
