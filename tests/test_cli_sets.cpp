@@ -5,6 +5,7 @@
 // changed. The unit template and the independent reader are run by
 // fpc_secrets_round_trip.sh.
 #include "TestCli.h"
+#include "TestGolden.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,25 @@ TEST_F(CliSetsTest, AnUnknownNameListsAtMostTwentyNames)
         // The last name, past those listed, is still found.
         const TRun last = Run({"--open", "AppSecrets.pas", "-k", "key.txt", "--name", name(row.secrets - 1)});
         EXPECT_EQ(last.out, "Пароль 密码 🔑") << row.secrets;
+    }
+}
+
+// A list behind a matching tag, sealed by the independent reference, whose
+// last text is no UTF-8: refused whole, listed or asked for by name, even
+// the secrets before it that are right.
+TEST_F(CliSetsTest, ATextThatIsNotUtf8IsADamagedList)
+{
+    WriteFile(folder_ / "Damaged.pas", corvane::test::GoldenFile("set-text-not-utf8.sealed"));
+    WriteFile(folder_ / "clave.txt", "clave");
+    for (const std::vector<std::string>& asked :
+         {std::vector<std::string>{}, {"--name", "Note"}, {"--name", "Blob"}, {"--name", "Pin"}}) {
+        std::vector<std::string> arguments = {"--open", "Damaged.pas", "-k", "clave.txt"};
+        arguments.insert(arguments.end(), asked.begin(), asked.end());
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.status, 1) << arguments.size();
+        EXPECT_EQ(run.out, "") << arguments.size();
+        EXPECT_EQ(run.err, "corvane-cli: \"Damaged.pas\" cannot be opened: its list of secrets is damaged.\n")
+            << arguments.size();
     }
 }
 
