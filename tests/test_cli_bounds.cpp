@@ -130,6 +130,46 @@ TEST_F(CliBoundsTest, OneKeyWhateverItsFileEncodingInBothFormats)
     EXPECT_EQ(odd.err, "corvane-cli: The key is not valid UTF-16 text.\n");
 }
 
+// A leading UTF-8 byte-order mark is no part of the key, wherever the key
+// comes from: CORVANE_KEY="$(cat key.txt)" is the key -k key.txt is. The
+// terminal's prompt: test_cli_terminal.cpp.
+TEST_F(CliBoundsTest, AByteOrderMarkIsNoPartOfTheKeyFromAnySource)
+{
+    const std::string marked = "\xEF\xBB\xBFsecret";
+    WriteFile(folder_ / "marked.txt", marked + "\n");
+    const std::vector<std::string> declaration = {"--declaration", "-m", "Hello from Corvane, 20"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), declaration.begin(), declaration.end());
+        return more;
+    };
+    struct {
+        const char* source;
+        TRun run;
+    } const runs[] = {
+        {"key file", Run(with({"-k", "marked.txt"}))},
+        {"standard input", Run(with({"-k", "-"}), marked + "\n")},
+#ifndef _WIN32 // the environment there is in the ANSI code page, which has no U+FEFF
+        {"CORVANE_KEY", Run(declaration, "", marked)},
+#endif
+    };
+    for (const auto& r : runs) {
+        EXPECT_EQ(r.run.status, 0) << r.source << ": " << r.run.err;
+        EXPECT_EQ(r.run.out, corvane::test::HelloDeclaration) << r.source;
+    }
+#ifndef _WIN32
+    // Sealed, where a wrong key is told: written under the marked key from
+    // the environment, opened with the key alone, and the other way round.
+    WriteFile(folder_ / "plain.txt", "secret");
+    std::vector<std::string> sealing = {"-o", "Demo", "-t", "sealed.dat", "-f", "msg.txt"};
+    sealing.insert(sealing.end(), Few.begin(), Few.end());
+    ASSERT_EQ(Run(sealing, "", marked).status, 0);
+    EXPECT_EQ(Run({"--open", "Demo.pas", "-k", "plain.txt"}).out, "the message\n");
+    sealing.insert(sealing.end(), {"-k", "plain.txt"});
+    ASSERT_EQ(Run(sealing).status, 0);
+    EXPECT_EQ(Run({"--open", "Demo.pas"}, "", marked).out, "the message\n");
+#endif
+}
+
 // A key that holds a line break once trimmed is refused when writing; so it
 // is when opening, in both formats, rather than being "Wrong key." or, for
 // the classic format that has no check, the bytes some other key gives.

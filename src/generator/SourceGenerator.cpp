@@ -166,15 +166,20 @@ std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKi
 
 // The key as the format encrypts under it: in the system's text encoding,
 // or in UTF-8. A key file that names its encoding with a byte-order mark
-// gives the text typed, whichever editor wrote it. A key is one line: one
-// of more than MaxKeySize bytes once trimmed is refused, and of a file no
-// more is read than such a key in UTF-16 with its line end.
+// gives the text typed, whichever editor wrote it. A leading UTF-8 mark is
+// no part of the key wherever the key comes from: CORVANE_KEY="$(cat
+// key.txt)" and a key pasted from such a file give the key -k key.txt
+// gives, as the generated programs take it. A key is one line: one of more
+// than MaxKeySize bytes once trimmed is refused, and of a file no more is
+// read than such a key in UTF-16 with its line end.
 TSecretString KeyText(const TUserText& key, TTextEncoding encoding)
 {
     const std::string tooLong = "The key is longer than " + SizeText(MaxKeySize) + "; a key is a single line of text";
     TSecretString text = key.value;
     bool typed = key.form == TUserText::TForm::Typed;
-    if (!typed) {
+    if (typed) {
+        text.erase(0, text.size() - WithoutByteOrderMark(text).size());
+    } else {
         text = ReadUserFile(key.path, 2 * MaxKeySize + 8, tooLong);
         if (std::optional<TSecretString> marked = TextAfterByteOrderMark(text, "key")) {
             text = std::move(*marked);
