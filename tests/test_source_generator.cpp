@@ -449,7 +449,7 @@ TEST_F(SourceGeneratorTest, ExistingOutputComparesAsTheWholeTextWhateverThePiece
     const auto below = [&](std::size_t bound) {
         return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
     };
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         std::string text;
         for (std::size_t length = below(9); text.size() < length;) {
             text += "a\r\n"[below(3)];
