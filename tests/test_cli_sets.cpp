@@ -131,15 +131,16 @@ TEST_F(CliSetsTest, ATextThatIsNotUtf8IsADamagedList)
 {
     WriteFile(folder_ / "Damaged.pas", corvane::test::GoldenFile("set-text-not-utf8.sealed"));
     WriteFile(folder_ / "clave.txt", "clave");
-    for (const std::vector<std::string>& asked :
-         {std::vector<std::string>{}, {"--name", "Note"}, {"--name", "Blob"}, {"--name", "Pin"}}) {
+    for (const std::string asked : {"", "Note", "Blob", "Pin"}) {
         std::vector<std::string> arguments = {"--open", "Damaged.pas", "-k", "clave.txt"};
-        arguments.insert(arguments.end(), asked.begin(), asked.end());
+        if (!asked.empty()) {
+            arguments.insert(arguments.end(), {"--name", asked});
+        }
         const TRun run = Run(arguments);
-        EXPECT_EQ(run.status, 1) << arguments.size();
-        EXPECT_EQ(run.out, "") << arguments.size();
-        EXPECT_EQ(run.err, "corvane-cli: \"Damaged.pas\" cannot be opened: its list of secrets is damaged.\n")
-            << arguments.size();
+        const std::string label = asked.empty() ? "listed" : "--name " + asked;
+        EXPECT_EQ(run.status, 1) << label;
+        EXPECT_EQ(run.out, "") << label;
+        EXPECT_EQ(run.err, "corvane-cli: \"Damaged.pas\" cannot be opened: its list of secrets is damaged.\n") << label;
     }
 }
 

@@ -402,7 +402,8 @@ TEST_F(SourceGeneratorTest, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile
 
 // The comparison against its contract, worked out on the whole text at once:
 // the file is the text, or the text with every CR LF as LF. The writer's
-// pieces are split at random, empty ones often, and always one after a CR.
+// pieces are split at random, empty ones among them, and an empty one
+// always follows a piece that ends in CR.
 TEST_F(SourceGeneratorTest, ExistingOutputComparesAsTheWholeTextWhateverThePieces)
 {
     const auto withLf = [](std::string text) {
