@@ -194,6 +194,46 @@ TEST_F(CliBoundsTest, Utf16KeysOfEveryCharacterLengthAreTheKeyTyped)
     }
 }
 
+// A leading UTF-8 byte-order mark is no part of the key, wherever the key
+// comes from: CORVANE_KEY="$(cat key.txt)" is the key -k key.txt is. The
+// terminal's prompt: test_cli_terminal.cpp.
+TEST_F(CliBoundsTest, AByteOrderMarkIsNoPartOfTheKeyFromAnySource)
+{
+    const std::string marked = "\xEF\xBB\xBFsecret";
+    WriteFile(folder_ / "marked.txt", marked + "\n");
+    const std::vector<std::string> declaration = {"--declaration", "-m", "Hello from Corvane, 20"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), declaration.begin(), declaration.end());
+        return more;
+    };
+    struct {
+        const char* source;
+        TRun run;
+    } const runs[] = {
+        {"key file", Run(with({"-k", "marked.txt"}))},
+        {"standard input", Run(with({"-k", "-"}), marked + "\n")},
+#ifndef _WIN32 // the environment there is in the ANSI code page, which has no U+FEFF
+        {"CORVANE_KEY", Run(declaration, "", marked)},
+#endif
+    };
+    for (const auto& r : runs) {
+        EXPECT_EQ(r.run.status, 0) << r.source << ": " << r.run.err;
+        EXPECT_EQ(r.run.out, corvane::test::HelloDeclaration) << r.source;
+    }
+#ifndef _WIN32
+    // Sealed, where a wrong key is told: written under the marked key from
+    // the environment, opened with the key alone, and the other way round.
+    WriteFile(folder_ / "plain.txt", "secret");
+    std::vector<std::string> sealing = {"-o", "Demo", "-t", "sealed.dat", "-f", "msg.txt"};
+    sealing.insert(sealing.end(), Few.begin(), Few.end());
+    ASSERT_EQ(Run(sealing, "", marked).status, 0);
+    EXPECT_EQ(Run({"--open", "Demo.pas", "-k", "plain.txt"}).out, "the message\n");
+    sealing.insert(sealing.end(), {"-k", "plain.txt"});
+    ASSERT_EQ(Run(sealing).status, 0);
+    EXPECT_EQ(Run({"--open", "Demo.pas"}, "", marked).out, "the message\n");
+#endif
+}
+
 // A key that holds a line break once trimmed is refused when writing; so it
 // is when opening, in both formats, rather than being "Wrong key." or, for
 // the classic format that has no check, the bytes some other key gives.
@@ -239,11 +279,14 @@ TEST_P(CliOversizedTest, EndlessAndOversizedInputsAreRefusedWithoutReadingThemWh
 {
     WriteFile(folder_ / "key.txt", "clave");
     WriteFile(folder_ / "classic.dat", "$MENSAJECIFRADO$");
-    // A sparse file just over what --open reads, refused by its size.
-    {
-        const int fd = ::open((folder_ / "Huge.pas").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    WriteFile(folder_ / "set.dat", "unit $NOMBREPROGRAMA$;\n$CAMPOSSECRETOS$\n$MENSAJESELLADO$\n$LECTURASSECRETOS$\n");
+    // Sparse files: one just over what --open reads, refused by its size,
+    // and a secret of the most a message may hold.
+    for (const auto& [name, size] :
+         {std::pair{"Huge.pas", (off_t{1} << 30) + 1}, std::pair{"most.bin", off_t{372} << 20}}) {
+        const int fd = ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, (off_t{1} << 30) + 1), 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
         ::close(fd);
     }
     ASSERT_EQ(::mkfifo((folder_ / "fifo.pas").c_str(), 0644), 0);
@@ -264,6 +307,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TOversizedCase{"sealed_text",
                                    {"--declaration", "--sealed", "-f", "/dev/zero", "-k", "key.txt"},
                                    MessageTooLarge},
+                    TOversizedCase{"secret",
+                                   {"-o", "Demo", "-t", "set.dat", "-k", "key.txt", "--secret", "small=msg.txt",
+                                    "--secret-bytes", "Endless=/dev/zero", "--secret", "after=msg.txt"},
+                                   "corvane-cli: The secret \"Endless\" is larger than 372 MiB; its generated file "
+                                   "could not be read back.\n"},
+                    TOversizedCase{"secrets_together",
+                                   {"-o", "Demo", "-t", "set.dat", "-k", "key.txt", "--secret-bytes", "Most=most.bin",
+                                    "--secret", "Last=msg.txt"},
+                                   "corvane-cli: The secrets up to \"Last\" are larger than 372 MiB together; their "
+                                   "generated file could not be read back.\n"},
                     TOversizedCase{"open_over_1_GiB",
                                    {"--open", "Huge.pas", "-k", "key.txt"},
                                    "corvane-cli: \"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB.\n"},
