@@ -5,7 +5,8 @@
 # sealed in them; Free Pascal compiles them with warnings, notes and hints
 # as errors, and run with the key they must give the payload back byte for
 # byte: the program text followed by a line end, or bytes exactly; the unit
-# through TryDecryptMessage or TryDecryptBytes. Every file written is also
+# through TryDecryptMessage or TryDecryptBytes; a key line after a UTF-8
+# byte-order mark is the key to both. Every file written is also
 # opened by the independent reader (sealed_reference.py open). Refused, with
 # "Wrong key.", exit status 1 and nothing on standard output (the unit:
 # False and nothing given back): a wrong key, one bit flipped in the header,
@@ -240,8 +241,6 @@ for artifact in program unit; do
     for entry in "${cases[@]}"; do
         IFS='|' read -r name kind message key expected <<<"$entry"
         index=$((index + 1))
-        # The program reads the key file; a unit is given the key itself.
-        [[ $artifact == unit && $name == *byte-order* ]] && continue
         dir=$work/$artifact$index
         # corvane-cli refuses an empty text ("nothing to encrypt"), as it
         # does in the classic format; the reference seals it.

@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The set template (a unit of named secrets) through a real Pascal compiler.
-# A generator writes units of 1, 2, 7 and 200 secrets: names in every
+# A generator writes units of 1, 2, 3, 7 and 200 secrets: names in every
 # letter case, one of 63 characters; texts in Cyrillic, CJK and emoji, one
-# longer than a ShortString, one with blanks around it to be dropped; bytes
-# that end in zeros and blanks, and none at all. The reference reader
+# longer than a ShortString, one with blanks around it to be dropped, one of
+# the characters at the edges of each UTF-8 length; bytes that end in zeros
+# and blanks, and none at all. The reference reader
 # (sealed_reference.py) must find in each the secrets of the table. One
 # program uses every unit and prints, for each, what TryUnlockSecrets
 # returns and every field as NAME=HEX (and a text's code page unless it is
 # UTF-8's, 65001); every field is set to something before the call. With
-# the key every field must be the secret of its name; with a wrong key
-# every unit gives False and every field empty. So must copies of the
-# 7-secret unit with one bit flipped in the header (kind, iteration count,
-# salt), the IV, the tag or T, a header of kind T or B with 2^32-1
-# iterations (hours, were it derived before the kind is refused), and the
+# the key, and with the key after a UTF-8 byte-order mark, every field
+# must be the secret of its name; with a wrong key every unit gives False
+# and every field empty. So must copies of the 7-secret unit with one bit
+# flipped in the header (kind, iteration count, salt), the IV, the tag or
+# T, a header of kind T or B with 2^32-1 iterations (hours, were it
+# derived before the kind is refused), and the
 # record and its reads edited by hand: a field renamed in both, two reads
 # swapped, the last read gone, the last secret gone from both with the
 # count fitted, one added, a text read as bytes. Copies of the 2-secret
 # unit with a list made by hand, sealed under the same key, check the
 # reads' bounds: as sealed the list opens; with a byte after the last
 # secret, a name in another letter case, another kind, a value longer than
-# the list, the list cut short or another count, False. The
+# the list, the list cut short or another count, False. So must copies of
+# the 3-secret unit whose last text, read after the others, is no UTF-8:
+# cut short, overlong, a surrogate, above U+10FFFF, a continuation byte
+# missing or astray. The
 # program is compiled with warnings, notes and hints as errors in every
 # mode a unit supports. CORVANE_FPC_FLAGS and CORVANE_PROGRAM_EMULATOR
 # build and run it for another target (see fpc_case_files.sh).
@@ -54,6 +59,7 @@ units=$work/units
 mkdir -p "$units"
 printf '%s\n' 'ключ-Key 7' >"$work/key.txt"
 printf '%s\n' 'Xключ-Key 7' >"$work/wrong-key.txt"
+printf '\xef\xbb\xbf%s\n' 'ключ-Key 7' >"$work/marked-key.txt"
 
 problem=
 log=
@@ -75,6 +81,9 @@ generate() { # OUT.pas UNITNAME SECRET_OPTION...
 long_text="$(printf 'Длинный текст, longer than 255 bytes. %.0s' {1..8})end"
 set_One=("T|Secret|Один секрет, one secret|")
 set_Two=("T|DatabasePassword|pa55 wörd|" "B|apiToken|\x01\x02\x03\x00|")
+# U+0080, U+07FF, U+0800, U+D7FF, U+E000, U+FFFF, U+10000, U+10FFFF.
+edges='\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf'
+set_Three=("T|Note|fine|" "B|Blob|\x01\xff|" "T|Edges|$edges|")
 set_Mixed=(
     "T|lower|Привет, мир! Съешь же ещё этих мягких французских булок.|"
     "B|UPPER|\x00\x01\xff payload\r\n\x00\x00  |"
@@ -93,7 +102,7 @@ for i in $(seq 1 200); do
         set_Many+=("B|Bytes_$i|\x00$byte\x20\x00|")
     fi
 done
-sets=(One Two Mixed Many)
+sets=(One Two Three Mixed Many)
 
 # Each set's files: values/SET/NAME (what is sealed), NAME.given (what
 # comes back) and NAME.kind, and SET.names in order.
@@ -147,23 +156,33 @@ edits=(
     "a secret added to record and reads, count as it was: the list ends first|add-secret"
     "a text read as bytes, its field made bytes|as-bytes MixedCase"
 )
-# Copies of Two (text DatabasePassword, bytes apiToken) with a list made by
-# hand, sealed under the same key, as LISTN.pas. The first is the list as
-# generated; the others are refused. Lists go through printf %b.
-# name | list
+# Copies of Two (text DatabasePassword, bytes apiToken) or Three (texts
+# Note and Edges around bytes Blob) with a list made by hand, sealed under
+# the same key, as LISTN.pas. The first is Two's list as generated; the
+# others are refused. Lists go through printf %b.
+# name | unit | list
 first='\x10DatabasePassword\x54\x00\x00\x00\x0apa55 w\xc3\xb6rd'
 head="\x00\x02$first\x08apiToken"
+three='\x00\x03\x04Note\x54\x00\x00\x00\x04fine\x04Blob\x42\x00\x00\x00\x02\x01\xff\x05Edges\x54'
 lists=(
-    "the list as sealed, opened|$head\x42\x00\x00\x00\x04\x01\x02\x03\x00"
-    "a byte after the last secret|$head\x42\x00\x00\x00\x04\x01\x02\x03\x00\x00"
-    "a name in another letter case|\x00\x02$first\x08ApiToken\x42\x00\x00\x00\x04\x01\x02\x03\x00"
-    "a kind neither T nor B|$head\x58\x00\x00\x00\x04\x01\x02\x03\x00"
-    "a value 2^32-1 bytes long|$head\x42\xff\xff\xff\xff\x01\x02\x03\x00"
-    "a value 2^31-1 bytes long|$head\x42\x7f\xff\xff\xff\x01\x02\x03\x00"
-    "a value one byte longer than the list|$head\x42\x00\x00\x00\x05\x01\x02\x03\x00"
-    "the list cut inside a name|\x00\x02$first\x08apiTo"
-    "the list cut inside a value's length|$head\x42\x00\x00"
-    "a count of 3|\x00\x03$first\x08apiToken\x42\x00\x00\x00\x04\x01\x02\x03\x00"
+    "the list as sealed, opened|Two|$head\x42\x00\x00\x00\x04\x01\x02\x03\x00"
+    "a byte after the last secret|Two|$head\x42\x00\x00\x00\x04\x01\x02\x03\x00\x00"
+    "a name in another letter case|Two|\x00\x02$first\x08ApiToken\x42\x00\x00\x00\x04\x01\x02\x03\x00"
+    "a kind neither T nor B|Two|$head\x58\x00\x00\x00\x04\x01\x02\x03\x00"
+    "a value 2^32-1 bytes long|Two|$head\x42\xff\xff\xff\xff\x01\x02\x03\x00"
+    "a value 2^31-1 bytes long|Two|$head\x42\x7f\xff\xff\xff\x01\x02\x03\x00"
+    "a value one byte longer than the list|Two|$head\x42\x00\x00\x00\x05\x01\x02\x03\x00"
+    "the list cut inside a name|Two|\x00\x02$first\x08apiTo"
+    "the list cut inside a value's length|Two|$head\x42\x00\x00"
+    "a count of 3|Two|\x00\x03$first\x08apiToken\x42\x00\x00\x00\x04\x01\x02\x03\x00"
+    "the last text a UTF-8 sequence cut short|Three|$three\x00\x00\x00\x03ab\xe2\x82"
+    "the last text an overlong form|Three|$three\x00\x00\x00\x02\xc0\xaf"
+    "the last text an overlong three-byte form|Three|$three\x00\x00\x00\x03\xe0\x9f\xbf"
+    "the last text a surrogate|Three|$three\x00\x00\x00\x03\xed\xa0\x80"
+    "the last text an overlong four-byte form|Three|$three\x00\x00\x00\x04\xf0\x8f\xbf\xbf"
+    "the last text above U+10FFFF|Three|$three\x00\x00\x00\x04\xf4\x90\x80\x80"
+    "the last text a third byte that continues nothing|Three|$three\x00\x00\x00\x03\xe2\x82\x28"
+    "the last text a stray continuation byte|Three|$three\x00\x00\x00\x03a\x80b"
 )
 : >"$work/edits.txt"
 index=0
@@ -174,7 +193,9 @@ done
 index=0
 for entry in "${lists[@]}"; do
     index=$((index + 1))
-    printf '%b' "${entry#*|}" >"$work/list$index.bin"
+    IFS='|' read -r _ base list <<<"$entry"
+    printf '%s' "$base" >"$work/list$index.unit"
+    printf '%b' "$list" >"$work/list$index.bin"
 done
 
 # In one run of Python, for speed:
@@ -269,7 +290,8 @@ for line in open(f"{work}/edits.txt").read().splitlines():
 index = 1
 while os.path.exists(f"{work}/list{index}.bin"):
     payload = open(f"{work}/list{index}.bin", "rb").read()
-    copy(f"{units}/Two.pas", f"{units}/List{index}.pas", lambda text: with_list(text, payload))
+    base = open(f"{work}/list{index}.unit").read()
+    copy(f"{units}/{base}.pas", f"{units}/List{index}.pas", lambda text: with_list(text, payload))
     copies.append(f"List{index}")
     index += 1
 
@@ -347,7 +369,8 @@ index=0
 for entry in "${lists[@]}"; do
     index=$((index + 1))
     copies+=("List$index")
-    labels+=("Two, ${entry%%|*}")
+    IFS='|' read -r label base _ <<<"$entry"
+    labels+=("$base, $label")
 done
 for unit in "${copies[@]}"; do cp "$units/$unit.refused" "$units/$unit.expected"; done
 sed '1s/^Two /List1 /' "$units/Two.expected" >"$units/List1.expected"
@@ -418,6 +441,10 @@ for mode in "${modes[@]}"; do
         check_units "$dir/key.out" expected "${all_units[@]}"
         report_case "mode $mode, with the key: every unit as in delphi mode"
     fi
+    # As a key file saved with a byte-order mark gives it: the same secrets.
+    run "$dir" "$work/marked-key.txt" marked.out
+    [[ -n $problem ]] || check_units "$dir/marked.out" expected "${sets[@]}"
+    report_case "mode $mode, the key after a byte-order mark: every set's secrets"
     run "$dir" "$work/wrong-key.txt" wrong.out
     [[ -n $problem ]] || check_units "$dir/wrong.out" refused "${all_units[@]}"
     report_case "mode $mode, a wrong key: every unit False, every field empty"

@@ -14,12 +14,18 @@ or when the format itself changes; check the diff of what it rewrites.
          LF after every line, the last one included.
   .pas   a whole source file from the window test's template: CR LF after
          every line.
+  .sealed a sealed declaration from the independent reference,
+         sealed_reference.py, under a fixed salt and IV: lists of secrets
+         behind a matching tag that a reader must refuse.
 """
 
 import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sealed_reference  # noqa: E402
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
@@ -91,6 +97,12 @@ def long_texts() -> tuple[bytes, bytes]:
     return message.encode("utf-8"), key.encode("utf-8")
 
 
+def sealed_list(list_bytes: bytes, key: bytes) -> bytes:
+    """A set's list sealed as it is, unchecked, under 1000 iterations."""
+    return sealed_reference.seal(key, list_bytes, "S", 1000, bytes(range(16)), bytes(range(16, 32)),
+                                 lambda line: None).encode("ascii")
+
+
 def cases():
     # corvane-cli
     yield "hello-from-corvane.decl", declaration_file(b" \t\0Hello from Corvane, 20\r\n", b"\x01 secret \x20\n")
@@ -107,6 +119,11 @@ def cases():
     yield "Demo.pas", source_file(WINDOW_TEMPLATE, "Demo", "  Nos vemos al amanecer, señor  ".encode("utf-8"),
                                   "contraseña".encode("utf-8"))
     yield "Long.pas", source_file(WINDOW_TEMPLATE, "Long", *long_texts())
+    # corvane-cli --open: a text tagged as such whose bytes are no UTF-8 (a
+    # cut sequence), after a text and bytes that are right.
+    yield "set-text-not-utf8.sealed", sealed_list(
+        sealed_reference.list_of((b"Note", 0x54, b"fine"), (b"Blob", 0x42, b"\x01\xff"), (b"Pin", 0x54, b"12\xc3")),
+        b"clave")
 
 
 def main() -> int:

@@ -68,6 +68,11 @@ def trim_blanks(data: bytes) -> bytes:
     return data[start:end]
 
 
+def key_text(data: bytes) -> bytes:
+    """A key given as text: a leading UTF-8 byte-order mark is no part of it."""
+    return data[3:] if data.startswith(b"\xef\xbb\xbf") else data
+
+
 def key_from_file(data: bytes) -> bytes:
     """A key file's text in UTF-8: a UTF-8 byte-order mark dropped, UTF-16 with one decoded."""
     if data.startswith(b"\xef\xbb\xbf"):
@@ -504,7 +509,8 @@ def main() -> int:
     if args.command == "open":
         return open_command(args)
 
-    key = trim_blanks(os.fsencode(args.key) if args.key is not None else key_from_file(read_bytes(args.key_file)))
+    key = trim_blanks(key_text(os.fsencode(args.key)) if args.key is not None
+                      else key_from_file(read_bytes(args.key_file)))
     explain = (lambda line: print(line, file=sys.stderr)) if args.explain else (lambda line: None)
     if args.command == "seal-set":
         try:

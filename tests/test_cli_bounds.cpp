@@ -49,6 +49,21 @@ TEST_F(CliBoundsTest, KeyIsReadUpTo64KiBFromEverySource)
     WriteFile(folder_ / "too-long.txt", longest + "k");
     // Line ends and blanks do not count, nor does a byte-order mark.
     WriteFile(folder_ / "line.txt", "\xEF\xBB\xBF " + longest + "\r\n");
+    // Of a file no more is read than the longest key in UTF-16 with its mark,
+    // its line end and a little room: 131,080 bytes, all of them when the
+    // key is 64 KiB and blanks fill the rest, and not one more.
+    constexpr std::size_t readLimit = 2 * 64 * 1024 + 8;
+    const std::string padded = longest + std::string(readLimit - longest.size() - 2, ' ') + "\r\n";
+    ASSERT_EQ(padded.size(), readLimit);
+    WriteFile(folder_ / "padded.txt", padded);
+    WriteFile(folder_ / "padded-over.txt", " " + padded);
+    std::string utf16 = "\xFF\xFE";
+    for (std::size_t i = 0; i < longest.size(); ++i) {
+        utf16 += "k\0"s;
+    }
+    utf16 += "\r\0\n\0"s;
+    ASSERT_EQ(utf16.size(), 131078U);
+    WriteFile(folder_ / "utf16.txt", utf16);
     for (const bool sealed : {false, true}) {
         std::vector<std::string> base = {"--declaration", "-m", "x"};
         if (sealed) {
@@ -61,6 +76,10 @@ TEST_F(CliBoundsTest, KeyIsReadUpTo64KiBFromEverySource)
         };
         EXPECT_EQ(Run(with({"-k", "longest.txt"})).status, 0);
         EXPECT_EQ(Run(with({"-k", "line.txt"})).status, 0);
+        for (const char* accepted : {"padded.txt", "utf16.txt"}) {
+            const TRun run = Run(with({"-k", accepted}));
+            EXPECT_EQ(run.status, 0) << accepted << (sealed ? ", sealed: " : ": ") << run.err;
+        }
 #ifndef _WIN32 // Windows holds no environment variable of more than 32,767 characters
         EXPECT_EQ(Run(with({}), "", longest).status, 0);
 #endif
@@ -69,6 +88,7 @@ TEST_F(CliBoundsTest, KeyIsReadUpTo64KiBFromEverySource)
             TRun run;
         } const refused[] = {
             {"file", Run(with({"-k", "too-long.txt"}))},
+            {"file past the read limit", Run(with({"-k", "padded-over.txt"}))},
             {"standard input", Run(with({"-k", "-"}), longest + "k\n")},
 #ifndef _WIN32
             {"CORVANE_KEY", Run(with({}), "", longest + "k")},
@@ -123,11 +143,95 @@ TEST_F(CliBoundsTest, OneKeyWhateverItsFileEncodingInBothFormats)
 #endif
         }
     }
-    // Half a UTF-16 character is no key.
+    // Half a UTF-16 character is no key, nor is a lone surrogate, in either
+    // format.
     WriteFile(folder_ / "odd.txt", utf16le + "A");
-    const TRun odd = Run({"--declaration", "-m", "x", "-k", "odd.txt"});
-    EXPECT_EQ(odd.status, 1);
-    EXPECT_EQ(odd.err, "corvane-cli: The key is not valid UTF-16 text.\n");
+    WriteFile(folder_ / "lone-low.txt", "\xFF\xFE\x00\xDC"s);
+    WriteFile(folder_ / "lone-high.txt", "\xFE\xFF\xD8\x3D\x00\x41"s);
+    for (const char* refused : {"odd.txt", "lone-low.txt", "lone-high.txt"}) {
+        for (const bool sealed : {false, true}) {
+            std::vector<std::string> arguments = {"--declaration", "-m", "x", "-k", refused};
+            if (sealed) {
+                arguments.insert(arguments.end(), {"--sealed", "--iterations", "1000"});
+            }
+            const TRun run = Run(arguments);
+            EXPECT_EQ(run.status, 1) << refused << (sealed ? ", sealed" : "");
+            EXPECT_EQ(run.err, "corvane-cli: The key is not valid UTF-16 text.\n")
+                << refused << (sealed ? ", sealed" : "");
+        }
+    }
+}
+
+// Characters of two, three and four UTF-8 bytes at the edges of their
+// ranges, U+1F511 a surrogate pair in UTF-16: the key a UTF-16 file gives,
+// in either byte order, is the one in UTF-8, as typed.
+TEST_F(CliBoundsTest, Utf16KeysOfEveryCharacterLengthAreTheKeyTyped)
+{
+    // U+07FF U+0800 U+FFFF U+1F511
+    WriteFile(folder_ / "utf8.txt", "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x9F\x94\x91\n");
+    WriteFile(folder_ / "le.txt", "\xFF\xFE\xFF\x07\x00\x08\xFF\xFF\x3D\xD8\x11\xDD\r\x00\n\x00"s);
+    WriteFile(folder_ / "be.txt", "\xFE\xFF\x07\xFF\x08\x00\xFF\xFF\xD8\x3D\xDD\x11"s);
+    WriteFile(folder_ / "classic.dat", "$MENSAJECIFRADO$");
+#ifdef _WIN32
+    // The ANSI code page holds none of them.
+    const char* const templates[] = {"sealed.dat"};
+#else
+    const char* const templates[] = {"classic.dat", "sealed.dat"};
+#endif
+    for (const char* templateName : templates) {
+        for (const char* writtenWith : {"le.txt", "be.txt"}) {
+            std::vector<std::string> arguments = {"-o", "Demo", "-t", templateName, "-f", "msg.txt", "-k", writtenWith};
+            if (templateName == "sealed.dat"s) {
+                arguments.insert(arguments.end(), Few.begin(), Few.end());
+            }
+            const TRun written = Run(arguments);
+            ASSERT_EQ(written.status, 0) << templateName << " " << writtenWith << ": " << written.err;
+            const TRun opened = Run({"--open", "Demo.pas", "-k", "utf8.txt"});
+            EXPECT_EQ(opened.status, 0) << templateName << " " << writtenWith << ": " << opened.err;
+            EXPECT_EQ(opened.out, templateName == "sealed.dat"s ? "the message\n" : "the message")
+                << templateName << " " << writtenWith;
+        }
+    }
+}
+
+// A leading UTF-8 byte-order mark is no part of the key, wherever the key
+// comes from: CORVANE_KEY="$(cat key.txt)" is the key -k key.txt is. The
+// terminal's prompt: test_cli_terminal.cpp.
+TEST_F(CliBoundsTest, AByteOrderMarkIsNoPartOfTheKeyFromAnySource)
+{
+    const std::string marked = "\xEF\xBB\xBFsecret";
+    WriteFile(folder_ / "marked.txt", marked + "\n");
+    const std::vector<std::string> declaration = {"--declaration", "-m", "Hello from Corvane, 20"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), declaration.begin(), declaration.end());
+        return more;
+    };
+    struct {
+        const char* source;
+        TRun run;
+    } const runs[] = {
+        {"key file", Run(with({"-k", "marked.txt"}))},
+        {"standard input", Run(with({"-k", "-"}), marked + "\n")},
+#ifndef _WIN32 // the environment there is in the ANSI code page, which has no U+FEFF
+        {"CORVANE_KEY", Run(declaration, "", marked)},
+#endif
+    };
+    for (const auto& r : runs) {
+        EXPECT_EQ(r.run.status, 0) << r.source << ": " << r.run.err;
+        EXPECT_EQ(r.run.out, corvane::test::HelloDeclaration) << r.source;
+    }
+#ifndef _WIN32
+    // Sealed, where a wrong key is told: written under the marked key from
+    // the environment, opened with the key alone, and the other way round.
+    WriteFile(folder_ / "plain.txt", "secret");
+    std::vector<std::string> sealing = {"-o", "Demo", "-t", "sealed.dat", "-f", "msg.txt"};
+    sealing.insert(sealing.end(), Few.begin(), Few.end());
+    ASSERT_EQ(Run(sealing, "", marked).status, 0);
+    EXPECT_EQ(Run({"--open", "Demo.pas", "-k", "plain.txt"}).out, "the message\n");
+    sealing.insert(sealing.end(), {"-k", "plain.txt"});
+    ASSERT_EQ(Run(sealing).status, 0);
+    EXPECT_EQ(Run({"--open", "Demo.pas"}, "", marked).out, "the message\n");
+#endif
 }
 
 // A key that holds a line break once trimmed is refused when writing; so it
@@ -175,11 +279,14 @@ TEST_P(CliOversizedTest, EndlessAndOversizedInputsAreRefusedWithoutReadingThemWh
 {
     WriteFile(folder_ / "key.txt", "clave");
     WriteFile(folder_ / "classic.dat", "$MENSAJECIFRADO$");
-    // A sparse file just over what --open reads, refused by its size.
-    {
-        const int fd = ::open((folder_ / "Huge.pas").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    WriteFile(folder_ / "set.dat", "unit $NOMBREPROGRAMA$;\n$CAMPOSSECRETOS$\n$MENSAJESELLADO$\n$LECTURASSECRETOS$\n");
+    // Sparse files: one just over what --open reads, refused by its size,
+    // and a secret of the most a message may hold.
+    for (const auto& [name, size] :
+         {std::pair{"Huge.pas", (off_t{1} << 30) + 1}, std::pair{"most.bin", off_t{372} << 20}}) {
+        const int fd = ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, (off_t{1} << 30) + 1), 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
         ::close(fd);
     }
     ASSERT_EQ(::mkfifo((folder_ / "fifo.pas").c_str(), 0644), 0);
@@ -200,6 +307,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TOversizedCase{"sealed_text",
                                    {"--declaration", "--sealed", "-f", "/dev/zero", "-k", "key.txt"},
                                    MessageTooLarge},
+                    TOversizedCase{"secret",
+                                   {"-o", "Demo", "-t", "set.dat", "-k", "key.txt", "--secret", "small=msg.txt",
+                                    "--secret-bytes", "Endless=/dev/zero", "--secret", "after=msg.txt"},
+                                   "corvane-cli: The secret \"Endless\" is larger than 372 MiB; its generated file "
+                                   "could not be read back.\n"},
+                    TOversizedCase{"secrets_together",
+                                   {"-o", "Demo", "-t", "set.dat", "-k", "key.txt", "--secret-bytes", "Most=most.bin",
+                                    "--secret", "Last=msg.txt"},
+                                   "corvane-cli: The secrets up to \"Last\" are larger than 372 MiB together; their "
+                                   "generated file could not be read back.\n"},
                     TOversizedCase{"open_over_1_GiB",
                                    {"--open", "Huge.pas", "-k", "key.txt"},
                                    "corvane-cli: \"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB.\n"},

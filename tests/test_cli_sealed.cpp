@@ -6,6 +6,7 @@
 // fpc_sealed_round_trip.sh.
 #include "TestCli.h"
 #include "TestCodePage.h"
+#include "TestHex.h"
 
 #include <gtest/gtest.h>
 
@@ -117,13 +118,24 @@ TEST_F(CliSealedTest, SealedBySealedOrByTheTemplateAndOnlyThen)
         {{"-o", "D", "--sealed", "--binary", "-m", "x", "-k", "key.txt"},
          2,
          "corvane-cli: --binary seals a file's bytes: give the message with -f\nTry 'corvane-cli --help'.\n"},
+        // --iterations alone asks for the sealed format as --sealed does.
+        {{"-o", "D", "-t", "classic.dat", "-f", "msg.txt", "-k", "key.txt", "--iterations", "1000"},
+         2,
+         "corvane-cli: --iterations needs a template with $MENSAJESELLADO$\nTry 'corvane-cli --help'.\n"},
         {{"--open", "A.pas", "-m", "x"}, 2, "corvane-cli: --open takes only -k\nTry 'corvane-cli --help'.\n"},
+        {{"--open", "A.pas", "--sealed", "-k", "key.txt"},
+         2,
+         "corvane-cli: --open takes only -k\nTry 'corvane-cli --help'.\n"},
+        {{"--open", "A.pas", "--name", "X", "-k", "key.txt"},
+         1,
+         "corvane-cli: \"A.pas\" holds no set of secrets: --name goes with a set\n"},
     };
     for (const auto& c : cases) {
         const TRun run = Run(c.arguments);
         EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.arguments) << run.err;
         if (c.status != 0) {
             EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.arguments);
+            EXPECT_EQ(run.out, "") << testing::PrintToString(c.arguments);
         }
     }
     for (const char* written : {"A.pas", "B.pas", "C.pas"}) {
@@ -163,6 +175,14 @@ TEST_F(CliSealedTest, TextMustBeUtf8AndBytesNeedNot)
     EXPECT_EQ(text.err,
               "corvane-cli: The message is not valid UTF-8 text; to seal bytes as they are, give them "
               "with --binary.\n");
+    // Overlong forms and surrogates, each of which a lax decoder would turn
+    // into a character.
+    for (const char* bytes : {"\xC0\x80", "\xC1\xBF", "\xED\xA0\x80", "\xED\xBF\xBF"}) {
+        WriteFile(folder_ / "bad.txt", "ok "s + bytes + " ok");
+        const TRun bad = Run(Args({"-o", "Demo", "-t", "sealed.dat", "-f", "bad.txt", "-k", "key.txt"}));
+        EXPECT_EQ(bad.status, 1) << corvane::test::ToHex(std::string(bytes));
+        EXPECT_EQ(bad.err, text.err) << corvane::test::ToHex(std::string(bytes));
+    }
     WriteFile(folder_ / "latin1-key.txt", "cl\xE9");
     const TRun key = Run(Args({"-o", "Demo", "-t", "sealed.dat", "-m", "x", "-k", "latin1-key.txt"}));
     EXPECT_EQ(key.status, 1);

@@ -5,6 +5,7 @@
 // changed. The unit template and the independent reader are run by
 // fpc_secrets_round_trip.sh.
 #include "TestCli.h"
+#include "TestGolden.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,63 @@ TEST_F(CliSetsTest, SecretsComeBackByNameUnderTheRightKeyOnly)
     EXPECT_EQ(wrong.err, "Wrong key.\n");
 }
 
+// An unknown --name lists a screenful of names at most, and says how many
+// it left out: 20 of the longest names, or 20 of a set's 1,000 (short
+// there, as a Windows command line holds 32,767 characters).
+TEST_F(CliSetsTest, AnUnknownNameListsAtMostTwentyNames)
+{
+    const struct {
+        std::size_t secrets;
+        std::size_t nameLength;
+        std::string more;
+    } rows[] = {
+        {20, 63, ""},
+        {21, 63, " and 1 more, which --open without --name lists"},
+        {1000, 5, " and 980 more, which --open without --name lists"},
+    };
+    for (const auto& row : rows) {
+        const auto name = [&](std::size_t i) {
+            return "S" + std::to_string(1000 + i) + std::string(row.nameLength - 5, 'x');
+        };
+        std::vector<std::string> secrets;
+        std::string listed;
+        for (std::size_t i = 0; i < row.secrets; ++i) {
+            secrets.insert(secrets.end(), {"--secret", name(i) + "=db.txt"});
+            if (i < 20) {
+                listed += (listed.empty() ? "" : ", ") + name(i);
+            }
+        }
+        ASSERT_EQ(Write(secrets).status, 0) << row.secrets;
+        const TRun unknown = Run({"--open", "AppSecrets.pas", "-k", "key.txt", "--name", "Missing"});
+        EXPECT_EQ(unknown.status, 1) << row.secrets;
+        EXPECT_EQ(unknown.err, "corvane-cli: the set holds no secret \"Missing\"; it holds " + listed + row.more + "\n")
+            << row.secrets;
+        // The last name, past those listed, is still found.
+        const TRun last = Run({"--open", "AppSecrets.pas", "-k", "key.txt", "--name", name(row.secrets - 1)});
+        EXPECT_EQ(last.out, "Пароль 密码 🔑") << row.secrets;
+    }
+}
+
+// A list behind a matching tag, sealed by the independent reference, whose
+// last text is no UTF-8: refused whole, listed or asked for by name, even
+// the secrets before it that are right.
+TEST_F(CliSetsTest, ATextThatIsNotUtf8IsADamagedList)
+{
+    WriteFile(folder_ / "Damaged.pas", corvane::test::GoldenFile("set-text-not-utf8.sealed"));
+    WriteFile(folder_ / "clave.txt", "clave");
+    for (const std::string asked : {"", "Note", "Blob", "Pin"}) {
+        std::vector<std::string> arguments = {"--open", "Damaged.pas", "-k", "clave.txt"};
+        if (!asked.empty()) {
+            arguments.insert(arguments.end(), {"--name", asked});
+        }
+        const TRun run = Run(arguments);
+        const std::string label = asked.empty() ? "listed" : "--name " + asked;
+        EXPECT_EQ(run.status, 1) << label;
+        EXPECT_EQ(run.out, "") << label;
+        EXPECT_EQ(run.err, "corvane-cli: \"Damaged.pas\" cannot be opened: its list of secrets is damaged.\n") << label;
+    }
+}
+
 // The same secrets, key and template: the output is not written again, so
 // that a build does not compile the unit again.
 TEST_F(CliSetsTest, NothingChangedLeavesTheUnitUntouched)
@@ -134,6 +192,15 @@ TEST_F(CliSetsTest, NamesThatCannotStandInPascalAreUsageErrorsThatNameThem)
         EXPECT_EQ(run.err, "corvane-cli: " + row.said + "\nTry 'corvane-cli --help'.\n");
         EXPECT_FALSE(fs::exists(folder_ / "AppSecrets.pas")) << row.said;
     }
+    // A key from standard input leaves it to no secret.
+    const TRun both =
+        Run({"--unit", "-o", "AppSecrets", "-t", "set.dat", "-k", "-", "--iterations", "1000", "--secret", "A=-"},
+            "ключ\n");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err,
+              "corvane-cli: at most one secret, and not the key beside it, can come from standard "
+              "input\nTry 'corvane-cli --help'.\n");
+    EXPECT_FALSE(fs::exists(folder_ / "AppSecrets.pas"));
 }
 
 TEST_F(CliSetsTest, AnEmptyTextOrATemplateWithoutTheSetsPlaceholdersIsRefusedUnwritten)

@@ -196,6 +196,18 @@ TEST_F(CliTest, KeyPromptOnATerminalHidesTheTypedKey)
     EXPECT_EQ(run.LocalModes(), modesBefore);
 }
 
+// A key pasted from a file saved with a byte-order mark: the mark is no
+// part of it, as it is no part of the key that file gives with -k.
+TEST_F(CliTest, KeyTypedOnATerminalLosesALeadingByteOrderMark)
+{
+    TTerminalRun run(folder_, {"--declaration", "-m", "Hello from Corvane, 20"});
+    ASSERT_TRUE(run.WaitUntilShown("Key: ")) << run.Shown();
+    run.Type("\xEF\xBB\xBFsecret\n");
+    const std::optional<int> status = run.Ended();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(status);
+    EXPECT_EQ(run.Output(), HelloDeclaration);
+}
+
 // The message on standard input, from a pipe: the key still comes from the
 // terminal the user sits at.
 TEST_F(CliTest, KeyPromptOnTheTerminalWhileStandardInputIsTheMessage)

@@ -3,6 +3,7 @@
 // give back is all zeros by then, on every way out, and a short text kept
 // inside the object is wiped with it.
 #include "Secret.h"
+#include "TestHex.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,27 @@ TEST(SecretMemoryTest, AShortTextLeavesNothingInTheObject)
     other = std::move(*text);
     EXPECT_FALSE(holds(storage, sizeof storage)) << "moved over another";
     text->~TSecretString();
+}
+
+// A short text that shrank, as a message read into the string does when
+// its byte-order mark is erased: the bytes it held past its new end are
+// gone too once it is destroyed.
+TEST(SecretMemoryTest, AShortTextThatShrankLeavesNothingPastItsEnd)
+{
+    const std::string read =
+        "\xEF\xBB\xBF"
+        "pin 4821";
+    alignas(TSecretString) unsigned char storage[sizeof(TSecretString)];
+    auto* text = new (storage) TSecretString(read);
+    const auto* const first = reinterpret_cast<const unsigned char*>(text->data());
+    ASSERT_TRUE(first >= storage && first + read.size() <= storage + sizeof storage)
+        << "the text is not kept inside the object: the test shows nothing";
+    text->erase(0, 3);
+    ASSERT_EQ(*text, "pin 4821");
+    text->~TSecretString();
+    const std::vector<unsigned char> held(first, first + read.size());
+    EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](unsigned char b) { return b == 0; }))
+        << "the text's bytes once destroyed: " << test::ToHex(held);
 }
 
 // The system's own pages: locked where it allows, wiped by WipeMemory,

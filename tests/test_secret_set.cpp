@@ -103,6 +103,11 @@ TEST(SecretListTest, ListsAReaderMustRefuse)
          "\x00\x01\x05"
          "begin"
          "T\x00\x00\x00\x00"s},
+        {"a text that is no UTF-8, after one that is",
+         "\x00\x02\x01"
+         "aT\x00\x00\x00\x01"
+         "x\x01"
+         "bT\x00\x00\x00\x02\xc3\x28"s},
         {"one name twice, letter case aside",
          "\x00\x02\x01"
          "aT\x00\x00\x00\x00\x01"

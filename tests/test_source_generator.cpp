@@ -10,6 +10,7 @@
 #include "TestFailure.h"
 #include "TestFiles.h"
 #include "TestHex.h"
+#include "OutputFile.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <span>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <vector>
 
 #ifdef _WIN32
@@ -396,6 +398,95 @@ TEST_F(SourceGeneratorTest, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile
     EXPECT_EQ(failure, "Stream write error");
     EXPECT_EQ(test::ReadFile(disk.Folder() / "Demo.pas"), "the user's previous file");
     EXPECT_EQ(test::FolderEntries(disk.Folder()), std::vector<std::string>{"Demo.pas"});
+}
+
+// The comparison against its contract, worked out on the whole text at once:
+// the file is the text, or the text with every CR LF as LF. The writer's
+// pieces are split at random, empty ones among them, and an empty one
+// always follows a piece that ends in CR.
+TEST_F(SourceGeneratorTest, ExistingOutputComparesAsTheWholeTextWhateverThePieces)
+{
+    const auto withLf = [](std::string text) {
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+            text.erase(at, 1);
+        }
+        return text;
+    };
+    const fs::path output = folder_ / "Demo.pas";
+    const auto check = [&](const std::string& existing, const std::vector<std::string>& pieces) {
+        std::string text;
+        for (const std::string& piece : pieces) {
+            text += piece;
+        }
+        const bool expected = existing == text || existing == withLf(text);
+        test::WriteFile(output, existing);
+        const bool actual = FileHoldsSameText(output.string(), [&](TTextSink& sink) {
+            for (const std::string& piece : pieces) {
+                sink.Append(piece);
+            }
+        });
+        std::string shown;
+        for (const std::string& piece : pieces) {
+            shown += " [" + test::ToHex(piece) + "]";
+        }
+        EXPECT_EQ(actual, expected) << "file [" << test::ToHex(existing) << "], pieces" << shown;
+        return actual == expected;
+    };
+
+    const struct {
+        std::string existing;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"", {"\r", ""}},
+        {"ab", {"a\r", "", "b"}},
+        {"a\rb\n", {"a\r", "", "b\r\n"}},
+    };
+    for (const auto& c : cases) {
+        check(c.existing, c.pieces);
+    }
+
+    // Over a, CR and LF, so that CR LF, lone CRs and lone LFs are common.
+    std::mt19937 random(20270104);
+    const auto below = [&](std::size_t bound) {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
+    };
+    for (int round = 0; round < 1000; ++round) {
+        std::string text;
+        for (std::size_t length = below(9); text.size() < length;) {
+            text += "a\r\n"[below(3)];
+        }
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0; at < text.size() || below(3) == 0;) {
+            const std::size_t count = std::min(below(4), text.size() - at);
+            pieces.push_back(text.substr(at, count));
+            at += count;
+            if (!pieces.back().empty() && pieces.back().back() == '\r') {
+                pieces.emplace_back();
+            }
+        }
+        // The text, its LF form, or either with one byte dropped, changed or added.
+        std::string existing = below(2) == 0 ? text : withLf(text);
+        switch (below(4)) {
+        case 0:
+            break;
+        case 1:
+            if (!existing.empty()) {
+                existing.erase(below(existing.size()), 1);
+            }
+            break;
+        case 2:
+            if (!existing.empty()) {
+                existing[below(existing.size())] = "a\r\n"[below(3)];
+            }
+            break;
+        default:
+            existing.insert(below(existing.size() + 1), 1, "a\r\n"[below(3)]);
+            break;
+        }
+        if (!check(existing, pieces)) {
+            break; // the first case that fails says enough
+        }
+    }
 }
 
 TEST(TemplatePathForTest, ChangesTheProgramsExtensionToDat)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace corvane {
@@ -152,6 +154,92 @@ TEST(TrimControlBytesTest, DropsBytesUpTo0x20AtBothEndsOnly)
               "a b\x7f\x80\xff");
     EXPECT_EQ(TrimControlBytes("\x01\x02"), "");
     EXPECT_EQ(TrimControlBytes(""), "");
+}
+
+// RFC 3629, 4: the shortest form only, nothing in the surrogate range and
+// nothing above U+10FFFF, at each edge of each range.
+TEST(Utf8RuleTest, OnlyWellFormedSequencesPass)
+{
+    struct {
+        std::string_view bytes;
+        bool valid;
+    } const cases[] = {
+        {"", true},
+        {"\x7F", true},
+        {"\xC2\x80", true},                  // U+0080
+        {"\xDF\xBF", true},                  // U+07FF
+        {"\xE0\xA0\x80", true},              // U+0800
+        {"\xED\x9F\xBF", true},              // U+D7FF
+        {"\xEE\x80\x80", true},              // U+E000
+        {"\xEF\xBF\xBF", true},              // U+FFFF
+        {"\xF0\x90\x80\x80", true},          // U+10000
+        {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
+        {"\xC0\x80", false},                 // U+0000, overlong
+        {"\xC1\xBF", false},                 // U+007F, overlong
+        {"\xE0\x9F\xBF", false},             // U+07FF, overlong
+        {"\xF0\x8F\xBF\xBF", false},         // U+FFFF, overlong
+        {"\xED\xA0\x80", false},             // U+D800
+        {"\xED\xBF\xBF", false},             // U+DFFF
+        {"\xED\xA0\xBD\xED\xB4\x91", false}, // U+1F511 as two encoded surrogates
+        {"\xF4\x90\x80\x80", false},         // U+110000
+        {"\xF5\x80\x80\x80", false},
+        {"\xFF", false},
+        {"\x80", false},          // a continuation byte alone
+        {"\xE2\x82", false},      // cut short
+        {"\xE2\x82\x41", false},  // a continuation byte missing
+        {"a\xF0\x9F\x94", false}, // cut short at the end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << test::ToHex(c.bytes);
+        // Inside a text as well as alone.
+        EXPECT_EQ(IsValidUtf8("ab" + std::string(c.bytes) + "cd"), c.valid) << "ab " << test::ToHex(c.bytes) << " cd";
+    }
+}
+
+// Each UTF-16 form against the code point's UTF-8 bytes from RFC 3629's
+// table, a pair of surrogates included, in both byte orders.
+TEST(ByteOrderMarkTextTest, Utf16IsDecodedToTheUtf8OfEachCharacter)
+{
+    struct {
+        const char* name;
+        std::string littleEndian; // after the mark; the big-endian form swaps each pair
+        std::string utf8;
+    } const cases[] = {
+        {"ASCII and a line end", "k\0\r\0\n\0"s, "k\r\n"},
+        {"U+07FF", "\xFF\x07"s, "\xDF\xBF"},
+        {"U+0800", "\x00\x08"s, "\xE0\xA0\x80"},
+        {"U+FFFF", "\xFF\xFF"s, "\xEF\xBF\xBF"},
+        {"U+1F511", "\x3D\xD8\x11\xDD"s, "\xF0\x9F\x94\x91"},
+        {"U+10FFFF", "\xFF\xDB\xFF\xDF"s, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        std::string bigEndian = c.littleEndian;
+        for (std::size_t i = 0; i + 1 < bigEndian.size(); i += 2) {
+            std::swap(bigEndian[i], bigEndian[i + 1]);
+        }
+        for (const auto& [form, bytes] :
+             {std::pair{"LE", "\xFF\xFE" + c.littleEndian}, std::pair{"BE", "\xFE\xFF" + bigEndian}}) {
+            const std::optional<platform::TSecretString> text = TextAfterByteOrderMark(bytes, "key");
+            ASSERT_TRUE(text.has_value()) << c.name << " " << form;
+            EXPECT_EQ(test::ToHex(*text), test::ToHex(c.utf8)) << c.name << " " << form;
+        }
+    }
+    EXPECT_EQ(TextAfterByteOrderMark("\xEF\xBB\xBF\xC3\xA9", "key").value(), "\xC3\xA9");
+    EXPECT_FALSE(TextAfterByteOrderMark("\xC3\xA9", "key").has_value());
+    EXPECT_FALSE(TextAfterByteOrderMark("", "key").has_value());
+}
+
+TEST(ByteOrderMarkTextTest, HalfACharacterOrALoneSurrogateIsNoUtf16Text)
+{
+    for (const std::string& bytes : {"\xFF\xFE\x41"s, "\xFF\xFE\x00\xDC"s, "\xFE\xFF\xDF\xFF"s, "\xFF\xFE\x3D\xD8"s,
+                                     "\xFF\xFE\x3D\xD8\x41\x00"s, "\xFE\xFF\xD8\x3D\xD8\x3D\xDD\x11"s}) {
+        try {
+            static_cast<void>(TextAfterByteOrderMark(bytes, "key"));
+            ADD_FAILURE() << "taken: " << test::ToHex(bytes);
+        } catch (const TCorvaneError& error) {
+            EXPECT_STREQ(error.what(), "The key is not valid UTF-16 text") << test::ToHex(bytes);
+        }
+    }
 }
 
 TEST(ErrorBoxTextTest, AddsAFullStopAfterBytesAboveTheFullStop)

@@ -63,7 +63,7 @@ function ReadConsoleKey(out Key: RawByteString): Boolean;
 var
   Line, Grown: array of WideChar;
   Got: LongWord;
-  Len, Size: Integer;
+  Len, Size, First: Integer;
 begin
   Key := '';
   ConsoleIn := GetStdHandle(STD_INPUT_HANDLE);
@@ -97,10 +97,14 @@ begin
     until Line[Len - 1] = #10;
     RestoreConsole;
     WriteLn(ErrOutput); { the line break that was not echoed }
-    Size := WideCharToMultiByte(CP_UTF8, 0, @Line[0], Len, nil, 0, nil, nil);
+    { A byte-order mark pasted with the key is no part of it, as in ReadKey. }
+    First := 0;
+    if Line[0] = WideChar($FEFF) then
+      First := 1;
+    Size := WideCharToMultiByte(CP_UTF8, 0, @Line[First], Len - First, nil, 0, nil, nil);
     SetLength(Key, Size);
     if Size > 0 then
-      WideCharToMultiByte(CP_UTF8, 0, @Line[0], Len, Pointer(Key), Size, nil, nil);
+      WideCharToMultiByte(CP_UTF8, 0, @Line[First], Len - First, Pointer(Key), Size, nil, nil);
   finally
     if Line <> nil then
       Wipe(@Line[0], Length(Line) * SizeOf(WideChar));

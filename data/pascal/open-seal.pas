@@ -3,7 +3,10 @@
 // padding taken off; Unseal burns the stack afterwards. Needs kdf, tag,
 // aes-decrypt, cbc-decrypt, BurnStack and RawByteString. Settings:
 // OpenSealNote, the comment above OpenSeal (what the payload is); KindCheck,
-// the condition that refuses a header kind the template does not open.
+// the condition that refuses a header kind the template does not open;
+// KeyStart, the lines that set First and Last to the key's ends before its
+// blanks are trimmed, a byte-order mark dropped where no reader before
+// OpenSeal drops it.
 
 { ---- Opening the seal ---- }
 
@@ -32,8 +35,7 @@ begin
     Salt[I] := SealHeader[9 + I];
 
   try
-    First := 1;
-    Last := Length(Key);
+{@KeyStart}
     while (First <= Last) and (Ord(Key[First]) <= $20) do
       Inc(First);
     while (Last >= First) and (Ord(Key[Last]) <= $20) do

@@ -1,8 +1,8 @@
 // Taking the secrets out of a set's decrypted list: TSecretReader and
-// TakeNumber, TakeCount, TakeHead, TakeText, TakeBytes, each bounded by
-// the list's length, and Clear and WipeFields for the record of secrets.
-// Needs WipeString, KindText, KindBytes and the record type
-// T$NOMBREPROGRAMA$.
+// TakeNumber, TakeCount, TakeHead, TakeText (its bytes checked by IsUtf8),
+// TakeBytes, each bounded by the list's length, and Clear and WipeFields
+// for the record of secrets. Needs WipeString, KindText, KindBytes and the
+// record type T$NOMBREPROGRAMA$.
 
 { ---- Taking the secrets out of the list ---- }
 
@@ -64,8 +64,60 @@ begin
   Result := True;
 end;
 
+{ Whether the Len bytes at P are UTF-8 (RFC 3629, 4): no overlong form, no
+  surrogate, nothing above U+10FFFF, no sequence cut short. }
+function IsUtf8(P: PAnsiChar; Len: Integer): Boolean;
+var
+  I, Size, K: Integer;
+  Lead, Low, High: Byte;
+begin
+  Result := False;
+  I := 0;
+  while I < Len do
+  begin
+    Lead := Ord(P[I]);
+    Low := $80;
+    High := $BF;
+    if Lead < $80 then
+      Size := 1
+    else if (Lead >= $C2) and (Lead <= $DF) then
+      Size := 2
+    else if (Lead >= $E0) and (Lead <= $EF) then
+    begin
+      Size := 3;
+      if Lead = $E0 then
+        Low := $A0;
+      if Lead = $ED then
+        High := $9F;
+    end
+    else if (Lead >= $F0) and (Lead <= $F4) then
+    begin
+      Size := 4;
+      if Lead = $F0 then
+        Low := $90;
+      if Lead = $F4 then
+        High := $8F;
+    end
+    else
+      Exit;
+    if Len - I < Size then
+      Exit;
+    if Size > 1 then
+    begin
+      if (Ord(P[I + 1]) < Low) or (Ord(P[I + 1]) > High) then
+        Exit;
+      for K := 2 to Size - 1 do
+        if (Ord(P[I + K]) < $80) or (Ord(P[I + K]) > $BF) then
+          Exit;
+    end;
+    Inc(I, Size);
+  end;
+  Result := True;
+end;
+
 { The next secret, a text named Name, into Value; False and Value empty
-  when the next secret is not that. }
+  when the next secret is not that, or its bytes are not UTF-8: a writer
+  of the format never seals such a text, so the list is not one. }
 function TakeText(var R: TSecretReader; const Name: ShortString; out Value: UTF8String): Boolean;
 var
   Len: Integer;
@@ -73,6 +125,9 @@ begin
   Value := '';
   Result := TakeHead(R, Name, KindText, Len);
   if not Result or (Len = 0) then
+    Exit;
+  Result := IsUtf8(R.List + R.At, Len);
+  if not Result then
     Exit;
   { a string of the declared type, so tagged as UTF-8, and the bytes copied in: no conversion }
   SetLength(Value, Len);

@@ -147,9 +147,13 @@ inline std::string NotASetText(std::string_view file)
 {
     return "\"" + std::string(file) + "\" holds no set of secrets: --name goes with a set";
 }
-inline std::string UnknownSecretText(std::string_view name, std::string_view names)
+// The names an unknown --name is answered with: a screenful at most, as
+// names are up to 63 characters and a set may hold 1,000 of them.
+inline constexpr std::size_t ListedSecretsMost = 20;
+inline std::string UnknownSecretText(std::string_view name, std::string_view names, std::size_t more)
 {
-    return "the set holds no secret \"" + std::string(name) + "\"; it holds " + std::string(names);
+    return "the set holds no secret \"" + std::string(name) + "\"; it holds " + std::string(names) +
+           (more == 0 ? "" : " and " + std::to_string(more) + " more, which --open without --name lists");
 }
 inline constexpr std::string_view OutOfMemoryText = "out of memory";
 

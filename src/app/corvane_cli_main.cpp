@@ -18,6 +18,7 @@
 #include "SecretMemory.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -131,15 +132,19 @@ int PrintSecrets(const std::vector<TNamedSecret>& secrets, const std::optional<s
         return 0;
     }
     std::string names;
-    for (const TNamedSecret& secret : secrets) {
+    for (std::size_t i = 0; i < secrets.size(); ++i) {
+        const TNamedSecret& secret = secrets[i];
         if (secret.name == *wanted) {
             out.Append(secret.value);
             out.Flush();
             return 0;
         }
-        names += (names.empty() ? "" : ", ") + secret.name;
+        if (i < cli::ListedSecretsMost) {
+            names += (names.empty() ? "" : ", ") + secret.name;
+        }
     }
-    throw TCliFailure{cli::UnknownSecretText(*wanted, names)};
+    throw TCliFailure{
+        cli::UnknownSecretText(*wanted, names, secrets.size() - std::min(secrets.size(), cli::ListedSecretsMost))};
 }
 
 // --open: the message a generated file holds, as its program would print it:

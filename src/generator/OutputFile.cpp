@@ -92,7 +92,10 @@ bool FileHoldsSameText(const std::string& path, const std::function<void(TTextSi
         explicit TLineFeedSink(TTextSink& out) noexcept : FOut(out) {}
         void Append(std::string_view bytes) override
         {
-            if (FPendingCr && !bytes.empty() && bytes.front() != '\n') {
+            if (bytes.empty()) {
+                return; // a pending CR still waits for the byte that tells
+            }
+            if (FPendingCr && bytes.front() != '\n') {
                 FOut.Append("\r");
             }
             FPendingCr = false;

@@ -79,14 +79,27 @@ std::unique_ptr<TMessageReader> SystemTextMessage(const TUserText& message)
     return std::make_unique<THeldMessage>(Converted(platform::SecretTextFromUtf8(message.value), "message"));
 }
 
+// A set's secret over the limit, alone or with those before it: one in a
+// list of hundreds is found only by its name.
+std::string SecretTooLarge(const std::string& name)
+{
+    return "The secret \"" + name + "\" is larger than " + SizeText(MaxMessageSize) +
+           "; its generated file could not be read back";
+}
+std::string SecretsTooLarge(const std::string& name)
+{
+    return "The secrets up to \"" + name + "\" are larger than " + SizeText(MaxMessageSize) +
+           " together; their generated file could not be read back";
+}
+
 // A text in UTF-8, trimmed, a file's byte-order mark dropped; or bytes
 // exactly.
-TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind)
+TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::string& tooLarge)
 {
     TSecretString bytes =
-        text.form == TUserText::TForm::File ? ReadUserFile(text.path, MaxMessageSize, MessageTooLarge()) : text.value;
+        text.form == TUserText::TForm::File ? ReadUserFile(text.path, MaxMessageSize, tooLarge) : text.value;
     if (bytes.size() > MaxMessageSize) {
-        throw TCorvaneError(MessageTooLarge());
+        throw TCorvaneError(tooLarge);
     }
     if (kind == TPayloadKind::Binary) {
         return bytes;
@@ -110,14 +123,14 @@ std::unique_ptr<TMessageReader> SecretList(const std::vector<TSecretRequest>& re
         if (const std::optional<std::string> problem = SecretNameProblem(secret.name)) {
             throw TCorvaneError("The secret's name \"" + secret.name + "\" " + *problem);
         }
-        TSecretString value = Utf8Payload(secret.value, secret.kind);
+        TSecretString value = Utf8Payload(secret.value, secret.kind, SecretTooLarge(secret.name));
         if (secret.kind == TPayloadKind::Text && value.empty()) {
             emptySecret = secret.name;
             return nullptr;
         }
         size += value.size();
         if (size > MaxMessageSize) {
-            throw TCorvaneError(MessageTooLarge());
+            throw TCorvaneError(SecretsTooLarge(secret.name));
         }
         secrets.push_back({secret.name, secret.kind, std::move(value)});
     }
@@ -153,15 +166,20 @@ std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKi
 
 // The key as the format encrypts under it: in the system's text encoding,
 // or in UTF-8. A key file that names its encoding with a byte-order mark
-// gives the text typed, whichever editor wrote it. A key is one line: one
-// of more than MaxKeySize bytes once trimmed is refused, and of a file no
-// more is read than such a key in UTF-16 with its line end.
+// gives the text typed, whichever editor wrote it. A leading UTF-8 mark is
+// no part of the key wherever the key comes from: CORVANE_KEY="$(cat
+// key.txt)" and a key pasted from such a file give the key -k key.txt
+// gives, as the generated programs take it. A key is one line: one of more
+// than MaxKeySize bytes once trimmed is refused, and of a file no more is
+// read than such a key in UTF-16 with its line end.
 TSecretString KeyText(const TUserText& key, TTextEncoding encoding)
 {
     const std::string tooLong = "The key is longer than " + SizeText(MaxKeySize) + "; a key is a single line of text";
     TSecretString text = key.value;
     bool typed = key.form == TUserText::TForm::Typed;
-    if (!typed) {
+    if (typed) {
+        text.erase(0, text.size() - WithoutByteOrderMark(text).size());
+    } else {
         text = ReadUserFile(key.path, 2 * MaxKeySize + 8, tooLong);
         if (std::optional<TSecretString> marked = TextAfterByteOrderMark(text, "key")) {
             text = std::move(*marked);

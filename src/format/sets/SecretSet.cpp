@@ -94,6 +94,9 @@ platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets)
         if (secret.kind != TPayloadKind::Text && secret.kind != TPayloadKind::Binary) {
             throw std::invalid_argument("a secret is a text or bytes");
         }
+        if (secret.kind == TPayloadKind::Text && !IsValidUtf8(secret.value)) {
+            throw std::invalid_argument("a text that is not UTF-8");
+        }
         if (secret.value.size() > 0xFFFFFFFFu) {
             throw std::invalid_argument("a secret of 4 GiB or more");
         }
@@ -124,6 +127,7 @@ std::optional<std::vector<TNamedSecret>> DecodeSecretList(std::string_view list)
         if (!name || !kind || !value || SecretNameProblem(*name) ||
             (*kind != static_cast<std::uint8_t>(TPayloadKind::Text) &&
              *kind != static_cast<std::uint8_t>(TPayloadKind::Binary)) ||
+            (*kind == static_cast<std::uint8_t>(TPayloadKind::Text) && !IsValidUtf8(*value)) ||
             std::any_of(secrets.begin(), secrets.end(),
                         [&](const TNamedSecret& earlier) { return EqualIgnoringCase(earlier.name, *name); })) {
             return std::nullopt;

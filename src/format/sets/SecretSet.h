@@ -25,8 +25,8 @@ std::optional<std::string> SecretNameProblem(std::string_view name);
 
 // The list of the secrets, in their order. Throws std::invalid_argument for
 // no secrets or more than MaxSecrets, a name SecretNameProblem refuses, two
-// names equal but for letter case, a kind other than text or bytes, or a
-// value of 2^32 bytes or more.
+// names equal but for letter case, a kind other than text or bytes, a text
+// that is not UTF-8, or a value of 2^32 bytes or more.
 platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets);
 
 // The secrets of a list, or nothing when it is not one EncodeSecretList
