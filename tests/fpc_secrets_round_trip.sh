@@ -9,8 +9,9 @@
 # program uses every unit and prints, for each, what TryUnlockSecrets
 # returns and every field as NAME=HEX (and a text's code page unless it is
 # UTF-8's, 65001); every field is set to something before the call. With
-# the key every field must be the secret of its name; with a wrong key
-# every unit gives False and every field empty. So must copies of the
+# the key every field must be the secret of its name, with blanks and
+# control characters around it too; with a wrong key every unit gives
+# False and every field empty. So must copies of the
 # 7-secret unit with one bit flipped in the header (kind, iteration count,
 # salt), the IV, the tag or T, a header of kind T or B with 2^32-1
 # iterations (hours, were it derived before the kind is refused), and the
@@ -54,6 +55,7 @@ units=$work/units
 mkdir -p "$units"
 printf '%s\n' 'ключ-Key 7' >"$work/key.txt"
 printf '%s\n' 'Xключ-Key 7' >"$work/wrong-key.txt"
+printf '%b\n' ' \t ключ-Key 7 \r' >"$work/padded-key.txt"
 
 problem=
 log=
@@ -418,6 +420,14 @@ for mode in "${modes[@]}"; do
         check_units "$dir/key.out" expected "${all_units[@]}"
         report_case "mode $mode, with the key: every unit as in delphi mode"
     fi
+    # Blanks and control characters around the key are no part of it.
+    run "$dir" "$work/padded-key.txt" padded.out
+    if [[ -z $problem ]] && ! cmp -s "$dir/key.out" "$dir/padded.out"; then
+        problem="with blanks around the key, other lines than with the key"
+        log=$dir/padded.diff
+        { diff "$dir/key.out" "$dir/padded.out" || true; } | head -n 8 >"$log"
+    fi
+    report_case "mode $mode, blanks around the key: every unit as with the key"
     run "$dir" "$work/wrong-key.txt" wrong.out
     [[ -n $problem ]] || check_units "$dir/wrong.out" refused "${all_units[@]}"
     report_case "mode $mode, a wrong key: every unit False, every field empty"
