@@ -19,9 +19,11 @@
 # what is left is the unit's.
 #
 # Cases: the classic program and unit, the sealed program with the right
-# and a wrong key, the sealed unit's text and bytes and a wrong key, the
-# set unit with the right and a wrong key and with its reads and list
-# parted (the last read gone: False once the first field was taken). Each
+# and a wrong key, the sealed unit's text and bytes, a wrong key and a
+# matching tag over bad padding (False after decrypting: the plaintext is
+# searched at the return too), the set unit with the right and a wrong key
+# and with its reads and list parted (the last read gone: False once the
+# first field was taken). Each
 # case is built three times: from the templates as they are, compiled at
 # Free Pascal's default level and at -O4, where no secret may be found,
 # and from copies whose wipe routine (ZeroBytes) writes nothing, where each
@@ -118,6 +120,9 @@ printf 'Xkey %s%s\n' "$(random_hex)" "$(random_hex)" >"$values/wrong-key.txt"
 printf 'message %s%s%s%s' "$(random_hex)" "$(random_hex)" "$(random_hex)" "$(random_hex)" >"$values/message.txt"
 printf 'note %s%s%s%s' "$(random_hex)" "$(random_hex)" "$(random_hex)" "$(random_hex)" >"$values/note.txt"
 head -c 48 /dev/urandom >"$values/token.bin"
+# Whole blocks sealed without padding: the tag matches, the last byte (0) is
+# no padding.
+{ head -c 47 "$values/message.txt"; printf '\0'; } >"$values/bad-padding.bin"
 salt=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 iv=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 
@@ -205,6 +210,17 @@ write_case() { # FOLDER TEMPLATES ARTIFACT
                 --kind $kind --iterations 1000 --salt "$salt" --iv "$iv" \
                 --fill "$templates/corvane-sealed-unit.dat" Secret --output "$folder/src/Secret.pas"
             write_user "$folder" sealed ;;
+        sealed-unit-bad-padding)
+            python3 - "$tests" seal --key-file "$values/key.txt" --message-file "$values/bad-padding.bin" \
+                --kind B --iterations 1000 --salt "$salt" --iv "$iv" \
+                --fill "$templates/corvane-sealed-unit.dat" Secret --output "$folder/src/Secret.pas" <<'PYTHON'
+import sys
+sys.path.insert(0, sys.argv.pop(1))
+import sealed_reference as reference
+reference.pkcs7_pad = lambda data: data
+sys.exit(reference.main())
+PYTHON
+            write_user "$folder" sealed ;;
         set-unit | set-unit-parted)
             "${REFERENCE[@]}" seal-set --key-file "$values/key.txt" --secret "Note=$values/note.txt" \
                 --secret-bytes "Token=$values/token.bin" --iterations 1000 --salt "$salt" --iv "$iv" \
@@ -218,8 +234,10 @@ write_case() { # FOLDER TEMPLATES ARTIFACT
 }
 
 # name | artifact | function that takes the key | key | argument | what
-# it prints: message, set, refused, or parted (the set refused after some
-# secrets were taken) | searched at the exit besides the secrets decrypted
+# it prints: message, set, refused, parted (the set refused after some
+# secrets were taken), or bad-padding (refused after decrypting, the
+# plaintext searched at the return too) | searched at the exit besides the
+# secrets decrypted
 cases=(
     "classic program|classic-program|DECRYPTMESSAGE|key||message|key"
     "classic unit|classic-unit|DECRYPTMESSAGE|key||message|key"
@@ -228,6 +246,7 @@ cases=(
     "sealed unit, text|sealed-unit-text|UNSEAL|key||message|"
     "sealed unit, bytes|sealed-unit-bytes|UNSEAL|key|bytes|message|"
     "sealed unit, wrong key|sealed-unit-text|UNSEAL|wrong-key||refused|"
+    "sealed unit, a matching tag and bad padding|sealed-unit-bad-padding|UNSEAL|key|bytes|bad-padding|"
     "set unit|set-unit|UNSEAL|key||set|"
     "set unit, wrong key|set-unit|UNSEAL|wrong-key||refused|"
     "set unit, reads and list parted|set-unit-parted|UNSEAL|key||parted|"
@@ -266,6 +285,7 @@ for entry in "${cases[@]}"; do
     case $prints in
         message) decrypted=("$values/message.txt") ;;
         set | parted) decrypted=("$values/note.txt" "$values/token.bin") ;;
+        bad-padding) decrypted=("$values/bad-padding.bin") ;;
     esac
     if [[ $artifact == classic-* ]]; then
         "${SECRETS[@]}" secrets classic "$values/$key.txt" "${decrypted[@]}" >"$case_dir/secrets.txt"
@@ -289,6 +309,7 @@ for entry in "${cases[@]}"; do
     # At the return: what the function made from the key. At the exit: the
     # secrets decrypted, and the key where the template copies it.
     grep -v '^key \|^message' "$case_dir/secrets.txt" >"$case_dir/at-return.txt"
+    [[ $prints != bad-padding ]] || grep '^message' "$case_dir/secrets.txt" >>"$case_dir/at-return.txt"
     grep '^message' "$case_dir/secrets.txt" >"$case_dir/at-exit.txt" || true
     [[ $at_exit != key ]] || grep '^key ' "$case_dir/secrets.txt" >>"$case_dir/at-exit.txt"
     count=$(cat "$case_dir/at-return.txt" "$case_dir/at-exit.txt" | wc -l)
