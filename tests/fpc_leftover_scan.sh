@@ -23,7 +23,8 @@
 # matching tag over bad padding (False after decrypting: the plaintext is
 # searched at the return too), the set unit with the right and a wrong key
 # and with its reads and list parted (the last read gone: False once the
-# first field was taken). Each
+# first field was taken; the last secret gone from the record: False once
+# every field was taken). Each
 # case is built three times: from the templates as they are, compiled at
 # Free Pascal's default level and at -O4, where no secret may be found,
 # and from copies whose wipe routine (ZeroBytes) writes nothing, where each
@@ -120,6 +121,7 @@ printf 'Xkey %s%s\n' "$(random_hex)" "$(random_hex)" >"$values/wrong-key.txt"
 printf 'message %s%s%s%s' "$(random_hex)" "$(random_hex)" "$(random_hex)" "$(random_hex)" >"$values/message.txt"
 printf 'note %s%s%s%s' "$(random_hex)" "$(random_hex)" "$(random_hex)" "$(random_hex)" >"$values/note.txt"
 head -c 48 /dev/urandom >"$values/token.bin"
+head -c 32 /dev/urandom >"$values/extra.bin"
 # Whole blocks sealed without padding: the tag matches, the last byte (0) is
 # no padding.
 { head -c 47 "$values/message.txt"; printf '\0'; } >"$values/bad-padding.bin"
@@ -221,11 +223,16 @@ reference.pkcs7_pad = lambda data: data
 sys.exit(reference.main())
 PYTHON
             write_user "$folder" sealed ;;
-        set-unit | set-unit-parted)
+        set-unit | set-unit-parted | set-unit-longer)
+            local extra=()
+            [[ $3 == *longer ]] && extra=(--secret-bytes "Extra=$values/extra.bin")
             "${REFERENCE[@]}" seal-set --key-file "$values/key.txt" --secret "Note=$values/note.txt" \
-                --secret-bytes "Token=$values/token.bin" --iterations 1000 --salt "$salt" --iv "$iv" \
+                --secret-bytes "Token=$values/token.bin" "${extra[@]}" --iterations 1000 --salt "$salt" --iv "$iv" \
                 --fill "$templates/corvane-secrets-unit.dat" Secret --output "$folder/src/Secret.pas"
-            if [[ $3 == *parted ]]; then # the last read gone: the list holds more than the record takes
+            if [[ $3 == *longer ]]; then # the last secret gone from the record: every field taken, then False
+                sed -i "/^ *Extra: RawByteString;/d; /TakeBytes(R, 'Extra', Secrets.Extra)/d" "$folder/src/Secret.pas"
+                ! grep -q "Extra" "$folder/src/Secret.pas" || return 1
+            elif [[ $3 == *parted ]]; then # the last read gone: the list holds more than the record takes
                 sed -i "/TakeBytes(R, 'Token', Secrets.Token)/d" "$folder/src/Secret.pas"
                 ! grep -q "'Token', Secrets.Token" "$folder/src/Secret.pas" || return 1
             fi
@@ -235,7 +242,8 @@ PYTHON
 
 # name | artifact | function that takes the key | key | argument | what
 # it prints: message, set, refused, parted (the set refused after some
-# secrets were taken), or bad-padding (refused after decrypting, the
+# secrets were taken), longer (refused once every field was taken), or
+# bad-padding (refused after decrypting, the
 # plaintext searched at the return too) | searched at the exit besides the
 # secrets decrypted
 cases=(
@@ -250,6 +258,7 @@ cases=(
     "set unit|set-unit|UNSEAL|key||set|"
     "set unit, wrong key|set-unit|UNSEAL|wrong-key||refused|"
     "set unit, reads and list parted|set-unit-parted|UNSEAL|key||parted|"
+    "set unit, a secret more in the list than in the record|set-unit-longer|UNSEAL|key||longer|"
 )
 # build | templates | fpc options: the secrets are absent (wiped) or found
 builds=(
@@ -285,6 +294,7 @@ for entry in "${cases[@]}"; do
     case $prints in
         message) decrypted=("$values/message.txt") ;;
         set | parted) decrypted=("$values/note.txt" "$values/token.bin") ;;
+        longer) decrypted=("$values/note.txt" "$values/token.bin" "$values/extra.bin") ;;
         bad-padding) decrypted=("$values/bad-padding.bin") ;;
     esac
     if [[ $artifact == classic-* ]]; then
