@@ -415,6 +415,19 @@ for artifact in program unit; do
     report_case "$artifact: a set's constants pasted in, refused as a wrong key"
 done
 
+# The key line is read no further than MaxKeyRead (131,080 bytes): the key,
+# blanks up to the limit and then an "X" must open the program sealed under
+# the key alone.
+dir=$work/program-longest-line
+cp -r "$work/program1" "$dir" # sealed under "k"
+{ printf 'k%131079s' ""; printf 'X\n'; } >"$dir/longest-line.txt"
+if [[ $(wc -c <"$dir/longest-line.txt") != 131082 ]]; then
+    problem="the key line is $(wc -c <"$dir/longest-line.txt") bytes, not MaxKeyRead + 1 and a line end"
+else
+    expect_payload "$dir" "$dir/longest-line.txt" "$dir/shown.bin"
+fi
+report_case "program: a key line of MaxKeyRead + 1 bytes, the last byte not read"
+
 # Every mode: the templates' own mode switches must take over.
 for mode in "${FPC_PROGRAM_MODES[@]}"; do
     dir=$work/program-$mode
