@@ -24,11 +24,11 @@
 # searched at the return too), the set unit with the right and a wrong key
 # and with its reads and list parted (the last read gone: False once the
 # first field was taken; the last secret gone from the record: False once
-# every field was taken). Each
-# case is built three times: from the templates as they are, compiled at
-# Free Pascal's default level and at -O4, where no secret may be found,
-# and from copies whose wipe routine (ZeroBytes) writes nothing, where each
-# secret searched must be found, or the search could not fail. So a case
+# every field was taken). Each case is built three times: from the
+# templates as they are, compiled at Free Pascal's default level and at
+# -O4, where no secret may be found, and from copies whose wipe routine
+# (ZeroBytes) writes nothing, where each secret searched must be found, or
+# the search could not fail. So a case
 # searches only what a template keeps a copy of: the sealed units never
 # copy the key's bytes as they are (HMAC takes them in words, which the
 # derivation's next calls overwrite), so they are not searched for it.
@@ -243,9 +243,8 @@ PYTHON
 # name | artifact | function that takes the key | key | argument | what
 # it prints: message, set, refused, parted (the set refused after some
 # secrets were taken), longer (refused once every field was taken), or
-# bad-padding (refused after decrypting, the
-# plaintext searched at the return too) | searched at the exit besides the
-# secrets decrypted
+# bad-padding (refused after decrypting, the plaintext searched at the
+# return too) | searched at the exit besides the secrets decrypted
 cases=(
     "classic program|classic-program|DECRYPTMESSAGE|key||message|key"
     "classic unit|classic-unit|DECRYPTMESSAGE|key||message|key"

@@ -99,7 +99,7 @@ done
 # The key line is read no further than its limit, MaxKeyRead (131,080
 # bytes, what corvane-cli reads of a key file): a line of one byte more,
 # the key and blanks up to the limit and then an "X", must open the file
-# sealed under the key alone.
+# written under the key alone.
 max_key_read=131080
 dir=$work/longest-line
 mkdir "$dir"
