@@ -429,9 +429,9 @@ void WriteGeneratedSource(const TSourceFileOutput& file, std::uint64_t maxHeldFi
     // the same is left as it is, so that nothing is compiled again; so is
     // one whose line ends a checkout turned into LF. A format with random
     // bytes comes out the same only under those the file holds.
-    std::optional<std::vector<std::uint8_t>> reusable =
-        emission.TakesRandom() ? ReusableRandom(result.outputPath, emission.Prepared())
-                               : std::optional(std::vector<std::uint8_t>());
+    std::optional<std::vector<std::uint8_t>> reusable = emission.TakesRandom()
+                                                            ? ReusableRandom(result.outputPath, emission.Prepared())
+                                                            : std::optional(std::vector<std::uint8_t>());
     if (reusable) {
         emission.EncryptUnder(std::move(*reusable));
         if (FileHoldsSameText(result.outputPath, writeSource)) {

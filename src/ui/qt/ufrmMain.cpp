@@ -152,8 +152,7 @@ QFont TfrmMain::DesignFont(qreal dpi)
 
 void TfrmMain::LayOut(int textHeight)
 {
-    const ui::TFormLayout layout =
-        ui::LayOutForm(textHeight, AsSize(Label1->sizeHint()), AsSize(Label2->sizeHint()));
+    const ui::TFormLayout layout = ui::LayOutForm(textHeight, AsSize(Label1->sizeHint()), AsSize(Label2->sizeHint()));
     Label1->setGeometry(AsQRect(layout.Label1));
     Label2->setGeometry(AsQRect(layout.Label2));
     txtMensaje->setGeometry(AsQRect(layout.txtMensaje));
