@@ -51,7 +51,7 @@ void BM_BuildCiphertextDeclaration(benchmark::State& state)
         std::string declaration;
         corvane::TStringSink sink(declaration);
         corvane::TMemoryMessage reader(message);
-        corvane::WriteClassicDeclaration(reader, "correct horse battery staple", "\r\n", sink, Engines());
+        corvane::BuildCiphertextDeclaration(reader, "correct horse battery staple", "\r\n", sink, Engines());
         benchmark::DoNotOptimize(declaration);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -19,13 +19,16 @@
 # what is left is the unit's.
 #
 # Cases: the classic program and unit, the sealed program with the right
-# and a wrong key, the sealed unit's text and bytes and a wrong key, the
-# set unit with the right and a wrong key and with its reads and list
-# parted (the last read gone: False once the first field was taken). Each
-# case is built three times: from the templates as they are, compiled at
-# Free Pascal's default level and at -O4, where no secret may be found,
-# and from copies whose wipe routine (ZeroBytes) writes nothing, where each
-# secret searched must be found, or the search could not fail. So a case
+# and a wrong key, the sealed unit's text and bytes, a wrong key and a
+# matching tag over bad padding (False after decrypting: the plaintext is
+# searched at the return too), the set unit with the right and a wrong key
+# and with its reads and list parted (the last read gone: False once the
+# first field was taken; the last secret gone from the record: False once
+# every field was taken). Each case is built three times: from the
+# templates as they are, compiled at Free Pascal's default level and at
+# -O4, where no secret may be found, and from copies whose wipe routine
+# (ZeroBytes) writes nothing, where each secret searched must be found, or
+# the search could not fail. So a case
 # searches only what a template keeps a copy of: the sealed units never
 # copy the key's bytes as they are (HMAC takes them in words, which the
 # derivation's next calls overwrite), so they are not searched for it.
@@ -118,6 +121,10 @@ printf 'Xkey %s%s\n' "$(random_hex)" "$(random_hex)" >"$values/wrong-key.txt"
 printf 'message %s%s%s%s' "$(random_hex)" "$(random_hex)" "$(random_hex)" "$(random_hex)" >"$values/message.txt"
 printf 'note %s%s%s%s' "$(random_hex)" "$(random_hex)" "$(random_hex)" "$(random_hex)" >"$values/note.txt"
 head -c 48 /dev/urandom >"$values/token.bin"
+head -c 32 /dev/urandom >"$values/extra.bin"
+# Whole blocks sealed without padding: the tag matches, the last byte (0) is
+# no padding.
+{ head -c 47 "$values/message.txt"; printf '\0'; } >"$values/bad-padding.bin"
 salt=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 iv=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 
@@ -205,11 +212,27 @@ write_case() { # FOLDER TEMPLATES ARTIFACT
                 --kind $kind --iterations 1000 --salt "$salt" --iv "$iv" \
                 --fill "$templates/corvane-sealed-unit.dat" Secret --output "$folder/src/Secret.pas"
             write_user "$folder" sealed ;;
-        set-unit | set-unit-parted)
+        sealed-unit-bad-padding)
+            python3 - "$tests" seal --key-file "$values/key.txt" --message-file "$values/bad-padding.bin" \
+                --kind B --iterations 1000 --salt "$salt" --iv "$iv" \
+                --fill "$templates/corvane-sealed-unit.dat" Secret --output "$folder/src/Secret.pas" <<'PYTHON'
+import sys
+sys.path.insert(0, sys.argv.pop(1))
+import sealed_reference as reference
+reference.pkcs7_pad = lambda data: data
+sys.exit(reference.main())
+PYTHON
+            write_user "$folder" sealed ;;
+        set-unit | set-unit-parted | set-unit-longer)
+            local extra=()
+            [[ $3 == *longer ]] && extra=(--secret-bytes "Extra=$values/extra.bin")
             "${REFERENCE[@]}" seal-set --key-file "$values/key.txt" --secret "Note=$values/note.txt" \
-                --secret-bytes "Token=$values/token.bin" --iterations 1000 --salt "$salt" --iv "$iv" \
+                --secret-bytes "Token=$values/token.bin" "${extra[@]}" --iterations 1000 --salt "$salt" --iv "$iv" \
                 --fill "$templates/corvane-secrets-unit.dat" Secret --output "$folder/src/Secret.pas"
-            if [[ $3 == *parted ]]; then # the last read gone: the list holds more than the record takes
+            if [[ $3 == *longer ]]; then # the last secret gone from the record: every field taken, then False
+                sed -i "/^ *Extra: RawByteString;/d; /TakeBytes(R, 'Extra', Secrets.Extra)/d" "$folder/src/Secret.pas"
+                ! grep -q "Extra" "$folder/src/Secret.pas" || return 1
+            elif [[ $3 == *parted ]]; then # the last read gone: the list holds more than the record takes
                 sed -i "/TakeBytes(R, 'Token', Secrets.Token)/d" "$folder/src/Secret.pas"
                 ! grep -q "'Token', Secrets.Token" "$folder/src/Secret.pas" || return 1
             fi
@@ -218,8 +241,10 @@ write_case() { # FOLDER TEMPLATES ARTIFACT
 }
 
 # name | artifact | function that takes the key | key | argument | what
-# it prints: message, set, refused, or parted (the set refused after some
-# secrets were taken) | searched at the exit besides the secrets decrypted
+# it prints: message, set, refused, parted (the set refused after some
+# secrets were taken), longer (refused once every field was taken), or
+# bad-padding (refused after decrypting, the plaintext searched at the
+# return too) | searched at the exit besides the secrets decrypted
 cases=(
     "classic program|classic-program|DECRYPTMESSAGE|key||message|key"
     "classic unit|classic-unit|DECRYPTMESSAGE|key||message|key"
@@ -228,9 +253,11 @@ cases=(
     "sealed unit, text|sealed-unit-text|UNSEAL|key||message|"
     "sealed unit, bytes|sealed-unit-bytes|UNSEAL|key|bytes|message|"
     "sealed unit, wrong key|sealed-unit-text|UNSEAL|wrong-key||refused|"
+    "sealed unit, a matching tag and bad padding|sealed-unit-bad-padding|UNSEAL|key|bytes|bad-padding|"
     "set unit|set-unit|UNSEAL|key||set|"
     "set unit, wrong key|set-unit|UNSEAL|wrong-key||refused|"
     "set unit, reads and list parted|set-unit-parted|UNSEAL|key||parted|"
+    "set unit, a secret more in the list than in the record|set-unit-longer|UNSEAL|key||longer|"
 )
 # build | templates | fpc options: the secrets are absent (wiped) or found
 builds=(
@@ -266,6 +293,8 @@ for entry in "${cases[@]}"; do
     case $prints in
         message) decrypted=("$values/message.txt") ;;
         set | parted) decrypted=("$values/note.txt" "$values/token.bin") ;;
+        longer) decrypted=("$values/note.txt" "$values/token.bin" "$values/extra.bin") ;;
+        bad-padding) decrypted=("$values/bad-padding.bin") ;;
     esac
     if [[ $artifact == classic-* ]]; then
         "${SECRETS[@]}" secrets classic "$values/$key.txt" "${decrypted[@]}" >"$case_dir/secrets.txt"
@@ -289,6 +318,7 @@ for entry in "${cases[@]}"; do
     # At the return: what the function made from the key. At the exit: the
     # secrets decrypted, and the key where the template copies it.
     grep -v '^key \|^message' "$case_dir/secrets.txt" >"$case_dir/at-return.txt"
+    [[ $prints != bad-padding ]] || grep '^message' "$case_dir/secrets.txt" >>"$case_dir/at-return.txt"
     grep '^message' "$case_dir/secrets.txt" >"$case_dir/at-exit.txt" || true
     [[ $at_exit != key ]] || grep '^key ' "$case_dir/secrets.txt" >>"$case_dir/at-exit.txt"
     count=$(cat "$case_dir/at-return.txt" "$case_dir/at-exit.txt" | wc -l)

@@ -96,6 +96,28 @@ for entry in "${cases[@]}"; do
     report "$name"
 done
 
+# The key line is read no further than its limit, MaxKeyRead (131,080
+# bytes, what corvane-cli reads of a key file): a line of one byte more,
+# the key and blanks up to the limit and then an "X", must open the file
+# written under the key alone.
+max_key_read=131080
+dir=$work/longest-line
+mkdir "$dir"
+write_case_files "$dir" "Hello, world" "secret"
+mv "$dir/key.txt" "$dir/cli-key.txt"
+{ cat "$dir/cli-key.txt"; printf "%$((max_key_read - 6))s" ""; printf 'X\n'; } >"$dir/key.txt"
+problem=
+log=
+if [[ $(wc -c <"$dir/key.txt") != $((max_key_read + 2)) ]]; then
+    problem="the key line is $(wc -c <"$dir/key.txt") bytes, not MaxKeyRead + 1 and a line end"
+elif ! (cd "$dir" && "${EMULATOR[@]}" "$CLI" -o "$dir/Demo" -t "$TEMPLATE" -f msg.txt -k cli-key.txt) >"$dir/cli.log" 2>&1; then
+    problem="corvane-cli failed"
+    log=$dir/cli.log
+else
+    check_program "$dir" "$dir"
+fi
+report "a key line of MaxKeyRead + 1 bytes: the last byte not read"
+
 # Every mode, given on the command line: the template's own mode switch must
 # take over wherever it stands.
 dir=$work/case$mode_case

@@ -11,9 +11,10 @@
 # "Wrong key.", exit status 1 and nothing on standard output (the unit:
 # False and nothing given back): a wrong key, one bit flipped in the header,
 # the IV, the tag or T, T without its last block (and N made to fit: a T
-# cut short without that does not compile, which is checked too), and, for
-# the unit, the other kind. The program is compiled in every mode, the unit
-# in the modes of fpc_unit_round_trip.sh. CORVANE_FPC_FLAGS and
+# cut short without that does not compile, which is checked too), a set's
+# constants pasted in (kind S) and, for the unit, the other kind. The
+# program is compiled in every mode, the unit in the modes of
+# fpc_unit_round_trip.sh. CORVANE_FPC_FLAGS and
 # CORVANE_PROGRAM_EMULATOR build and run the programs for another target
 # (see fpc_case_files.sh).
 #
@@ -374,6 +375,57 @@ for kind in T B; do
     [[ $kind == T ]] && other=TryDecryptBytes
     report_case "unit: $other on a sealed '$kind' gives False"
 done
+
+# A set's constants (kind S), sealed under the same key, pasted by hand in
+# place of the program's and the unit's own: the tag matches, but neither
+# is for a list of named secrets, so both refuse it rather than give the
+# list back. The set template is the one beside PROGRAM_TEMPLATE.
+SET_TEMPLATE=$(dirname "$PROGRAM_TEMPLATE")/corvane-secrets-unit.dat
+paste_constants() { # FROM.pas INTO.pas
+    python3 - "$@" <<'PYTHON'
+import re, sys
+block = lambda text: re.search(r"SealHeader: .*?\bT: array.*?\)\);", text, re.S)
+source, target = (open(path, "rb").read().decode("latin-1") for path in sys.argv[1:])
+found, into = block(source), block(target)
+open(sys.argv[2], "wb").write((target[:into.start()] + found.group() + target[into.end():]).encode("latin-1"))
+PYTHON
+}
+for artifact in program unit; do
+    dir=$work/$artifact-kind-S
+    cp -r "$work/${artifact}2" "$dir"
+    file=$dir/Demo.pas
+    [[ $artifact == unit ]] && file=$dir/src/Secret.pas
+    printf '%s' "Один секрет, one secret" >"$dir/note.txt"
+    if ! "${GENERATOR[@]}" seal-set --key-file "$dir/key.txt" --secret "Note=$dir/note.txt" --iterations 1000 \
+            --fill "$SET_TEMPLATE" Set --output "$dir/Set.pas" >"$dir/set.log" 2>&1; then
+        problem="the generator failed"
+        log=$dir/set.log
+    elif ! paste_constants "$dir/Set.pas" "$file" 2>"$dir/change.log" || ! grep -q '(67,86,83,49,83,' "$file"; then
+        problem="the set's constants could not be pasted in"
+        log=$dir/change.log
+    elif [[ $artifact == program ]]; then
+        build_program "$dir" || { problem="fpc failed"; log=$dir/fpc.log; }
+        [[ -n $problem ]] || expect_refused "$dir" "$dir/key.txt" program
+    else
+        build_unit_user "$dir" delphi || { problem="fpc failed"; log=$dir/fpc.log; }
+        [[ -n $problem ]] || expect_refused "$dir" "$dir/key.txt" unit
+        [[ -n $problem ]] || expect_refused "$dir" "$dir/key.txt" unit bytes
+    fi
+    report_case "$artifact: a set's constants pasted in, refused as a wrong key"
+done
+
+# The key line is read no further than MaxKeyRead (131,080 bytes): the key,
+# blanks up to the limit and then an "X" must open the program sealed under
+# the key alone.
+dir=$work/program-longest-line
+cp -r "$work/program1" "$dir" # sealed under "k"
+{ printf 'k%131079s' ""; printf 'X\n'; } >"$dir/longest-line.txt"
+if [[ $(wc -c <"$dir/longest-line.txt") != 131082 ]]; then
+    problem="the key line is $(wc -c <"$dir/longest-line.txt") bytes, not MaxKeyRead + 1 and a line end"
+else
+    expect_payload "$dir" "$dir/longest-line.txt" "$dir/shown.bin"
+fi
+report_case "program: a key line of MaxKeyRead + 1 bytes, the last byte not read"
 
 # Every mode: the templates' own mode switches must take over.
 for mode in "${FPC_PROGRAM_MODES[@]}"; do

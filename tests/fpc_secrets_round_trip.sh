@@ -10,12 +10,12 @@
 # program uses every unit and prints, for each, what TryUnlockSecrets
 # returns and every field as NAME=HEX (and a text's code page unless it is
 # UTF-8's, 65001); every field is set to something before the call. With
-# the key, and with the key after a UTF-8 byte-order mark, every field
-# must be the secret of its name; with a wrong key every unit gives False
-# and every field empty. So must copies of the 7-secret unit with one bit
-# flipped in the header (kind, iteration count, salt), the IV, the tag or
-# T, a header of kind T or B with 2^32-1 iterations (hours, were it
-# derived before the kind is refused), and the
+# the key, with the key after a UTF-8 byte-order mark, and with blanks and
+# control characters around it, every field must be the secret of its name;
+# with a wrong key every unit gives False and every field empty. So must
+# copies of the 7-secret unit with one bit flipped in the header (kind,
+# iteration count, salt), the IV, the tag or T, a header of kind T or B with
+# 2^32-1 iterations (hours, were it derived before the kind is refused), and the
 # record and its reads edited by hand: a field renamed in both, two reads
 # swapped, the last read gone, the last secret gone from both with the
 # count fitted, one added, a text read as bytes. Copies of the 2-secret
@@ -60,6 +60,7 @@ mkdir -p "$units"
 printf '%s\n' 'ключ-Key 7' >"$work/key.txt"
 printf '%s\n' 'Xключ-Key 7' >"$work/wrong-key.txt"
 printf '\xef\xbb\xbf%s\n' 'ключ-Key 7' >"$work/marked-key.txt"
+printf '%b\n' ' \t ключ-Key 7 \r' >"$work/padded-key.txt"
 
 problem=
 log=
@@ -445,6 +446,14 @@ for mode in "${modes[@]}"; do
     run "$dir" "$work/marked-key.txt" marked.out
     [[ -n $problem ]] || check_units "$dir/marked.out" expected "${sets[@]}"
     report_case "mode $mode, the key after a byte-order mark: every set's secrets"
+    # Blanks and control characters around the key are no part of it.
+    run "$dir" "$work/padded-key.txt" padded.out
+    if [[ -z $problem ]] && ! cmp -s "$dir/key.out" "$dir/padded.out"; then
+        problem="with blanks around the key, other lines than with the key"
+        log=$dir/padded.diff
+        { diff "$dir/key.out" "$dir/padded.out" || true; } | head -n 8 >"$log"
+    fi
+    report_case "mode $mode, blanks around the key: every unit as with the key"
     run "$dir" "$work/wrong-key.txt" wrong.out
     [[ -n $problem ]] || check_units "$dir/wrong.out" refused "${all_units[@]}"
     report_case "mode $mode, a wrong key: every unit False, every field empty"

@@ -31,7 +31,7 @@ std::optional<std::string> ClassicDeclaration(std::string message, std::string_v
     }
     std::string text;
     TStringSink sink(text);
-    WriteClassicDeclaration(held, key, "\r", sink, test::FastestEngines());
+    BuildCiphertextDeclaration(held, key, "\r", sink, test::FastestEngines());
     return text;
 }
 
@@ -181,7 +181,7 @@ TEST_P(ChunkedEncryptionTest, MatchesOpenSslAcrossChunkBoundaries)
             const std::string message = Repeated(sizes[i]);
             TCountingSink sink;
             TMemoryMessage reader(message);
-            WriteClassicDeclaration(reader, "key", lineBreak, sink, {engine, TSHA256Engine::Portable});
+            BuildCiphertextDeclaration(reader, "key", lineBreak, sink, {engine, TSHA256Engine::Portable});
             std::string expected;
             for (const char c : ReferenceDeclaration(message, "key")) {
                 expected += c == '\r' ? lineBreak : std::string(1, c);

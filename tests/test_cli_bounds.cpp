@@ -367,4 +367,20 @@ TEST_F(CliBoundsTest, TooManyIterationsAreWarnedOfBeforeDeriving)
 }
 #endif
 
+#ifdef _WIN32
+// The null device under each of its names, a reserved name with an
+// extension among them: refused for what it is, as devices are on POSIX,
+// before anything asks it for a size it does not have.
+TEST_F(CliBoundsTest, OpenRefusesTheNullDeviceAsNotARegularFile)
+{
+    WriteFile(folder_ / "key.txt", "secret");
+    for (const std::string name : {"NUL", "nul.pas", "\\\\.\\NUL"}) {
+        const TRun run = Run({"--open", name, "-k", "key.txt"});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_EQ(run.err, "corvane-cli: Cannot open file \"" + name + "\". Not a regular file.\n");
+    }
+}
+#endif
+
 } // namespace

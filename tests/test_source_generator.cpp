@@ -42,7 +42,7 @@ std::string DeclarationOf(std::string_view message, std::string_view key)
     std::string text;
     TStringSink sink(text);
     TMemoryMessage reader(message);
-    WriteClassicDeclaration(reader, key, "\r\n", sink, test::FastestEngines());
+    BuildCiphertextDeclaration(reader, key, "\r\n", sink, test::FastestEngines());
     return text;
 }
 

@@ -31,13 +31,13 @@ namespace {
 TEST(FormLayoutTest, LabelsOverTheirBoxesAndTheButtonOnTheirLine)
 {
     const TFormLayout layout = LayOutForm(13, {40, 13}, {27, 13});
-    EXPECT_EQ(layout.lblMensaje.left, layout.txtMensaje.left);
-    EXPECT_EQ(layout.lblClave.left, layout.txtClave.left);
-    EXPECT_LE(layout.lblMensaje.top + layout.lblMensaje.height, layout.txtMensaje.top);
-    EXPECT_LE(layout.lblClave.top + layout.lblClave.height, layout.txtClave.top);
-    EXPECT_EQ(layout.lblMensaje.top, layout.lblClave.top);
-    EXPECT_EQ((TSize{layout.lblMensaje.width, layout.lblMensaje.height}), (TSize{40, 13}));
-    EXPECT_EQ((TSize{layout.lblClave.width, layout.lblClave.height}), (TSize{27, 13}));
+    EXPECT_EQ(layout.Label1.left, layout.txtMensaje.left);
+    EXPECT_EQ(layout.Label2.left, layout.txtClave.left);
+    EXPECT_LE(layout.Label1.top + layout.Label1.height, layout.txtMensaje.top);
+    EXPECT_LE(layout.Label2.top + layout.Label2.height, layout.txtClave.top);
+    EXPECT_EQ(layout.Label1.top, layout.Label2.top);
+    EXPECT_EQ((TSize{layout.Label1.width, layout.Label1.height}), (TSize{40, 13}));
+    EXPECT_EQ((TSize{layout.Label2.width, layout.Label2.height}), (TSize{27, 13}));
 
     EXPECT_EQ(layout.txtMensaje.top, layout.txtClave.top);
     EXPECT_EQ(layout.txtMensaje.height, layout.txtClave.height);
@@ -59,11 +59,11 @@ TEST(FormLayoutTest, LabelsOverTheirBoxesAndTheButtonOnTheirLine)
 struct TDesignCase {
     const char* name;
     int textHeight;
-    TSize lblMensajeText;
-    TSize lblClaveText;
+    TSize label1Text;
+    TSize label2Text;
     TSize client;
-    TRect lblMensaje;
-    TRect lblClave;
+    TRect Label1;
+    TRect Label2;
     TRect txtMensaje;
     TRect btnCifrar;
     TRect txtClave;
@@ -79,10 +79,10 @@ class DesignAtDpiTest : public testing::TestWithParam<TDesignCase> {};
 TEST_P(DesignAtDpiTest, EveryControlAtItsScaledPlace)
 {
     const TDesignCase& c = GetParam();
-    const TFormLayout layout = LayOutForm(c.textHeight, c.lblMensajeText, c.lblClaveText);
+    const TFormLayout layout = LayOutForm(c.textHeight, c.label1Text, c.label2Text);
     EXPECT_EQ(layout.client, c.client);
-    EXPECT_EQ(layout.lblMensaje, c.lblMensaje);
-    EXPECT_EQ(layout.lblClave, c.lblClave);
+    EXPECT_EQ(layout.Label1, c.Label1);
+    EXPECT_EQ(layout.Label2, c.Label2);
     EXPECT_EQ(layout.txtMensaje, c.txtMensaje);
     EXPECT_EQ(layout.btnCifrar, c.btnCifrar);
     EXPECT_EQ(layout.txtClave, c.txtClave);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Resolutions, DesignAtDpiTest,
     testing::Values(
         // Text height, the labels' texts as measured; then the client area,
-        // lblMensaje, lblClave, txtMensaje, btnCifrar and txtClave.
+        // Label1, Label2, txtMensaje, btnCifrar and txtClave.
         TDesignCase{"Dpi96", 13, {40, 13}, {27, 13}, {394, 75}, {16, 13, 40, 13}, {192, 13, 27, 13},
                     {16, 32, 161, 21}, {304, 30, 75, 25}, {192, 32, 97, 21}},
         TDesignCase{"Dpi120", 16, {59, 16}, {40, 16}, {485, 92}, {20, 16, 59, 16}, {236, 16, 40, 16},
@@ -138,7 +138,7 @@ TEST(FormLayoutTest, EveryTextHeightKeepsControlsApartAndInside)
         // Labels about as wide as Tahoma draws them at this height.
         const TFormLayout layout =
             LayOutForm(textHeight, {40 * textHeight / 13, textHeight}, {27 * textHeight / 13, textHeight});
-        const std::vector<TRect> controls{layout.lblMensaje, layout.lblClave, layout.txtMensaje, layout.btnCifrar,
+        const std::vector<TRect> controls{layout.Label1, layout.Label2, layout.txtMensaje, layout.btnCifrar,
                                           layout.txtClave};
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const TRect& a = controls[i];

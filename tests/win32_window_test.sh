@@ -156,7 +156,7 @@ for line in "client 0 0 394 75" "txtMensaje 16 32 161 21" "btnCifrar 304 30 75 2
 done
 read -r _ x y width height < <(grep '^window ' <<<"$layout")
 [ "$x" -eq $(((1024 - width) / 2)) ] && [ "$y" -eq $(((768 - height) / 2)) ] || fail "not centred: $x,$y ${width}x$height"
-grep -Eq '^lblMensaje 16 13 [1-9][0-9]* 13$' <<<"$layout" && grep -Eq '^lblClave 192 13 [1-9][0-9]* 13$' <<<"$layout" ||
+grep -Eq '^Label1 16 13 [1-9][0-9]* 13$' <<<"$layout" && grep -Eq '^Label2 192 13 [1-9][0-9]* 13$' <<<"$layout" ||
     fail "labels: $layout"
 [ "$(xdotool search --name '^Corvane - https://corvane\.example\.org$' | wc -l)" -eq 1 ] || fail "caption"
 
@@ -363,8 +363,8 @@ for control in "txtMensaje 16 32 161 21" "btnCifrar 304 30 75 25" "txtClave 192 
     line+=" $(scaled "$height" "$text_height")"
     grep -qxF "$line" <<<"$layout" || fail "at text height $text_height expected \"$line\" in:"$'\n'"$layout"
 done
-grep -Eq "^lblMensaje $(scaled 16 "$text_height") $(scaled 13 "$text_height") [0-9]+ $text_height\$" <<<"$layout" &&
-    grep -Eq "^lblClave $(scaled 192 "$text_height") $(scaled 13 "$text_height") [0-9]+ $text_height\$" <<<"$layout" ||
+grep -Eq "^Label1 $(scaled 16 "$text_height") $(scaled 13 "$text_height") [0-9]+ $text_height\$" <<<"$layout" &&
+    grep -Eq "^Label2 $(scaled 192 "$text_height") $(scaled 13 "$text_height") [0-9]+ $text_height\$" <<<"$layout" ||
     fail "labels at text height $text_height:"$'\n'"$layout"
 close_with_alt_f4
 set_dpi

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -21,6 +22,14 @@ using TAESExpandedKey = std::array<std::uint32_t, 60>;
 TAESKey AESKeyFromBytes(std::span<const std::uint8_t, 32> bytes) noexcept;
 // Fills all 60 schedule words from the cipher key.
 void AESExpandKey(TAESExpandedKey& expandedKey, const TAESKey& key) noexcept;
+// CBC's chaining step: byte i of the block becomes itself xor byte i of
+// the other block.
+inline void AESXorBlock(TAESState& block, const TAESState& other) noexcept
+{
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] ^= other[i];
+    }
+}
 // Replaces the block by its AES-256 encryption under the expanded key.
 void AESEncryptBlock(TAESState& block, const TAESExpandedKey& expandedKey) noexcept;
 // Replaces the block by its AES-256 decryption (the inverse cipher of FIPS

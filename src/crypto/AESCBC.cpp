@@ -4,6 +4,8 @@
 #include "AESEngines.h"
 #include "Wipe.h"
 
+#include <algorithm>
+
 namespace corvane {
 namespace {
 
@@ -16,6 +18,7 @@ namespace {
 struct TPortableWork {
     TAESExpandedKey expandedKey;
     TAESState state;
+    TAESState block{}; // the block being encrypted or decrypted
     explicit TPortableWork(const TAESExpandedKey& key, const TAESState& chain) noexcept : expandedKey(key), state(chain)
     {}
     TPortableWork(const TPortableWork&) = delete;
@@ -24,6 +27,7 @@ struct TPortableWork {
     {
         Wipe(expandedKey);
         Wipe(state);
+        Wipe(block);
     }
 };
 
@@ -35,13 +39,10 @@ void AESEncryptCBCPortable(const TAESExpandedKey& expandedKey, TAESState& chain,
     TPortableWork work(expandedKey, chain);
     for (std::size_t b = 0; b < blockCount; ++b) {
         std::uint8_t* block = blocks + AESBlockSize * b;
-        for (std::size_t i = 0; i < AESBlockSize; ++i) {
-            work.state[i] ^= block[i];
-        }
+        std::copy_n(block, AESBlockSize, work.block.begin());
+        AESXorBlock(work.state, work.block);
         AESEncryptBlock(work.state, work.expandedKey);
-        for (std::size_t i = 0; i < AESBlockSize; ++i) {
-            block[i] = work.state[i];
-        }
+        std::copy_n(work.state.begin(), AESBlockSize, block);
     }
     chain = work.state;
 }
@@ -56,14 +57,11 @@ void AESDecryptCBCPortable(const TAESExpandedKey& expandedKey, TAESState& chain,
     for (std::size_t b = 0; b < blockCount; ++b) {
         std::uint8_t* block = blocks + AESBlockSize * b;
         TAESState ciphertext;
-        for (std::size_t i = 0; i < AESBlockSize; ++i) {
-            ciphertext[i] = block[i];
-        }
-        TAESState plain = ciphertext;
-        AESDecryptBlock(plain, work.expandedKey);
-        for (std::size_t i = 0; i < AESBlockSize; ++i) {
-            block[i] = plain[i] ^ previous[i];
-        }
+        std::copy_n(block, AESBlockSize, ciphertext.begin());
+        work.block = ciphertext;
+        AESDecryptBlock(work.block, work.expandedKey);
+        AESXorBlock(work.block, previous);
+        std::copy_n(work.block.begin(), AESBlockSize, block);
         previous = ciphertext;
     }
     chain = previous;

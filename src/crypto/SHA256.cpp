@@ -63,8 +63,19 @@ std::array<std::uint32_t, 64> MessageSchedule(const TSHA256Block& M) noexcept
     return W;
 }
 
-// FIPS 180-4, 6.2.2 steps 2 and 3: the working variables after 64 rounds.
-TSHA256Digest WorkingVariables(const TSHA256Digest& hash, const TSHA256Block& M) noexcept
+TSHA256Block BlockWords(const std::uint8_t* block) noexcept
+{
+    TSHA256Block M;
+    for (std::size_t t = 0; t < M.size(); ++t) {
+        M[t] = LoadBigEndian32(block + 4 * t);
+    }
+    return M;
+}
+
+} // namespace
+
+// FIPS 180-4, 6.2.2 steps 2 and 3.
+TSHA256Digest SHA256Compress(const TSHA256Digest& hash, const TSHA256Block& M) noexcept
 {
     const std::array<std::uint32_t, 64> W = MessageSchedule(M);
     std::uint32_t a = hash[0], b = hash[1], c = hash[2], d = hash[3];
@@ -89,21 +100,10 @@ TSHA256Digest WorkingVariables(const TSHA256Digest& hash, const TSHA256Block& M)
     return {a, b, c, d, e, f, g, h};
 }
 
-TSHA256Block BlockWords(const std::uint8_t* block) noexcept
-{
-    TSHA256Block M;
-    for (std::size_t t = 0; t < M.size(); ++t) {
-        M[t] = LoadBigEndian32(block + 4 * t);
-    }
-    return M;
-}
-
-} // namespace
-
 void SHA256AddBlockPortable(TSHA256Digest& hash, const TSHA256Block& block) noexcept
 {
     // FIPS 180-4, 6.2.2 step 4.
-    const TSHA256Digest working = WorkingVariables(hash, block);
+    const TSHA256Digest working = SHA256Compress(hash, block);
     for (std::size_t i = 0; i < hash.size(); ++i) {
         hash[i] += working[i];
     }

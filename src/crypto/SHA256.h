@@ -38,6 +38,11 @@ bool SHA256EngineSupported(TSHA256Engine engine) noexcept;
 // allocates nothing.
 TSHA256Digest SHA256Digest(std::span<const std::uint8_t> bytes, TSHA256Engine engine) noexcept;
 
+// FIPS 180-4, 6.2.2 steps 1 to 3: the working variables a..h after the 64
+// rounds over one block, the portable way. Step 4, adding them into the
+// hash value, is the caller's (SHA256AddBlock).
+TSHA256Digest SHA256Compress(const TSHA256Digest& hash, const TSHA256Block& block) noexcept;
+
 // FIPS 180-4, 6.2.2 steps 1 to 4: turns H(i-1) into H(i) for one block. An
 // engine that is not supported runs as Portable.
 void SHA256AddBlock(TSHA256Engine engine, TSHA256Digest& hash, const TSHA256Block& block) noexcept;

@@ -340,33 +340,64 @@ std::optional<std::vector<std::uint8_t>> ReusableRandom(const std::string& outpu
     }
 }
 
-// Encrypts, and writes the declaration or the source file.
-void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPrepared& prepared,
-          TGenerationResult& result)
-{
-    const TFormat& format = *prepared.format;
-    std::vector<std::uint8_t> random(format.RandomSize());
-    const auto fillRandom = [&] { (request.randomBytes ? request.randomBytes : platform::RandomBytes)(random); };
-    std::unique_ptr<TEncryptedMessage> encrypted;
-    const auto encrypt = [&] {
-        encrypted = format.Encrypt(*prepared.message, prepared.key, prepared.options, random, engines);
-    };
-    const auto writeDeclaration = [&](TTextSink& sink, std::string_view lineBreak) {
-        encrypted->WriteDeclaration(sink, lineBreak);
-        result.engineRan = encrypted->EngineRan();
-    };
+// The message encrypted through its format, under random bytes chosen
+// afresh or taken from an existing output.
+class TEmission {
+public:
+    TEmission(const TGenerationRequest& request, const TCryptoEngines& engines, TPrepared& prepared,
+              TGenerationResult& result)
+        : FRequest(request), FEngines(engines), FPrepared(prepared), FResult(result),
+          FRandom(prepared.format->RandomSize())
+    {}
 
-    if (const auto* declaration = std::get_if<TDeclarationOutput>(&request.output)) {
-        if (!random.empty()) {
-            fillRandom();
+    const TFormat& Format() const noexcept { return *FPrepared.format; }
+    const TPrepared& Prepared() const noexcept { return FPrepared; }
+    bool TakesRandom() const noexcept { return !FRandom.empty(); }
+
+    // Encrypts under fresh random bytes: never the same ones for another
+    // message.
+    void EncryptAfresh()
+    {
+        if (TakesRandom()) {
+            (FRequest.randomBytes ? FRequest.randomBytes : platform::RandomBytes)(FRandom);
         }
-        encrypt();
-        writeDeclaration(*declaration->sink, declaration->lineBreak);
-        return;
+        Encrypt();
+    }
+    void EncryptUnder(std::vector<std::uint8_t> random)
+    {
+        FRandom = std::move(random);
+        Encrypt();
+    }
+    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak)
+    {
+        FEncrypted->WriteDeclaration(sink, lineBreak);
+        FResult.engineRan = FEncrypted->EngineRan();
+    }
+    void WriteExtra(std::size_t index, TTextSink& sink, std::string_view lineBreak)
+    {
+        FEncrypted->WriteExtra(index, sink, lineBreak);
     }
 
-    const auto& file = std::get<TSourceFileOutput>(request.output);
-    const TTemplate& source = *prepared.templateRead.source;
+private:
+    void Encrypt()
+    {
+        FEncrypted = Format().Encrypt(*FPrepared.message, FPrepared.key, FPrepared.options, FRandom, FEngines);
+    }
+
+    const TGenerationRequest& FRequest;
+    const TCryptoEngines& FEngines;
+    TPrepared& FPrepared;
+    TGenerationResult& FResult;
+    std::vector<std::uint8_t> FRandom;
+    std::unique_ptr<TEncryptedMessage> FEncrypted;
+};
+
+// Fills the template with the declaration, asks where to save, and writes
+// the file there with its extension changed to ".pas".
+void WriteGeneratedSource(const TSourceFileOutput& file, std::uint64_t maxHeldFileSize, TEmission& emission,
+                          TGenerationResult& result)
+{
+    const TTemplate& source = *emission.Prepared().templateRead.source;
     result.templateEmpty = source.Empty();
     result.templateHasDeclaration = source.HasDeclarationPlaceholder();
     result.templateHasName = source.HasNamePlaceholder();
@@ -384,8 +415,11 @@ void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPre
         throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". " +
                             platform::CannotHoldText("file name"));
     }
+    const auto writeDeclaration = [&](TTextSink& sink, std::string_view lineBreak) {
+        emission.WriteDeclaration(sink, lineBreak);
+    };
     const auto writeExtra = [&](std::size_t index, TTextSink& sink, std::string_view lineBreak) {
-        encrypted->WriteExtra(index, sink, lineBreak);
+        emission.WriteExtra(index, sink, lineBreak);
     };
     const auto writeSource = [&](TTextSink& sink) {
         source.WriteFilled(*baseName, writeDeclaration, sink, writeExtra);
@@ -395,33 +429,44 @@ void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPre
     // the same is left as it is, so that nothing is compiled again; so is
     // one whose line ends a checkout turned into LF. A format with random
     // bytes comes out the same only under those the file holds.
-    std::optional<std::vector<std::uint8_t>> reusable =
-        random.empty() ? std::optional(random) : ReusableRandom(result.outputPath, prepared);
+    std::optional<std::vector<std::uint8_t>> reusable = emission.TakesRandom()
+                                                            ? ReusableRandom(result.outputPath, emission.Prepared())
+                                                            : std::optional(std::vector<std::uint8_t>());
     if (reusable) {
-        random = std::move(*reusable);
-        encrypt();
+        emission.EncryptUnder(std::move(*reusable));
         if (FileHoldsSameText(result.outputPath, writeSource)) {
             result.status = TGenerationStatus::Unchanged;
             return;
         }
     }
-    if (!random.empty()) {
-        // Never the same random bytes for another message.
-        fillRandom();
-        encrypt();
+    if (!reusable || emission.TakesRandom()) {
+        emission.EncryptAfresh(); // a changed message under new random bytes
     }
-    if (format.HoldsMessage()) {
+    if (emission.Format().HoldsMessage()) {
         // What --open cannot read back is not written: it could neither be
         // checked nor, being unreadable, be left untouched next time.
         TCountingSink size;
         writeSource(size);
-        if (size.Count() > request.maxSealedFileSize) {
+        if (size.Count() > maxHeldFileSize) {
             throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". It would be larger than " +
-                                SizeText(request.maxSealedFileSize) +
+                                SizeText(maxHeldFileSize) +
                                 ", the most --open reads back; the message is too long to be sealed");
         }
     }
     ReplaceFileContent(result.outputPath, writeSource);
+}
+
+// Encrypts, and writes the declaration or the source file.
+void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPrepared& prepared,
+          TGenerationResult& result)
+{
+    TEmission emission(request, engines, prepared, result);
+    if (const auto* declaration = std::get_if<TDeclarationOutput>(&request.output)) {
+        emission.EncryptAfresh();
+        emission.WriteDeclaration(*declaration->sink, declaration->lineBreak);
+        return;
+    }
+    WriteGeneratedSource(std::get<TSourceFileOutput>(request.output), request.maxSealedFileSize, emission, result);
 }
 
 // The work of GenerateSource, which wipes what its frames left on the

@@ -855,14 +855,14 @@ private slots:
         QVERIFY(nearRect(window.txtMensaje->geometry(), {16, 32, 161, 21}));
         QVERIFY(nearRect(window.btnCifrar->geometry(), {304, 30, 75, 25}));
         QVERIFY(nearRect(window.txtClave->geometry(), {192, 32, 97, 21}));
-        QVERIFY(near(window.lblMensaje->x(), 16) && near(window.lblMensaje->y(), 13));
-        QVERIFY(near(window.lblClave->x(), 192) && near(window.lblClave->y(), 13));
+        QVERIFY(near(window.Label1->x(), 16) && near(window.Label1->y(), 13));
+        QVERIFY(near(window.Label2->x(), 192) && near(window.Label2->y(), 13));
 
         // The labels fit their text, and nothing leaves or overlaps.
         const QFontMetrics metrics(font);
-        const QList<QWidget*> controls{window.lblMensaje, window.lblClave, window.txtMensaje, window.btnCifrar,
+        const QList<QWidget*> controls{window.Label1, window.Label2, window.txtMensaje, window.btnCifrar,
                                        window.txtClave};
-        for (QLabel* label : {window.lblMensaje, window.lblClave}) {
+        for (QLabel* label : {window.Label1, window.Label2}) {
             QVERIFY(label->width() >= metrics.horizontalAdvance(label->text()));
             QVERIFY(label->height() >= textHeight);
         }
@@ -912,8 +912,8 @@ private slots:
         QCOMPARE(bool(state.passwordEdit), password);
         QVERIFY(state.focusable && !state.invisible && !state.disabled);
         // The labels keep their texts: no access key came with the names.
-        QCOMPARE(f.window->lblMensaje->text(), QStringLiteral("Mensaje"));
-        QCOMPARE(f.window->lblClave->text(), QStringLiteral("Clave"));
+        QCOMPARE(f.window->Label1->text(), QStringLiteral("Mensaje"));
+        QCOMPARE(f.window->Label2->text(), QStringLiteral("Clave"));
     }
 
     // Whatever a screen reader asks the key box, the key does not come back:

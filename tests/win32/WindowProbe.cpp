@@ -36,7 +36,7 @@ struct TControlName {
     const char* name;
 };
 const TControlName KControlNames[] = {
-    {101, "lblMensaje"}, {102, "lblClave"}, {103, "txtMensaje"}, {104, "btnCifrar"}, {105, "txtClave"}};
+    {101, "Label1"}, {102, "Label2"}, {103, "txtMensaje"}, {104, "btnCifrar"}, {105, "txtClave"}};
 
 std::string Utf8(const std::wstring& text)
 {

@@ -32,7 +32,7 @@ public:
     {}
     void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
     {
-        FRan = WriteClassicDeclaration(FMessage, FKey, lineBreak, sink, FEngines);
+        FRan = BuildCiphertextDeclaration(FMessage, FKey, lineBreak, sink, FEngines);
     }
     TAESEngine EngineRan() const noexcept override { return FRan; }
 
@@ -95,7 +95,7 @@ const TFormat& ClassicFormat() noexcept
     return format;
 }
 
-TAESEngine WriteClassicDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
+TAESEngine BuildCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
                                    TTextSink& sink, const TCryptoEngines& engines)
 {
     if (lineBreak.size() > MaxLineBreakSize) {

@@ -35,13 +35,13 @@ TRect Scaled(const TRect& rect, int textHeight)
             Scaled(rect.height, textHeight)};
 }
 
-TFormLayout LayOutForm(int textHeight, TSize lblMensajeText, TSize lblClaveText)
+TFormLayout LayOutForm(int textHeight, TSize label1Text, TSize label2Text)
 {
-    const TPoint lblMensaje = Scaled(KLblMensajePos, textHeight);
-    const TPoint lblClave = Scaled(KLblClavePos, textHeight);
+    const TPoint label1 = Scaled(KLabel1Pos, textHeight);
+    const TPoint label2 = Scaled(KLabel2Pos, textHeight);
     return {Scaled(KClientSize, textHeight),
-            {lblMensaje.x, lblMensaje.y, lblMensajeText.width, lblMensajeText.height},
-            {lblClave.x, lblClave.y, lblClaveText.width, lblClaveText.height},
+            {label1.x, label1.y, label1Text.width, label1Text.height},
+            {label2.x, label2.y, label2Text.width, label2Text.height},
             Scaled(KTxtMensajeRect, textHeight),
             Scaled(KBtnCifrarRect, textHeight),
             Scaled(KTxtClaveRect, textHeight)};

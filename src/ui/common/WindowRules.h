@@ -33,8 +33,8 @@ inline constexpr int KDesignFontPixels = 11;
 inline constexpr int KDesignDpi = 96;
 
 inline constexpr TSize KClientSize{394, 75};
-inline constexpr TPoint KLblMensajePos{16, 13};
-inline constexpr TPoint KLblClavePos{192, 13};
+inline constexpr TPoint KLabel1Pos{16, 13};
+inline constexpr TPoint KLabel2Pos{192, 13};
 inline constexpr TRect KTxtMensajeRect{16, 32, 161, 21};
 inline constexpr TRect KBtnCifrarRect{304, 30, 75, 25};
 inline constexpr TRect KTxtClaveRect{192, 32, 97, 21};
@@ -53,13 +53,13 @@ TRect Scaled(const TRect& rect, int textHeight);
 // text height; each label at its scaled place and as large as its text.
 struct TFormLayout {
     TSize client;
-    TRect lblMensaje;
-    TRect lblClave;
+    TRect Label1;
+    TRect Label2;
     TRect txtMensaje;
     TRect btnCifrar;
     TRect txtClave;
 };
-TFormLayout LayOutForm(int textHeight, TSize lblMensajeText, TSize lblClaveText);
+TFormLayout LayOutForm(int textHeight, TSize label1Text, TSize label2Text);
 
 // The top-left corner of a window of the given outer size (frame included)
 // centred on the display, but never above or left of the desktop (the union

@@ -12,8 +12,8 @@
 namespace corvane::ui {
 
 inline constexpr std::string_view KWindowCaption = "Corvane - https://corvane.example.org";
-inline constexpr std::string_view KLblMensajeText = "Mensaje";
-inline constexpr std::string_view KLblClaveText = "Clave";
+inline constexpr std::string_view KLabel1Text = "Mensaje";
+inline constexpr std::string_view KLabel2Text = "Clave";
 inline constexpr std::string_view KBtnCifrarText = "Cifrar";
 
 // The generator's own text, which corvane-cli shows too.

@@ -91,10 +91,10 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCr
     setFont(font);
 
     // Created bottom to top of the stacking order, labels first.
-    lblMensaje = new QLabel(FromUtf8(ui::KLblMensajeText), this);
-    lblMensaje->setObjectName(QStringLiteral("lblMensaje"));
-    lblClave = new QLabel(FromUtf8(ui::KLblClaveText), this);
-    lblClave->setObjectName(QStringLiteral("lblClave"));
+    Label1 = new QLabel(FromUtf8(ui::KLabel1Text), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(FromUtf8(ui::KLabel2Text), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
 
     txtMensaje = new QLineEdit(this);
     txtMensaje->setObjectName(QStringLiteral("txtMensaje"));
@@ -115,8 +115,8 @@ TfrmMain::TfrmMain(std::string templatePath, TAskSavePath askSavePath, const TCr
     // the box's name from ("Mensaje", "Clave"; the key box also reports
     // itself as a password field and keeps its text to itself). The texts
     // hold no "&", so no access key comes with it.
-    lblMensaje->setBuddy(txtMensaje);
-    lblClave->setBuddy(txtClave);
+    Label1->setBuddy(txtMensaje);
+    Label2->setBuddy(txtClave);
 
     for (QLineEdit* edit : {txtMensaje, txtClave}) {
         // Qt's default of 32,767 characters would cut a pasted text short
@@ -152,10 +152,9 @@ QFont TfrmMain::DesignFont(qreal dpi)
 
 void TfrmMain::LayOut(int textHeight)
 {
-    const ui::TFormLayout layout =
-        ui::LayOutForm(textHeight, AsSize(lblMensaje->sizeHint()), AsSize(lblClave->sizeHint()));
-    lblMensaje->setGeometry(AsQRect(layout.lblMensaje));
-    lblClave->setGeometry(AsQRect(layout.lblClave));
+    const ui::TFormLayout layout = ui::LayOutForm(textHeight, AsSize(Label1->sizeHint()), AsSize(Label2->sizeHint()));
+    Label1->setGeometry(AsQRect(layout.Label1));
+    Label2->setGeometry(AsQRect(layout.Label2));
     txtMensaje->setGeometry(AsQRect(layout.txtMensaje));
     btnCifrar->setGeometry(AsQRect(layout.btnCifrar));
     txtClave->setGeometry(AsQRect(layout.txtClave));

@@ -41,10 +41,10 @@ public:
 
     // Owned by the window, which is their Qt parent.
     QLineEdit* txtMensaje = nullptr;
-    QLabel* lblMensaje = nullptr;
+    QLabel* Label1 = nullptr;
     QPushButton* btnCifrar = nullptr;
     QLineEdit* txtClave = nullptr;
-    QLabel* lblClave = nullptr;
+    QLabel* Label2 = nullptr;
 
 public slots:
     // Lets every failure through to the application's event dispatch, which

@@ -26,8 +26,8 @@ constexpr wchar_t KWindowClass[] = L"TfrmMain";
 
 // Not 1 or 2: the dialog manager sends IDOK for Enter and IDCANCEL for
 // Escape, which must not look like a control of this window.
-constexpr int KLblMensajeId = 101;
-constexpr int KLblClaveId = 102;
+constexpr int KLabel1Id = 101;
+constexpr int KLabel2Id = 102;
 constexpr int KTxtMensajeId = 103;
 constexpr int KBtnCifrarId = 104;
 constexpr int KTxtClaveId = 105;
@@ -169,13 +169,13 @@ void TfrmMain::CreateControls()
     // protected, from ES_PASSWORD). The labels take no focus, so the tab
     // order stays txtMensaje, btnCifrar, txtClave. Labels without access
     // keys: "&" is shown as it is.
-    const std::wstring lblMensajeText = platform::win32::WideFromUtf8(ui::KLblMensajeText);
+    const std::wstring label1Text = platform::win32::WideFromUtf8(ui::KLabel1Text);
     const std::wstring btnCifrarText = platform::win32::WideFromUtf8(ui::KBtnCifrarText);
-    const std::wstring lblClaveText = platform::win32::WideFromUtf8(ui::KLblClaveText);
-    lblMensaje = create(0, L"Static", lblMensajeText.c_str(), SS_LEFT | SS_NOPREFIX, KLblMensajeId);
+    const std::wstring label2Text = platform::win32::WideFromUtf8(ui::KLabel2Text);
+    Label1 = create(0, L"Static", label1Text.c_str(), SS_LEFT | SS_NOPREFIX, KLabel1Id);
     txtMensaje = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, KTxtMensajeId);
     btnCifrar = create(0, L"Button", btnCifrarText.c_str(), WS_TABSTOP | BS_PUSHBUTTON, KBtnCifrarId);
-    lblClave = create(0, L"Static", lblClaveText.c_str(), SS_LEFT | SS_NOPREFIX, KLblClaveId);
+    Label2 = create(0, L"Static", label2Text.c_str(), SS_LEFT | SS_NOPREFIX, KLabel2Id);
     txtClave = create(WS_EX_CLIENTEDGE, L"Edit", L"", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | ES_PASSWORD, KTxtClaveId);
     for (HWND edit : {txtMensaje, txtClave}) {
         // An edit box stops at 30,000 characters unless told otherwise;
@@ -188,9 +188,9 @@ void TfrmMain::LayOut()
 {
     const int textHeight = TextExtent(FFont, L"0").height;
     const ui::TFormLayout layout =
-        ui::LayOutForm(textHeight, TextExtent(FFont, WindowText(lblMensaje)), TextExtent(FFont, WindowText(lblClave)));
-    Place(lblMensaje, layout.lblMensaje);
-    Place(lblClave, layout.lblClave);
+        ui::LayOutForm(textHeight, TextExtent(FFont, WindowText(Label1)), TextExtent(FFont, WindowText(Label2)));
+    Place(Label1, layout.Label1);
+    Place(Label2, layout.Label2);
     Place(txtMensaje, layout.txtMensaje);
     Place(btnCifrar, layout.btnCifrar);
     Place(txtClave, layout.txtClave);

@@ -36,10 +36,10 @@ public:
     // this order, which is also the tab order of those that take the focus.
     // Each label comes right before its box, which accessibility tools name
     // after it.
-    HWND lblMensaje = nullptr;
+    HWND Label1 = nullptr;
     HWND txtMensaje = nullptr;
     HWND btnCifrar = nullptr;
-    HWND lblClave = nullptr;
+    HWND Label2 = nullptr;
     HWND txtClave = nullptr;
 
     // Lets every failure through to the window procedure, which shows it;
