@@ -127,8 +127,10 @@ TEST_F(CliTest, WarnsOfOutputsThatWillNotCompile)
         {named, "begin", "begin.pas", "the name \"begin\" is a reserved word in Pascal, so begin.pas will not compile"},
         {named, "Unit.txt", "Unit.pas", "the name \"Unit\" is a reserved word in Pascal, so Unit.pas will not compile"},
         {named, "Self", "Self.pas", ""},
+#ifndef _WIN32 // there the name goes through the code page: CodePage* tests
         {named, "caf\xC3\xA9", "caf\xC3\xA9.pas",
          "the name \"caf\xC3\xA9\" is not a Pascal identifier, so caf\xC3\xA9.pas will not compile"},
+#endif
         // What the template itself names.
         {unit, "Byte", "Byte.pas",
          "the name \"Byte\" hides Byte, which the template takes from another unit, so Byte.pas will not compile"},
