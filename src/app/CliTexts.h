@@ -178,6 +178,28 @@ inline std::string ReservedWordText(std::string_view name, std::string_view file
     return "the name \"" + std::string(name) + "\" is a reserved word in Pascal, so " + std::string(file) +
            " will not compile";
 }
+inline std::string HidesUsedIdentifierText(std::string_view name, std::string_view identifier, std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" hides " + std::string(identifier) +
+           ", which the template takes from another unit, so " + std::string(file) + " will not compile";
+}
+inline std::string HidesInterfaceIdentifierText(std::string_view name, std::string_view identifier,
+                                                std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" hides " + std::string(identifier) +
+           ", which the unit declares, so a program that uses " + std::string(file) + " and calls it will not compile";
+}
+inline std::string MakesTakenIdentifierText(std::string_view name, std::string_view pattern, std::string_view made,
+                                            std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" turns the template's " + std::string(pattern) + " into " +
+           std::string(made) + ", a name already taken, so " + std::string(file) + " will not compile";
+}
+inline std::string CompilerUnitText(std::string_view name, std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" is that of a unit Free Pascal loads by itself, so " +
+           std::string(file) + " will not compile";
+}
 inline std::string MoreIterationsThanOpenTriesText(std::uint32_t iterations, std::uint32_t openBound)
 {
     return std::to_string(iterations) + " iterations are more than --open tries (" + std::to_string(openBound) +

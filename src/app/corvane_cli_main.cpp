@@ -83,6 +83,24 @@ void WriteWarning(const std::string& text)
     platform::WriteStandardError(TextLines("corvane-cli: " + std::string(cli::WarningPrefix) + text + "\n"));
 }
 
+void WarnOfNameClash(const std::string& name, const TNameClash& clash, const std::string& file)
+{
+    switch (clash.kind) {
+    case TNameClashKind::UsedIdentifier:
+        WriteWarning(cli::HidesUsedIdentifierText(name, clash.identifier, file));
+        break;
+    case TNameClashKind::InterfaceIdentifier:
+        WriteWarning(cli::HidesInterfaceIdentifierText(name, clash.identifier, file));
+        break;
+    case TNameClashKind::MadeIdentifier:
+        WriteWarning(cli::MakesTakenIdentifierText(name, clash.pattern, clash.identifier, file));
+        break;
+    case TNameClashKind::CompilerUnit:
+        WriteWarning(cli::CompilerUnitText(name, file));
+        break;
+    }
+}
+
 // The output is written as asked, but a Pascal compiler would refuse it or
 // it lacks the message: said on standard error, the run still succeeds.
 void WarnOfUselessOutput(const TGenerationResult& result)
@@ -99,6 +117,9 @@ void WarnOfUselessOutput(const TGenerationResult& result)
         const std::string& name = result.programName;
         switch (ClassifyPascalName(name)) {
         case TPascalName::Identifier:
+            if (result.nameClash) {
+                WarnOfNameClash(name, *result.nameClash, file);
+            }
             break;
         case TPascalName::NotAnIdentifier:
             WriteWarning(cli::NotAnIdentifierText(name, file));

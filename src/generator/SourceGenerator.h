@@ -7,6 +7,7 @@
 
 #include "Format.h"
 #include "SealedFormat.h"
+#include "TemplateNames.h"
 #include "TextSink.h"
 
 #include <cstdint>
@@ -115,6 +116,8 @@ struct TGenerationResult {
     bool templateEmpty = false; // what the template holds, for warnings
     bool templateHasDeclaration = false;
     bool templateHasName = false;
+    // Why Free Pascal would refuse the name though it is an identifier.
+    std::optional<TNameClash> nameClash;
     const TFormat* format = nullptr; // the format written
     bool sealed = false;             // it is the sealed one
     std::optional<TAESEngine> engineRan;
