@@ -409,7 +409,7 @@ void WriteGeneratedSource(const TSourceFileOutput& file, std::uint64_t maxHeldFi
     result.outputPath = platform::ChangeFileExt(*chosenPath, ".pas");
     result.programName = platform::ChangeFileExt(platform::ExtractFileName(*chosenPath), "");
     if (result.templateHasName && ClassifyPascalName(result.programName) == TPascalName::Identifier) {
-        result.nameClash = source.NameClash(result.programName, format);
+        result.nameClash = source.NameClash(result.programName, emission.Format());
     }
     // The name goes into the program text in the encoding of the texts;
     // a name that has no form there is refused, never spelt otherwise.
