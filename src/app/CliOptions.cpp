@@ -357,6 +357,8 @@ const TCombinationRule CombinationRules[] = {
      }},
     {[](const TGivenOptions& g) { return !Updates(g) && !WritesSet(g) && !Opens(g) && g.options.likeFile; },
      [](const TGivenOptions&) { return Text(cli::LikeGoesWithSetText); }},
+    {[](const TGivenOptions& g) { return Updates(g) && g.options.newKeyFile && !g.options.rekey; },
+     [](const TGivenOptions&) { return Text(cli::NewKeyGoesWithRekeyText); }},
     {[](const TGivenOptions& g) {
          const TCliOptions& o = g.options;
          return Updates(g) && o.secrets.empty() && o.removals.empty() && !o.rekey && !o.iterations && !o.messageFile;
@@ -369,8 +371,6 @@ const TCombinationRule CombinationRules[] = {
      [](const TGivenOptions&) { return Text(cli::MessageOrSetText); }},
     {[](const TGivenOptions& g) { return Updates(g) && g.options.binary && !g.options.messageFile; },
      [](const TGivenOptions&) { return Text(cli::BinaryNeedsFileText); }},
-    {[](const TGivenOptions& g) { return Updates(g) && g.options.newKeyFile && !g.options.rekey; },
-     [](const TGivenOptions&) { return Text(cli::NewKeyGoesWithRekeyText); }},
     {[](const TGivenOptions& g) {
          const TCliOptions& o = g.options;
          return Updates(g) && std::any_of(o.secrets.begin(), o.secrets.end(), [&](const TCliOptions::TSecret& s) {
