@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -332,6 +333,7 @@ TEST_F(CliUpdateTest, RefusalsFailuresAndNoChangeLeaveTheFileAsItWas)
     WriteOriginals();
     WriteFile(folder_ / "classic.dat", "program $NOMBREPROGRAMA$;\nconst\n$MENSAJECIFRADO$\nend.\n");
     ASSERT_EQ(Run({"-o", "Classic", "-t", "classic.dat", "-k", "old.txt", "-m", "classic"}).status, 0);
+    WriteFile(folder_ / "commented.dat", "unit $NOMBREPROGRAMA$;\n(* $MENSAJESELLADO$ *)\nend.\n");
     const std::string usage = "\nTry 'corvane-cli --help'.\n";
     const std::vector<TRefusal> rows = {
         {"wrong key", "AppSecrets.pas", {"-k", "other.txt", "--secret", "A=new.txt"}, "", 1, "Wrong key.\n"},
@@ -426,6 +428,14 @@ TEST_F(CliUpdateTest, RefusalsFailuresAndNoChangeLeaveTheFileAsItWas)
          "",
          2,
          "corvane-cli: --update excludes -o, --declaration, --unit, -m and --sealed" + usage},
+        // Constants the reader finds none of, in a comment: the check of
+        // the new content fails, and the old stays.
+        {"a new content that does not read back",
+         "Message.pas",
+         {"-k", "old.txt", "-t", "commented.dat", "-f", "new.txt"},
+         "",
+         1,
+         "corvane-cli: the new content did not read back as written, so \"Message.pas\" is left as it was\n"},
         // The same content, key and cost: nothing to write.
         {"the same value", "AppSecrets.pas", {"-k", "old.txt", "--secret", "A=alpha.txt"}, "", 0, ""},
         {"the same bytes and key",
@@ -444,9 +454,11 @@ TEST_F(CliUpdateTest, RefusalsFailuresAndNoChangeLeaveTheFileAsItWas)
         const std::string before = ReadFile(file);
         const std::vector<std::string> entries = FolderEntries();
 
-        std::vector<std::string> arguments = {"-t",
-                                              std::string(row.file) == "Message.pas" ? "sealed-unit.dat" : "set.dat"};
-        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        std::vector<std::string> arguments = row.arguments;
+        if (std::find(arguments.begin(), arguments.end(), "-t") == arguments.end()) {
+            arguments.insert(arguments.end(),
+                             {"-t", std::string(row.file) == "Message.pas" ? "sealed-unit.dat" : "set.dat"});
+        }
         const TRun run = Update(row.file, arguments, row.input);
         EXPECT_EQ(run.status, row.status);
         const std::string cheap =
