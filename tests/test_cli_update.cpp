@@ -172,9 +172,6 @@ struct TUpdateCase {
 // cost meant, never under the salt or IV the file had.
 TEST_F(CliUpdateTest, EveryChangeOpensInTheReferenceAsMeant)
 {
-#ifndef CORVANE_SEALED_REFERENCE
-    GTEST_SKIP() << "the Python reference runs on the build system only";
-#else
     const std::string newValue = "new value \xC3\xA9";
     const std::string a = "alpha", b = "\0\x01 b\n"s, c = "\xFF\0c "s;
     const std::vector<TUpdateCase> rows = {
@@ -292,10 +289,13 @@ TEST_F(CliUpdateTest, EveryChangeOpensInTheReferenceAsMeant)
         const std::string unitName = std::string(row.file).substr(0, std::string(row.file).find('.'));
         EXPECT_NE(ReadFile(folder_ / row.file).find("unit " + unitName + ";"), std::string::npos);
 
+        if (row.secrets[0].name.empty()) {
+            EXPECT_EQ(after.kind, row.secrets[0].bytes ? 'B' : 'T');
+        }
+#ifdef CORVANE_SEALED_REFERENCE
         const TRun listed = ReferenceOpen(folder_, row.file, row.keyFile);
         ASSERT_EQ(listed.status, 0) << listed.err;
         if (row.secrets[0].name.empty()) {
-            EXPECT_EQ(after.kind, row.secrets[0].bytes ? 'B' : 'T');
             EXPECT_EQ(listed.out, row.secrets[0].value);
         } else {
             std::string expected;
@@ -313,7 +313,10 @@ TEST_F(CliUpdateTest, EveryChangeOpensInTheReferenceAsMeant)
             EXPECT_EQ(old.status, 1);
             EXPECT_EQ(old.err, "Wrong key.\n");
         }
+#endif
     }
+#ifndef CORVANE_SEALED_REFERENCE
+    GTEST_SKIP() << "the Python reference, which opens the results, runs on the build system only";
 #endif
 }
 
