@@ -521,6 +521,64 @@ TEST_F(CliUpdateTest, LikeHoldsTheResultToAnotherUnitsRecord)
     EXPECT_EQ(notASet.err, "corvane-cli: \"set.dat\" holds no record of a set of secrets.\n");
 }
 
+// Without -t, the template shipped beside corvane-cli for what the file
+// holds: a set's unit, a single message's unit or program.
+TEST_F(CliUpdateTest, WithoutATemplateTheShippedOneOfTheFilesKind)
+{
+    const struct {
+        std::vector<std::string> write;
+        const char* file;
+        std::vector<std::string> update;
+        const char* heading;
+    } rows[] = {
+        {{"--unit", "-o", "Secrets", "--secret", "A=alpha.txt"},
+         "Secrets.pas",
+         {"--secret", "A=new.txt"},
+         "unit Secrets;"},
+        {{"--sealed", "--unit", "-o", "Text", "-f", "alpha.txt"}, "Text.pas", {"-f", "new.txt"}, "unit Text;"},
+        {{"--sealed", "-o", "Demo", "-f", "alpha.txt"}, "Demo.pas", {"-f", "c.bin", "--binary"}, "program Demo;"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        std::vector<std::string> write = {"-k", "old.txt", "--iterations", "1000"};
+        write.insert(write.end(), row.write.begin(), row.write.end());
+        ASSERT_EQ(Run(write).status, 0);
+        std::vector<std::string> update = {"-k", "old.txt"};
+        update.insert(update.end(), row.update.begin(), row.update.end());
+        const TRun run = Update(row.file, update);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string written = ReadFile(folder_ / row.file);
+        EXPECT_NE(written.find(std::string("\n") + row.heading), std::string::npos) << written.substr(0, 2000);
+        EXPECT_NE(written, "") << "nothing written";
+    }
+}
+
+// The options of an update given without --update are usage errors.
+TEST_F(CliUpdateTest, UpdateOptionsWithoutUpdateAreUsageErrors)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string said;
+    } rows[] = {
+        {{"-o", "X", "--secret", "A=alpha.txt", "--remove", "B"}, "--remove goes with --update only"},
+        {{"-o", "X", "-m", "x", "--rekey"}, "--rekey goes with --update only"},
+        {{"-o", "X", "-m", "x", "--new-key", "new-key.txt"}, "--new-key goes with --update only"},
+        {{"-o", "X", "-m", "x", "--like", "Y.pas"}, "--like goes with --update or with --secret and -o"},
+        {{"--open", "X.pas", "--rekey"}, "--open takes only -k"},
+        {{"--update", "X.pas", "--unit", "--rekey"}, "--update excludes -o, --declaration, --unit, -m and --sealed"},
+        {{"--update", "X.pas", "-f", "alpha.txt", "--remove", "A"},
+         "-f changes a single message; --secret, --secret-bytes, --remove and --like change a set"},
+        {{"--update", "X.pas", "--binary", "--rekey"}, "--binary seals a file's bytes: give the message with -f"},
+        {{"--update", "X.pas", "--remove", "A", "--remove", "a"}, "--remove a given twice"},
+    };
+    for (const auto& row : rows) {
+        const TRun run = Run(row.arguments);
+        EXPECT_EQ(run.status, 2) << row.said;
+        EXPECT_EQ(run.err, "corvane-cli: " + row.said + "\nTry 'corvane-cli --help'.\n");
+        EXPECT_FALSE(fs::exists(folder_ / "X.pas")) << row.said;
+    }
+}
+
 // A full disk: the old file whole, no temporary file left.
 TEST_F(CliUpdateTest, AFullDiskLeavesTheOldFile)
 {
