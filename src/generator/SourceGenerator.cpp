@@ -488,7 +488,9 @@ void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPre
 
 // ---- Updates ----
 
-// Whether a Pascal text's first word, past blanks and comments, is "unit".
+// Whether a Pascal text's first word, past blanks and comments, is "unit":
+// a single message is written again from a unit's template or a program's,
+// as it was.
 bool StartsAsUnit(std::string_view text)
 {
     std::size_t at = text.size() - WithoutByteOrderMark(text).size();
@@ -591,8 +593,8 @@ std::optional<TUpdateStatus> ApplyChanges(const TUpdateRequest& request, std::ve
     return std::nullopt;
 }
 
-// What the update is to write: a set's secrets or a single message, with
-// the key and cost.
+// What the update is to write: a set's secrets or a single message, and
+// the cost.
 struct TUpdateContent {
     TPayloadKind kind = TPayloadKind::Set;
     std::vector<TNamedSecret> secrets;
