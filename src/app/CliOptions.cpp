@@ -28,7 +28,12 @@ enum : int {
     OptOpen,
     OptSecret,
     OptSecretBytes,
-    OptName
+    OptName,
+    OptUpdate,
+    OptRemove,
+    OptRekey,
+    OptNewKey,
+    OptLike
 };
 
 // getopt_long hands back 1 for an argument that is no option: the options
@@ -52,6 +57,11 @@ const option LongOptions[] = {
     {"secret", required_argument, nullptr, OptSecret},
     {"secret-bytes", required_argument, nullptr, OptSecretBytes},
     {"name", required_argument, nullptr, OptName},
+    {"update", required_argument, nullptr, OptUpdate},
+    {"remove", required_argument, nullptr, OptRemove},
+    {"rekey", no_argument, nullptr, OptRekey},
+    {"new-key", required_argument, nullptr, OptNewKey},
+    {"like", required_argument, nullptr, OptLike},
     {nullptr, 0, nullptr, 0},
 };
 // "-": arguments in order; ":": no messages of getopt's own, ':' for a
@@ -205,6 +215,26 @@ TGivenOptions ReadCliArguments(const std::vector<std::string>& arguments)
         case OptName:
             SetOnce(options.secretName, found, optarg);
             break;
+        case OptUpdate:
+            SetOnce(options.updateFile, found, optarg);
+            break;
+        case OptRemove:
+            for (const std::string& earlier : options.removals) {
+                if (EqualIgnoringCase(earlier, optarg)) {
+                    throw TUsageError(cli::GivenTwiceText("--remove " + std::string(optarg)));
+                }
+            }
+            options.removals.emplace_back(optarg);
+            break;
+        case OptRekey:
+            options.rekey = true;
+            break;
+        case OptNewKey:
+            SetOnce(options.newKeyFile, found, optarg);
+            break;
+        case OptLike:
+            SetOnce(options.likeFile, found, optarg);
+            break;
         case 'm':
             SetOnce(options.messageText, found, optarg);
             break;
@@ -270,13 +300,24 @@ bool Opens(const TGivenOptions& g)
 {
     return g.options.openFile.has_value();
 }
+bool Updates(const TGivenOptions& g)
+{
+    return !Opens(g) && g.options.updateFile.has_value();
+}
 bool WritesSet(const TGivenOptions& g)
 {
-    return !Opens(g) && !g.options.secrets.empty();
+    return !Opens(g) && !Updates(g) && !g.options.secrets.empty();
 }
 bool WritesMessage(const TGivenOptions& g)
 {
-    return !Opens(g) && g.options.secrets.empty();
+    return !Opens(g) && !Updates(g) && g.options.secrets.empty();
+}
+// How many of the texts an update reads come from standard input.
+std::size_t FromStandardInput(const TCliOptions& o)
+{
+    return static_cast<std::size_t>(std::count_if(o.secrets.begin(), o.secrets.end(),
+                                                  [](const TCliOptions::TSecret& s) { return s.file == "-"; })) +
+           (o.keyFile == "-") + (o.newKeyFile == "-") + (o.messageFile == "-");
 }
 // A folder would give a file named ".pas" (or "..pas") in it.
 bool OutputIsFolder(const TGivenOptions& g)
@@ -296,9 +337,59 @@ const TCombinationRule CombinationRules[] = {
     {[](const TGivenOptions& g) {
          const TCliOptions& o = g.options;
          return Opens(g) && (g.declaration || o.output || o.templateFile || o.unit || o.messageText || o.messageFile ||
-                             o.sealed || o.binary || o.iterations || !o.secrets.empty());
+                             o.sealed || o.binary || o.iterations || !o.secrets.empty() || o.updateFile ||
+                             !o.removals.empty() || o.rekey || o.newKeyFile || o.likeFile);
      },
      [](const TGivenOptions&) { return Text(cli::OpenTakesOnlyKeyText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return Updates(g) && (g.declaration || o.output || o.unit || o.messageText || o.sealed);
+     },
+     [](const TGivenOptions&) { return Text(cli::UpdateExcludesText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return !Updates(g) && !Opens(g) && (!o.removals.empty() || o.rekey || o.newKeyFile);
+     },
+     [](const TGivenOptions& g) {
+         return cli::GoesWithUpdateText(!g.options.removals.empty() ? "--remove"
+                                        : g.options.rekey           ? "--rekey"
+                                                                    : "--new-key");
+     }},
+    {[](const TGivenOptions& g) { return !Updates(g) && !WritesSet(g) && !Opens(g) && g.options.likeFile; },
+     [](const TGivenOptions&) { return Text(cli::LikeGoesWithSetText); }},
+    {[](const TGivenOptions& g) { return Updates(g) && g.options.newKeyFile && !g.options.rekey; },
+     [](const TGivenOptions&) { return Text(cli::NewKeyGoesWithRekeyText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return Updates(g) && o.secrets.empty() && o.removals.empty() && !o.rekey && !o.iterations && !o.messageFile;
+     },
+     [](const TGivenOptions&) { return Text(cli::NothingToUpdateText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return Updates(g) && o.messageFile && (!o.secrets.empty() || !o.removals.empty() || o.likeFile);
+     },
+     [](const TGivenOptions&) { return Text(cli::MessageOrSetText); }},
+    {[](const TGivenOptions& g) { return Updates(g) && g.options.binary && !g.options.messageFile; },
+     [](const TGivenOptions&) { return Text(cli::BinaryNeedsFileText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return Updates(g) && std::any_of(o.secrets.begin(), o.secrets.end(), [&](const TCliOptions::TSecret& s) {
+                    return std::any_of(o.removals.begin(), o.removals.end(),
+                                       [&](const std::string& removed) { return EqualIgnoringCase(removed, s.name); });
+                });
+     },
+     [](const TGivenOptions& g) {
+         for (const TCliOptions::TSecret& s : g.options.secrets) {
+             for (const std::string& removed : g.options.removals) {
+                 if (EqualIgnoringCase(removed, s.name)) {
+                     return cli::ChangedAndRemovedText(s.name);
+                 }
+             }
+         }
+         return std::string();
+     }},
+    {[](const TGivenOptions& g) { return Updates(g) && FromStandardInput(g.options) > 1; },
+     [](const TGivenOptions&) { return Text(cli::OneUpdateInputText); }},
     {[](const TGivenOptions& g) { return !Opens(g) && g.options.secretName.has_value(); },
      [](const TGivenOptions&) { return Text(cli::NameGoesWithOpenText); }},
     {[](const TGivenOptions& g) {
@@ -358,6 +449,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     }
     TCliOptions& options = given.options;
     options.mode = Opens(given)                             ? TCliOptions::TMode::Open
+                   : Updates(given)                         ? TCliOptions::TMode::Update
                    : WritesSet(given) || !given.declaration ? TCliOptions::TMode::Source
                                                             : TCliOptions::TMode::Declaration;
     return options;
