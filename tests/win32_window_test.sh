@@ -22,6 +22,11 @@
 # and what the boxes hold is read by WindowProbe.exe, since X11 cannot see
 # inside a Wine window.
 set -euo pipefail
+# Wine with the address space laid out without randomisation, as the
+# other tests run it (cmake/mingw-w64.cmake).
+if [ -z "${CORVANE_FIXED_LAYOUT:-}" ]; then
+    CORVANE_FIXED_LAYOUT=1 exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 
 build=$(cd "$1" && pwd)
 probe_exe=$(realpath "$2")
