@@ -10,20 +10,29 @@
 #  - corvane-cli.exe of build-windows32/ against build-windows/'s on a
 #    16 MiB message, CORVANE_AES=portable: the classic format (--declaration:
 #    the AES rounds in C++, and the numbers written) and the sealed one
-#    (--sealed --iterations 1000: AES and HMAC-SHA-256 over the whole
-#    message, SHA-256 with the SHA instructions where the processor has
-#    them, in both builds); best wall time and the ratio.
-# A 32-bit program that this machine cannot run (a kernel without IA32
-# emulation) is reported so, not timed. It judges nothing; it fails only
-# when a command fails or a program prints another message.
+#    (--sealed --binary --iterations 1000: AES and HMAC-SHA-256 over the
+#    whole message, SHA-256 with the SHA instructions where the processor
+#    has them, in both builds); best wall time and the ratio.
+# Each Windows program runs under the Wine loader of its own bitness, in the
+# process that is timed (tests/wine_loader.sh). A 32-bit program that this
+# machine cannot run (a kernel without IA32 emulation) is reported so, not
+# timed. It judges nothing; it fails only when a command fails or a program
+# prints another message.
 #
 # Usage: bench/windows_32_64.sh [ITERATIONS]   RUNS=3 runs of each (best of)
 #   Needs build-windows/ and build-windows32/ (tools/test-windows.sh),
 #   whose Free Pascal caches it uses.
 set -euo pipefail
 export LC_ALL=C
+# Wine with the address space laid out without randomisation, as the tests
+# run it (cmake/mingw-w64.cmake).
+if [ -z "${CORVANE_FIXED_LAYOUT:-}" ]; then
+    CORVANE_FIXED_LAYOUT=1 exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 source tests/fpc_targets.sh
+source tests/wine_loader.sh
+source tools/setup-debian.sh
 
 iterations=${1:-600000}
 runs=${RUNS:-3}
@@ -40,6 +49,20 @@ unset DISPLAY WAYLAND_DISPLAY
 finish() { wineserver -k 2>/dev/null || true; rm -rf "$work"; }
 trap finish EXIT
 wineserver -p </dev/null >/dev/null 2>&1
+"$(wine_loader cmd)" cmd /c exit </dev/null >/dev/null 2>&1 # the prefix's own processes, not timed
+# What cannot run here is said so; anything else that fails, fails.
+runs_here() { # TARGET
+    case $1 in
+        i386-linux) corvane_runs_i386_code ;;
+        i386-win32) wine "$root/build-windows32/tests/win32/Nothing.exe" </dev/null >/dev/null 2>&1 ;;
+        *) true ;;
+    esac
+}
+declare -A runnable
+for target in x86_64-linux i386-linux x86_64-win64 i386-win32; do
+    runnable[$target]=
+    if runs_here "$target"; then runnable[$target]=1; fi
+done
 cd "$work"
 
 # One sealed program, built for the four targets.
@@ -65,22 +88,25 @@ for target in x86_64-linux i386-linux x86_64-win64 i386-win32; do
         >fpc.log 2>&1 || { cat fpc.log >&2; fail "fpc failed for $target"; }
 done
 
-# CPU seconds of one run, or nothing when the program cannot run here.
-cpu_seconds() { # EXPECTED COMMAND...
-    local expected=$1
-    shift
-    /usr/bin/time -o time.txt -f '%U %S' "$@" <key.txt >out.txt 2>/dev/null || return 0
-    cmp -s out.txt "$expected" || fail "$* printed another message"
+# CPU seconds of one run of the target's program, or nothing when it cannot
+# run here.
+cpu_seconds() { # TARGET EXPECTED
+    local command=("${program[$1]}")
+    [[ -n ${runnable[$1]} ]] || return 0
+    [[ $1 == *-win* ]] && command=("$(wine_loader "${program[$1]}")" "${program[$1]}")
+    /usr/bin/time -o time.txt -f '%U %S' "${command[@]}" <key.txt >out.txt 2>err.txt ||
+        fail "${command[*]} failed: $(cat err.txt)"
+    cmp -s out.txt "$2" || fail "${command[*]} printed another message"
     awk '{ printf "%.3f\n", $1 + $2 }' time.txt
 }
 best() { sort -n | head -n1; }
 ratio() { if [ -n "$1" ] && [ -n "$2" ]; then awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; else echo "-"; fi; }
 declare -A times
 for ((run = 0; run < runs; ++run)); do
-    times[x86_64-linux]+=" $(cpu_seconds expected.txt ./x86_64-linux)"
-    times[i386-linux]+=" $(cpu_seconds expected.txt ./i386-linux)"
-    times[x86_64-win64]+=" $(cpu_seconds expected-windows.txt wine x86_64-win64.exe)"
-    times[i386-win32]+=" $(cpu_seconds expected-windows.txt wine i386-win32.exe)"
+    times[x86_64-linux]+=" $(cpu_seconds x86_64-linux expected.txt)"
+    times[i386-linux]+=" $(cpu_seconds i386-linux expected.txt)"
+    times[x86_64-win64]+=" $(cpu_seconds x86_64-win64 expected-windows.txt)"
+    times[i386-win32]+=" $(cpu_seconds i386-win32 expected-windows.txt)"
 done
 echo "Sealed program, PBKDF2-HMAC-SHA256 at $iterations iterations (fpc -O2), best CPU time of $runs runs:"
 for pair in "linux i386-linux x86_64-linux" "Windows (Wine) i386-win32 x86_64-win64"; do
@@ -97,11 +123,15 @@ printf 'A' >>message.bin && printf 'A' | cat - message.bin >message && rm messag
 printf 'compare key' >cli-key.txt
 declare -A best_us
 cli_run() { # NAME BUILD OPTION...
-    local name=$1 build=$2 start end
+    local name=$1 build=$2 start end loader
     shift 2
+    [[ $build == build-windows || -n ${runnable[i386-win32]} ]] || return 0
+    loader=$(wine_loader "$root/$build/corvane-cli.exe")
+    # An output that would not change is left as it is: each run writes anew.
+    rm -f Classic.pas Sealed16.pas
     start=${EPOCHREALTIME/./}
-    CORVANE_AES=portable wine "$root/$build/corvane-cli.exe" "$@" -f message -k cli-key.txt </dev/null >/dev/null 2>&1 ||
-        return 0
+    CORVANE_AES=portable "$loader" "$root/$build/corvane-cli.exe" "$@" -f message -k cli-key.txt </dev/null \
+        >/dev/null 2>err.txt || fail "$build/corvane-cli.exe $* failed: $(cat err.txt)"
     end=${EPOCHREALTIME/./}
     if [ -z "${best_us[$name]:-}" ] || [ $((end - start)) -lt "${best_us[$name]}" ]; then
         best_us[$name]=$((end - start))
@@ -110,7 +140,7 @@ cli_run() { # NAME BUILD OPTION...
 for ((run = 0; run < runs; ++run)); do
     for build in build-windows32 build-windows; do
         cli_run "classic $build" "$build" -o Classic
-        cli_run "sealed $build" "$build" --sealed --iterations 1000 -o Sealed16
+        cli_run "sealed $build" "$build" --sealed --binary --iterations 1000 -o Sealed16
     done
 done
 echo "corvane-cli.exe under Wine, 16 MiB message, CORVANE_AES=portable, best wall time of $runs runs:"

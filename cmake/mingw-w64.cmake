@@ -19,8 +19,22 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Wine runs the tests in a prefix of the build's own, quietly and without a
 # display; a persistent wineserver for that prefix (see tools/test-windows.sh)
-# saves seconds a process.
-find_program(CORVANE_WINE wine REQUIRED)
+# saves seconds a process. The loader is the programs' own bitness (see
+# tests/wine_loader.sh): Debian's wine is the 32-bit one wherever Wine's
+# 32-bit half is installed, and it would start each 64-bit program through
+# start.exe in a second process. It runs with the address space laid out
+# without randomisation, which the programs it starts inherit: Wine's
+# loader sits at a fixed address below the page that Wine maps in every
+# process at 0x7ffe0000, and with the kernel's randomisation that page is
+# now and then taken in a new process ("failed to map the shared user
+# data", and the program never starts: 3 starts in 21,000 here, none in
+# 24,000 without the randomisation).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  find_program(CORVANE_WINE_LOADER NAMES wine64 wine HINTS /usr/lib/wine /usr/lib64/wine REQUIRED)
+else()
+  find_program(CORVANE_WINE_LOADER wine REQUIRED)
+endif()
+find_program(CORVANE_SETARCH setarch REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win64 WINEDEBUG=-all
-    ${CORVANE_WINE})
+    ${CORVANE_SETARCH} -R ${CORVANE_WINE_LOADER})

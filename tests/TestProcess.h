@@ -26,6 +26,7 @@ extern char** environ;
 
 namespace corvane::test {
 
+// A program that did not start has status -1 and the reason in err.
 struct TRun {
     int status = -1;
     std::string out;
@@ -116,6 +117,7 @@ inline TRun RunProgram(const std::string& program, const std::vector<std::string
     const fs::path in = folder / ".stdin", out = folder / ".stdout", err = folder / ".stderr";
     WriteFile(in, input);
     TRun run;
+    std::string startError; // why the program did not start, if it did not
 #ifdef _WIN32
     std::wstring commandLine = detail::QuotedArgument(detail::Wide(program));
     for (const std::string& argument : arguments) {
@@ -138,6 +140,8 @@ inline TRun RunProgram(const std::string& program, const std::vector<std::string
         run.status = static_cast<int>(status);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
+    } else {
+        startError = "CreateProcessW failed with error " + std::to_string(::GetLastError());
     }
     for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
         ::CloseHandle(handle);
@@ -182,16 +186,19 @@ inline TRun RunProgram(const std::string& program, const std::vector<std::string
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID); // leaves the terminal of whoever runs the tests
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0) {
+    if (const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+        error == 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    } else {
+        startError = std::string("posix_spawn failed: ") + std::strerror(error);
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 #endif
     run.out = ReadFile(out);
-    run.err = ReadFile(err);
+    run.err = startError.empty() ? ReadFile(err) : program + ": " + startError;
     fs::remove(in);
     fs::remove(out);
     fs::remove(err);

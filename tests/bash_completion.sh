@@ -46,7 +46,7 @@ completions_for() {
     ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd'|'
 }
 
-options='--|--binary|--declaration|--help|--iterations|--key-file|--message|--message-file|--name|--open|--output|--sealed|--secret|--secret-bytes|--template|--unit|--version|-f|-h|-k|-m|-o|-t'
+options='--|--binary|--declaration|--help|--iterations|--key-file|--like|--message|--message-file|--name|--new-key|--open|--output|--rekey|--remove|--sealed|--secret|--secret-bytes|--template|--unit|--update|--version|-f|-h|-k|-m|-o|-t'
 files='Demo.pas|folder|key.txt|msg.txt|with space.dat'
 # command line (the cursor at its end) | expected completions
 cases=(
@@ -78,6 +78,11 @@ cases=(
     "corvane-cli --secret-bytes Cert=|Cert=Demo.pas|Cert=folder|Cert=key.txt|Cert=msg.txt|Cert=with space.dat"
     "corvane-cli --open Demo.pas --name |"
     "corvane-cli -m hello --de|--declaration"
+    "corvane-cli --update |Demo.pas|folder"
+    "corvane-cli --update Demo.pas --re|--rekey|--remove"
+    "corvane-cli --update Demo.pas --remove |"
+    "corvane-cli --update Demo.pas --rekey --new-key |$files"
+    "corvane-cli --update Demo.pas --like=|Demo.pas|folder"
     "corvane-cli -f msg.txt -|$options"
     "corvane-cli --unit=|"
     "corvane-cli --version |"

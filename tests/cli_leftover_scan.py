@@ -32,6 +32,8 @@ import sealed_reference  # noqa: E402
 KEY = b"Leftover-key 5b1e9f27c4a8"
 WRONG_KEY = b"Wrong-key-for-leftovers 3d7a"
 MESSAGE = b"Leftover message 8c2f6a1d9e4b7035 that must not stay"
+NEW_KEY = b"Leftover-new-key 9a04c7e2d15b"
+NEW_MESSAGE = b"Leftover new message 41d7b09e3c6a2f58 that must not stay"
 ITERATIONS = 1000
 
 
@@ -78,7 +80,7 @@ def main(cli, shim) -> int:
         return 77
     work = tempfile.mkdtemp(prefix="corvane-leftovers-")
     try:
-        files = {"key": KEY, "wrong": WRONG_KEY, "message": MESSAGE}
+        files = {"key": KEY, "wrong": WRONG_KEY, "message": MESSAGE, "newkey": NEW_KEY, "newmessage": NEW_MESSAGE}
         for name, value in files.items():
             with open(os.path.join(work, name), "wb") as f:
                 f.write(value + b"\n")
@@ -100,18 +102,31 @@ def main(cli, shim) -> int:
              "sealed"),
             ("sealed --open, key in CORVANE_KEY", ["--open", path("Sealed.pas")], KEY, True, "sealed",
              [("CORVANE_KEY", KEY.decode())]),
+            # Opened under the old key, sealed and read back under the new:
+            # both derivations, both messages. Each run starts from the
+            # same file.
+            ("sealed --update, a new message and key",
+             ["--update", path("Sealed.pas"), "-k", path("key"), "-f", path("newmessage"), "--rekey", "--new-key",
+              path("newkey")], KEY, False, "update"),
         ]
         failures = []
         for number, (name, args, key, message_is_output, form, *environment) in enumerate(cases):
             results = {}
             for wiped in (True, False):
                 core = path(f"core{number}{'' if wiped else '-unwiped'}")
+                original = open(path("Sealed.pas"), "rb").read() if form == "update" else b""
                 output = run_to_exit(cli, args, core, None if wiped else shim, environment[0] if environment else ())
                 # A message opened with a wrong key is never decrypted: it
                 # cannot be there, wiped or not. Where it is the output, it
                 # is meant to be printed.
                 messages = [] if message_is_output else [MESSAGE]
-                if form == "classic":
+                if form == "update":
+                    updated = open(path("Sealed.pas"), "rb").read()
+                    with open(path("Sealed.pas"), "wb") as f:
+                        f.write(original)
+                    secrets = [("old " + n, f) for n, f in sealed_secrets(KEY, seal_header(original), [MESSAGE])] + \
+                        [("new " + n, f) for n, f in sealed_secrets(NEW_KEY, seal_header(updated), [NEW_MESSAGE])]
+                elif form == "classic":
                     secrets = leftover_secrets.classic_secrets(key, messages)
                 else:
                     source = output if "--declaration" in args else open(path("Sealed.pas"), "rb").read()

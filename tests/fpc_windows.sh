@@ -38,6 +38,7 @@ cd "$(dirname "$0")/.."
 source tools/setup-debian.sh
 source tests/fpc_targets.sh
 source tests/fpc_case_files.sh # the modes
+source tests/wine_loader.sh
 corvane_generate_locales en_US.UTF-8 de_DE.UTF-8 # their consoles' OEM code pages
 
 i386_only=
@@ -60,6 +61,7 @@ fi
 stage_start=$SECONDS
 failed=0
 cli=$build/corvane-cli.exe
+wine=$(wine_loader "$cli") # also for the generated programs, built for the same processor
 export PATH
 PATH=$(fpc_target_path "$build")
 case ${i386_only:+i386}$(file -b "$cli" 2>/dev/null) in
@@ -75,27 +77,27 @@ echo "Free Pascal for $windows_target${linux_target:+ and $linux_target} ready i
 windows_suites() {
     echo "== The generated programs for Windows (fpc $windows_flags) under Wine"
     export CORVANE_FPC_FLAGS=$windows_flags
-    CORVANE_PROGRAM_EMULATOR=wine "$tests/fpc_round_trip.sh" "$cli" "$build/corvane.dat" "$reference" wine || failed=1
-    CORVANE_PROGRAM_EMULATOR=wine "$tests/fpc_unit_round_trip.sh" "$cli" wine || failed=1
+    CORVANE_PROGRAM_EMULATOR=$wine "$tests/fpc_round_trip.sh" "$cli" "$build/corvane.dat" "$reference" "$wine" || failed=1
+    CORVANE_PROGRAM_EMULATOR=$wine "$tests/fpc_unit_round_trip.sh" "$cli" "$wine" || failed=1
     for locale in "-u LC_ALL LANG=en_US.UTF-8" LC_ALL=de_DE.UTF-8; do
         echo "-- Wine's console under ${locale#-u LC_ALL }"
-        CORVANE_TEXT_CODE_PAGE=CP1252 CORVANE_PROGRAM_EMULATOR="env $locale wine" \
-            "$tests/fpc_console.sh" "$cli" café 'Größe €5' wine || failed=1
+        CORVANE_TEXT_CODE_PAGE=CP1252 CORVANE_PROGRAM_EMULATOR="env $locale $wine" \
+            "$tests/fpc_console.sh" "$cli" café 'Größe €5' "$wine" || failed=1
     done
     # The sealed files as corvane-cli.exe writes them under code page 1252,
     # which holds no Cyrillic letter: they print right on Wine's console, and
     # the same file built for Linux opens with the key typed at a terminal.
-    local sealer=("$tests/corvane_cli_sealer.sh" env LC_ALL=C.UTF-8 wine "$cli" --)
+    local sealer=("$tests/corvane_cli_sealer.sh" env LC_ALL=C.UTF-8 "$wine" "$cli" --)
     echo "-- The sealed program from corvane-cli.exe (code page 1252), Cyrillic key and text piped and on Wine's console"
-    "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
+    CORVANE_PROGRAM_EMULATOR=$wine "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
     echo "-- The sealed program and unit from corvane-cli.exe, built for Windows: round trips, refusals, every mode"
-    CORVANE_PROGRAM_EMULATOR=wine CORVANE_SEALED_EMPTY_REFUSED=1 \
+    CORVANE_PROGRAM_EMULATOR=$wine CORVANE_SEALED_EMPTY_REFUSED=1 \
         "$tests/fpc_sealed_round_trip.sh" "$data"/corvane-sealed.dat "$data"/corvane-sealed-unit.dat "${sealer[@]}" || failed=1
     echo "-- The same files built for Linux, the key typed on a terminal"
     env -u CORVANE_FPC_FLAGS -u CORVANE_PROGRAM_EMULATOR \
         "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
     echo "-- The set unit from the reference generator, built for Windows: round trips, refusals, every mode"
-    CORVANE_PROGRAM_EMULATOR=wine "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat || failed=1
+    CORVANE_PROGRAM_EMULATOR=$wine "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat || failed=1
 }
 
 # Where Wine runs no 32-bit program, every template's output still compiles
@@ -142,7 +144,7 @@ windows_compile_only() {
 # The generated files compiled for Linux i386, static, and run on this
 # machine's kernel, or through qemu-i386-static where it runs no 32-bit code.
 linux_suites() {
-    local flags emulator=() generator=("$cli") generator_emulator=(wine) sealer
+    local flags emulator=() generator=("$cli") generator_emulator=("$wine") sealer
     flags=$(fpc_target_flags "$build" "$linux_target")
     printf 'program Probe;\nbegin\nend.\n' >"$build/fpc-probe.pas"
     # shellcheck disable=SC2086

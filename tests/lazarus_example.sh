@@ -9,7 +9,12 @@
 #   - a build with nothing changed leaves gen/Secret.pas alone (inode,
 #     modification and change times), so fpc does not compile the unit
 #     again (its .ppu and .o keep their times); only the main program is;
-#   - a changed message and token are what the next build prints.
+#   - a changed message and token are what the next build prints;
+#   - the build modes Dev and Prod take the unit from secrets/dev and
+#     secrets/prod, each written and then updated from standard input with
+#     no plaintext file in the project, under the key of its environment
+#     (Prod's like Dev's): each program prints its own environment's
+#     secrets, and Prod's unit does not open with Dev's key.
 #
 # Usage: lazarus_example.sh CORVANE_CLI EXAMPLE_DIR
 #   corvane-unit.dat lies beside CORVANE_CLI.
@@ -31,7 +36,8 @@ trap 'rm -rf "$work"' EXIT
 proj=$work/proj
 cp -r "$EXAMPLE" "$proj"
 # What a build in the source tree may have left: a clean checkout has none of it.
-rm -rf "${proj:?}/lib" "$proj/gen/Secret.pas" "$proj/key.txt" "$proj/SecretDemo" "$proj"/*.lps
+rm -rf "${proj:?}/lib" "$proj/gen/Secret.pas" "$proj/key.txt" "$proj/SecretDemo" "$proj"/*.lps \
+    "$proj"/secrets/*/Secret.pas "$proj"/SecretDemo-dev "$proj"/SecretDemo-prod
 cd "$proj"
 
 # The project's command is a bare "corvane-cli": the one under test must be
@@ -122,5 +128,56 @@ printf 'Größe €5, and a new hiding place\n' >message.txt
 printf '\xff\x00\x01\x0a\x20' >token.bin
 build
 expect_secrets "build after the message and the token changed" file
+
+# Dev and Prod: units committed, written and changed with nothing on disk.
+rm -f key.txt
+mkdir -p secrets/dev secrets/prod
+printf 'dev key\n' >"$work/dev-key"
+printf 'prod key\n' >"$work/prod-key"
+# The message typed (here piped) first, then the token added; prod's
+# result is held to dev's names, kinds and order.
+seal() { # ENVIRONMENT MESSAGE TOKEN [--like OTHER]
+    local env=$1 message=$2 token=$3
+    shift 3
+    printf '%s' "$message" | corvane-cli --unit -o "secrets/$env/Secret" -k "$work/$env-key" --secret Message=-
+    printf "$token" | corvane-cli --update "secrets/$env/Secret.pas" -k "$work/$env-key" "$@" --secret-bytes Token=-
+}
+build_mode() { # MODE
+    builds=$((builds + 1))
+    log=$work/build$builds.log
+    if ! HOME=$work/home XDG_CACHE_HOME=$work/home/.cache lazbuild --pcp="$work/config" --bm="$1" SecretDemo.lpi \
+            >"$log" 2>&1; then
+        echo "FAIL: lazbuild --bm=$1 failed"
+        sed 's/^/  | /' "$log"
+        exit 1
+    fi
+}
+expect_environment() { # WHEN ENVIRONMENT MESSAGE TOKEN_HEX
+    local printed expected="Message: $3
+Token: $4"
+    printed=$(CORVANE_KEY=$(cat "$work/$2-key") "./SecretDemo-$2" 2>&1) || true
+    if [[ $printed == "$expected" ]]; then
+        echo "ok   $1: SecretDemo-$2 prints the $2 secrets"
+    else
+        fail "$1: SecretDemo-$2 printed \"$printed\", not \"$expected\""
+    fi
+}
+seal dev 'the dev message' '\x01\x02'
+seal prod 'the prod message' '\xfe\xff' --like secrets/dev/Secret.pas
+build_mode Dev
+build_mode Prod
+expect_environment "Dev and Prod" dev 'the dev message' '01 02'
+expect_environment "Dev and Prod" prod 'the prod message' 'fe ff'
+if printed=$(CORVANE_KEY=$(cat "$work/dev-key") ./SecretDemo-prod 2>&1); then
+    fail "SecretDemo-prod ran with the dev key: $printed"
+elif [[ $printed != "SecretDemo: wrong key" ]]; then
+    fail "SecretDemo-prod with the dev key said \"$printed\""
+else
+    echo "ok   Prod's unit does not open with Dev's key"
+fi
+# A secret changed in place, from standard input: the next Prod build prints it.
+printf 'rotated prod message' | corvane-cli --update secrets/prod/Secret.pas -k "$work/prod-key" --secret Message=-
+build_mode Prod
+expect_environment "Prod after --update" prod 'rotated prod message' 'fe ff'
 
 [[ $failures -eq 0 ]]

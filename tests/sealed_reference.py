@@ -152,13 +152,15 @@ def seal(key: bytes, payload: bytes, kind: str, iterations: int, salt: bytes, iv
 
 # ---- Sets of named secrets: the list ----
 
-# Free Pascal's and Delphi's reserved words; no secret may take one as its name.
+# The reserved words of docs/sealed-format.md ("Sets of named secrets"); no
+# secret may take one as its name.
 RESERVED_WORDS = frozenset("""
-    and array as asm begin case class const constructor destructor dispinterface div do downto else end except
-    exports file finalization finally for function goto if implementation in inherited initialization inline
-    interface is label library mod nil not object of on operator or out packed procedure program property raise
-    record reintroduce repeat resourcestring self set shl shr string then threadvar to try type unit until uses var
-    while with xor absolute""".split())
+    absolute and array as asm at automated begin bitpacked case class const constructor cppclass destructor
+    dispinterface div do downto else end except exports file finalization finally for function goto helper if
+    implementation in inherited initialization inline interface is label library mod nil not object of on
+    operator or otherwise out packed private procedure program property protected public published raise record
+    reintroduce repeat resourcestring return self set shl shr specialize strict string then threadvar to try type
+    unit univ until uses var while with xor""".split())
 NAME_SHAPE = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 MAX_NAME = 63
 MAX_SECRETS = 1000

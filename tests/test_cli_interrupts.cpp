@@ -32,11 +32,13 @@ using corvane::test::CliTest;
 using corvane::test::DescribeStatus;
 using corvane::test::Pointers;
 using corvane::test::ReadFile;
+using corvane::test::TRun;
 using corvane::test::WriteFile;
 
 // The file made for the new output, its first content written to it, and
 // the unnamed file given its hidden name (linkat) just before the rename.
-enum class TWriteStage { TemporaryCreated, ContentWritten, Linked };
+// For an update, also the content flushed (fsync) and read back (pread).
+enum class TWriteStage { TemporaryCreated, ContentWritten, Linked, Synced, ReadBack };
 
 // Runs corvane-cli traced, stopping it at every system call entry and exit,
 // and once it has made the file the new output goes to (opened with O_CREAT
@@ -113,6 +115,10 @@ std::optional<int> RunAndSignalAt(const fs::path& folder, std::vector<std::strin
             reached = stage == TWriteStage::ContentWritten;
         } else if (call == SYS_linkat) {
             reached = stage == TWriteStage::Linked;
+        } else if (call == SYS_fsync && callArguments[0] == static_cast<std::uint64_t>(output)) {
+            reached = stage == TWriteStage::Synced;
+        } else if (call == SYS_pread64 && callArguments[0] == static_cast<std::uint64_t>(output)) {
+            reached = stage == TWriteStage::ReadBack;
         }
         if (reached) {
             // Queued while the program is stopped; it arrives as soon as
@@ -191,6 +197,62 @@ INSTANTIATE_TEST_SUITE_P(
                     TInterruptedWrite{"named_sigterm_once_written", SIGTERM, TWriteStage::ContentWritten, true, Small},
                     TInterruptedWrite{"named_sighup_midway", SIGHUP, TWriteStage::ContentWritten, true, Large}),
     [](const testing::TestParamInfo<TInterruptedWrite>& row) { return row.param.name; });
+
+struct TInterruptedUpdate {
+    const char* name;
+    int signal;
+    TWriteStage stage;
+    bool unnamedRefused;
+};
+
+void PrintTo(const TInterruptedUpdate& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class InterruptedUpdateTest : public CliTest, public testing::WithParamInterface<TInterruptedUpdate> {};
+
+// An update stopped at any step before the rename, the read-back included,
+// leaves the old unit as it was and nothing beside it.
+TEST_P(InterruptedUpdateTest, LeavesTheOldUnitAndNoTemporaryFile)
+{
+    const TInterruptedUpdate& c = GetParam();
+    WriteFile(folder_ / "set.dat",
+              "unit $NOMBREPROGRAMA$;\ninterface\ntype\n  T$NOMBREPROGRAMA$ = record\n"
+              "    $CAMPOSSECRETOS$\n  end;\nimplementation\nconst\n  $MENSAJESELLADO$\n"
+              "begin\n  $LECTURASSECRETOS$\nend.\n");
+    WriteFile(folder_ / "old.txt", "old value");
+    WriteFile(folder_ / "new.txt", "new value");
+    const fs::path out = folder_ / "out";
+    fs::create_directory(out);
+    const TRun written =
+        Run({"-o", "out/AppSecrets", "-t", "set.dat", "--iterations", "1000", "--secret", "A=old.txt"}, "", "secret");
+    ASSERT_EQ(written.status, 0) << written.err;
+    const std::string before = ReadFile(out / "AppSecrets.pas");
+
+    bool signalled = false;
+    const std::optional<int> status =
+        RunAndSignalAt(folder_, {"--update", "out/AppSecrets.pas", "-t", "set.dat", "--secret", "A=new.txt"}, "secret",
+                       c.unnamedRefused, c.signal, c.stage, signalled);
+    if (!status) {
+        GTEST_SKIP() << "corvane-cli cannot be traced here";
+    }
+    EXPECT_TRUE(signalled) << "the program never reached the point; " << DescribeStatus(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << DescribeStatus(status);
+    EXPECT_EQ(ReadFile(out / "AppSecrets.pas"), before);
+    EXPECT_EQ(corvane::test::FolderEntries(out), std::vector<std::string>{"AppSecrets.pas"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedUpdateTest,
+    testing::Values(TInterruptedUpdate{"sigint_once_written", SIGINT, TWriteStage::ContentWritten, false},
+                    TInterruptedUpdate{"sigterm_once_synced", SIGTERM, TWriteStage::Synced, false},
+                    TInterruptedUpdate{"sighup_reading_back", SIGHUP, TWriteStage::ReadBack, false},
+                    TInterruptedUpdate{"sigkill_reading_back", SIGKILL, TWriteStage::ReadBack, false},
+                    TInterruptedUpdate{"sigint_once_linked", SIGINT, TWriteStage::Linked, false},
+                    TInterruptedUpdate{"named_sigterm_reading_back", SIGTERM, TWriteStage::ReadBack, true},
+                    TInterruptedUpdate{"named_sighup_once_synced", SIGHUP, TWriteStage::Synced, true}),
+    [](const testing::TestParamInfo<TInterruptedUpdate>& row) { return row.param.name; });
 
 } // namespace
 #endif

@@ -75,6 +75,8 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrongInOneLine)
         {{"-o", "..", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
         {{"-o", "Folder/.", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
         {{"--output=Folder/..", "-t", "my.dat", "-m", "a"}, "-o needs a file name, not a folder"},
+        {{"-o", ".", "--secret", "A=my.dat"}, "-o needs a file name, not a folder"},
+        {{"-o", "Folder/", "--secret-bytes", "A=my.dat"}, "-o needs a file name, not a folder"},
     };
     for (const auto& misuse : misuses) {
         const TRun run = Run(misuse.arguments, "", "secret");

@@ -106,6 +106,10 @@ TEST_F(CliTest, NothingToEncryptExitsOneWithTheReason)
 TEST_F(CliTest, WarnsOfOutputsThatWillNotCompile)
 {
     const std::string named = "program $NOMBREPROGRAMA$;\n$MENSAJECIFRADO$\n";
+    const std::string unit =
+        "unit $NOMBREPROGRAMA$;\ninterface\ntype T$NOMBREPROGRAMA$ = record end;\n"
+        "function Open: Byte;\nimplementation\nconst\n$MENSAJECIFRADO$\n"
+        "function Open: Byte;\nbegin\n  Result := High(T);\nend;\nend.\n";
     struct {
         std::string templateText;
         std::string output;
@@ -122,6 +126,23 @@ TEST_F(CliTest, WarnsOfOutputsThatWillNotCompile)
         {named, ".hidden", ".pas", "the name \"\" is not a Pascal identifier, so .pas will not compile"},
         {named, "begin", "begin.pas", "the name \"begin\" is a reserved word in Pascal, so begin.pas will not compile"},
         {named, "Unit.txt", "Unit.pas", "the name \"Unit\" is a reserved word in Pascal, so Unit.pas will not compile"},
+        {named, "Self", "Self.pas", ""},
+#ifndef _WIN32 // there the name goes through the code page: CodePage* tests
+        {named, "caf\xC3\xA9", "caf\xC3\xA9.pas",
+         "the name \"caf\xC3\xA9\" is not a Pascal identifier, so caf\xC3\xA9.pas will not compile"},
+#endif
+        // What the template itself names.
+        {unit, "Byte", "Byte.pas",
+         "the name \"Byte\" hides Byte, which the template takes from another unit, so Byte.pas will not compile"},
+        {unit, "open", "open.pas",
+         "the name \"open\" hides Open, which the unit declares, so a program that uses open.pas and calls it will "
+         "not compile"},
+        {unit, "ype", "ype.pas",
+         "the name \"ype\" turns the template's T$NOMBREPROGRAMA$ into Type, a name already taken, so ype.pas will "
+         "not compile"},
+        {unit, "System", "System.pas",
+         "the name \"System\" is that of a unit Free Pascal loads by itself, so System.pas will not compile"},
+        {unit, "Demo", "Demo.pas", ""},
         // A template that does not use the name takes any.
         {"const $MENSAJECIFRADO$\n", "my-tool", "my-tool.pas", ""},
         {"program $NOMBREPROGRAMA$;\n", "Demo", "Demo.pas",

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +32,7 @@ using corvane::test::CliTest;
 using corvane::test::DescribeStatus;
 using corvane::test::HelloDeclaration;
 using corvane::test::Pointers;
+using corvane::test::TRun;
 
 // corvane-cli started in a session of its own on a pseudo-terminal, which
 // is its controlling terminal, standard input and standard error, with
@@ -283,6 +285,71 @@ INSTANTIATE_TEST_SUITE_P(Ends, PromptEndTest,
                                          // An empty key, at the end of input.
                                          TPromptEnd{"ctrl_d_typed", "\x04", 0, 0, 1}),
                          [](const testing::TestParamInfo<TPromptEnd>& row) { return row.param.name; });
+
+// --update at the terminal: the old key first, then each value from "-",
+// then the new key twice, none of them echoed; a wrong old key asks for
+// nothing more, and new keys that differ change nothing.
+TEST_F(CliTest, UpdateAsksTheOldKeyTheValuesAndTheNewKeyTwiceWithoutEcho)
+{
+    corvane::test::WriteFile(folder_ / "set.dat",
+                             "unit $NOMBREPROGRAMA$;\ninterface\ntype\n  T$NOMBREPROGRAMA$ = record\n"
+                             "    $CAMPOSSECRETOS$\n  end;\nimplementation\nconst\n  $MENSAJESELLADO$\n"
+                             "begin\n  $LECTURASSECRETOS$\nend.\n");
+    corvane::test::WriteFile(folder_ / "old.txt", "old key");
+    corvane::test::WriteFile(folder_ / "new.txt", "new key");
+    corvane::test::WriteFile(folder_ / "a.txt", "first value");
+    ASSERT_EQ(Run({"-o", "AppSecrets", "-t", "set.dat", "-k", "old.txt", "--iterations", "100000", "--secret",
+                   "A=a.txt", "--secret", "B=a.txt"})
+                  .status,
+              0);
+    const std::string original = corvane::test::ReadFile(folder_ / "AppSecrets.pas");
+    const std::vector<std::string> update = {"--update", "AppSecrets.pas", "-t", "set.dat", "--secret",
+                                             "A=-",      "--rekey"};
+    {
+        TTerminalRun run(folder_, update);
+        const tcflag_t modesBefore = run.ModesAtStart();
+        ASSERT_TRUE(run.WaitUntilShown("Key: ")) << run.Shown();
+        EXPECT_EQ(run.LocalModes() & ECHO, 0U);
+        run.Type("other key\n");
+        const std::optional<int> status = run.Ended();
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(status);
+        EXPECT_EQ(run.Shown(), "Key: \r\nWrong key.\r\n");
+        EXPECT_EQ(run.LocalModes(), modesBefore);
+    }
+    {
+        TTerminalRun run(folder_, update);
+        for (const auto& [prompt, typed] :
+             std::vector<std::pair<std::string, std::string>>{{"Key: ", "old key\n"},
+                                                              {"Value of A: ", "typed value\n"},
+                                                              {"New key: ", "new key\n"},
+                                                              {"New key again: ", "new kez\n"}}) {
+            ASSERT_TRUE(run.WaitUntilShown(prompt)) << run.Shown();
+            EXPECT_EQ(run.LocalModes() & ECHO, 0U) << prompt;
+            run.Type(typed);
+        }
+        const std::optional<int> status = run.Ended();
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(status);
+        EXPECT_EQ(run.Shown(),
+                  "Key: \r\nValue of A: \r\nNew key: \r\nNew key again: \r\n"
+                  "corvane-cli: the new keys typed differ; nothing was changed\r\n");
+        EXPECT_EQ(corvane::test::ReadFile(folder_ / "AppSecrets.pas"), original);
+    }
+    TTerminalRun run(folder_, update);
+    for (const auto& [prompt, typed] :
+         std::vector<std::pair<std::string, std::string>>{{"Key: ", "old key\n"},
+                                                          {"Value of A: ", "typed value\n"},
+                                                          {"New key: ", "new key\n"},
+                                                          {"New key again: ", "new key\n"}}) {
+        ASSERT_TRUE(run.WaitUntilShown(prompt)) << run.Shown();
+        EXPECT_EQ(run.LocalModes() & ECHO, 0U) << prompt;
+        run.Type(typed);
+    }
+    const std::optional<int> status = run.Ended();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(status);
+    EXPECT_EQ(run.Shown(), "Key: \r\nValue of A: \r\nNew key: \r\nNew key again: \r\n");
+    const TRun opened = Run({"--open", "AppSecrets.pas", "-k", "new.txt", "--name", "A"});
+    EXPECT_EQ(opened.out, "typed value");
+}
 
 } // namespace
 #endif

@@ -100,6 +100,29 @@ TEST_F(PlatformFilesTest, ReplacementWrittenInPiecesTakesPlaceOnlyAtCommit)
     EXPECT_EQ(test::ReadFile(longName), "new file");
 }
 
+// What a replacement holds is read back from the disk before it takes
+// the target's place, to the byte, in pieces at any offset.
+TEST_F(PlatformFilesTest, ReplacementReadsBackWhatItHoldsBeforeCommit)
+{
+    const fs::path target = folder_ / "out.pas";
+    test::WriteFile(target, "old");
+    const std::string bytes = Pattern(300000);
+    TFileReplacement replacement(target.string(), TFileReplacement::TMode::TemporaryOnly);
+    replacement.Write(bytes);
+    replacement.Sync();
+    std::string back;
+    std::string piece(70000, '\0');
+    for (std::size_t got; (got = replacement.ReadAt(back.size(), piece)) > 0;) {
+        back.append(piece, 0, got);
+    }
+    EXPECT_TRUE(back == bytes) << "read back " << back.size() << " bytes, not the " << bytes.size() << " written";
+    EXPECT_EQ(replacement.ReadAt(bytes.size() + 10, piece), 0U);
+    EXPECT_EQ(test::ReadFile(target), "old");
+    replacement.Commit();
+    EXPECT_TRUE(test::ReadFile(target) == bytes) << "the replaced file differs";
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.pas"});
+}
+
 // Windows' texts come as sentences ending in ".\r\n"; a message goes on
 // after the reason, so it must end in its last word.
 TEST(SystemErrorTextTest, EndsInItsLastWord)

@@ -6,6 +6,7 @@
 #include "CorvaneError.h"
 #include "MessageFile.h"
 #include "Template.h"
+#include "TemplateNames.h"
 #include "ReferenceFilling.h"
 #include "TestFiles.h"
 #include "TestHex.h"
@@ -15,6 +16,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <random>
 #include <string>
@@ -212,6 +214,77 @@ TEST(BufferedSinkTest, PassesEveryPieceOnInOrder)
     for (const std::size_t size : flushSizes) {
         EXPECT_GT(size, 0U);
     }
+}
+
+// The scan behind the unit name's warnings, on a small unit with what may
+// mislead it: names in comments, strings, a Delphi-only branch, after a
+// dot, as parameters and locals, a hex number, and the record type built
+// around the name. Which of these fpc refuses as the unit's name is what
+// tests/fpc_unit_names.sh shows on the shipped templates.
+TEST(TemplateNameClashTest, WhatTheUnitUsesDeclaresAndBuilds)
+{
+    const std::string text =
+        "{ Byte, in a comment } {$IFDEF FPC}{$MODE DELPHI}{$ENDIF}\r\n"
+        "unit $NOMBREPROGRAMA$;\r\n"
+        "interface\r\n"
+        "type\r\n"
+        "  T$NOMBREPROGRAMA$ = record\r\n"
+        "    Count: Integer;\r\n"
+        "  end;\r\n"
+        "function Open(const Key: AnsiString; out Value: T$NOMBREPROGRAMA$): Boolean;\r\n"
+        "implementation\r\n"
+        "{$IFNDEF FPC}uses SysUtils;{$ENDIF}\r\n"
+        "type\r\n"
+        "  TBlock = array[0..15] of Byte;\r\n"
+        "const\r\n"
+        "  Greeting = 'WriteLn';\r\n"
+        "function Open(const Key: AnsiString; out Value: T$NOMBREPROGRAMA$): Boolean;\r\n"
+        "var\r\n"
+        "  Block: TBlock;\r\n"
+        "begin\r\n"
+        "  Value.Count := Length(Key) + Length(T); // Halt\r\n"
+        "  Block[0] := $FF;\r\n"
+        "  Result := Key <> '';\r\n"
+        "end;\r\n"
+        "end.\r\n";
+    const std::string_view filled[] = {"T"};
+    using K = TNameClashKind;
+    const struct {
+        std::string_view name;
+        std::optional<K> kind;
+        std::string_view identifier;
+    } cases[] = {
+        {"byte", K::UsedIdentifier, "Byte"},
+        {"Integer", K::UsedIdentifier, "Integer"},
+        {"LENGTH", K::UsedIdentifier, "Length"},
+        {"Boolean", K::UsedIdentifier, "Boolean"},
+        {"Open", K::InterfaceIdentifier, "Open"},
+        {"Block", K::MadeIdentifier, "TBlock"},
+        {"ype", K::MadeIdentifier, "Type"},
+        {"System", K::CompilerUnit, "System"},
+        {"ObjPas", K::CompilerUnit, "ObjPas"},
+        {"Count", std::nullopt, ""},
+        {"WriteLn", std::nullopt, ""},
+        {"Halt", std::nullopt, ""},
+        {"SysUtils", std::nullopt, ""},
+        {"Key", std::nullopt, ""},
+        {"Result", std::nullopt, ""},
+        {"Greeting", std::nullopt, ""},
+        {"TBlock", std::nullopt, ""},
+        {"FF", std::nullopt, ""},
+        {"T", std::nullopt, ""},
+        {"Value", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TNameClash> clash = FindNameClash(text, c.name, filled);
+        EXPECT_EQ(clash.has_value(), c.kind.has_value()) << c.name;
+        if (clash && c.kind) {
+            EXPECT_EQ(static_cast<int>(clash->kind), static_cast<int>(*c.kind)) << c.name;
+            EXPECT_EQ(clash->identifier, c.identifier) << c.name;
+        }
+    }
+    // Without its constants filled in, T is one the unit takes from elsewhere.
+    EXPECT_TRUE(FindNameClash(text, "T", {}).has_value());
 }
 
 } // namespace

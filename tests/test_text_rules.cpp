@@ -131,15 +131,33 @@ TEST(PascalNameTest, IdentifiersReservedWordsAndTheRest)
         std::string_view name;
         TPascalName kind;
     } const cases[] = {
-        {"Demo", TPascalName::Identifier},         {"_", TPascalName::Identifier},
-        {"a1_b2", TPascalName::Identifier},        {"Beginning", TPascalName::Identifier},
-        {"\xE8\xA1\xA8", TPascalName::Identifier}, {"\x95\x5C", TPascalName::Identifier}, // one character
-        {"", TPascalName::NotAnIdentifier},        {"1st", TPascalName::NotAnIdentifier},
-        {"my-tool", TPascalName::NotAnIdentifier}, {"my tool", TPascalName::NotAnIdentifier},
-        {"a.b", TPascalName::NotAnIdentifier},     {"1\xE8\xA1\xA8", TPascalName::NotAnIdentifier},
-        {"begin", TPascalName::ReservedWord},      {"END", TPascalName::ReservedWord},
-        {"Program", TPascalName::ReservedWord},    {"unit", TPascalName::ReservedWord},
-        {"String", TPascalName::ReservedWord},     {"xor", TPascalName::ReservedWord},
+        {"Demo", TPascalName::Identifier},
+        {"_", TPascalName::Identifier},
+        {"a1_b2", TPascalName::Identifier},
+        {"Beginning", TPascalName::Identifier},
+        {"Self", TPascalName::Identifier},
+        {"Absolute", TPascalName::Identifier},
+        // Free Pascal takes no letter outside ASCII, in UTF-8 or a code page.
+        {"caf\xC3\xA9", TPascalName::NotAnIdentifier},
+        {"\xE8\xA1\xA8", TPascalName::NotAnIdentifier},
+        {"\x95\x5C", TPascalName::NotAnIdentifier},
+        {"a\xFF", TPascalName::NotAnIdentifier},
+        {"", TPascalName::NotAnIdentifier},
+        {"1st", TPascalName::NotAnIdentifier},
+        {"my-tool", TPascalName::NotAnIdentifier},
+        {"my tool", TPascalName::NotAnIdentifier},
+        {"a.b", TPascalName::NotAnIdentifier},
+        {"1\xE8\xA1\xA8", TPascalName::NotAnIdentifier},
+        {"begin", TPascalName::ReservedWord},
+        {"END", TPascalName::ReservedWord},
+        {"Program", TPascalName::ReservedWord},
+        {"unit", TPascalName::ReservedWord},
+        {"String", TPascalName::ReservedWord},
+        {"xor", TPascalName::ReservedWord},
+        {"Otherwise", TPascalName::ReservedWord},
+        {"bitpacked", TPascalName::ReservedWord}, // every mode but iso
+        {"cppclass", TPascalName::ReservedWord},
+        {"univ", TPascalName::ReservedWord}, // fpc, macpas
     };
     for (const auto& c : cases) {
         EXPECT_EQ(static_cast<int>(ClassifyPascalName(c.name)), static_cast<int>(c.kind)) << c.name;

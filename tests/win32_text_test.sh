@@ -193,7 +193,13 @@ if ! wait_for_temporary; then
 else
     kill -9 "$pid"
     wait "$pid" 2>/dev/null || true
-    sleep 1
+    # The file goes when its last handle closes: under Wine, when the server
+    # has seen the process die and closes its handles, on its own time and
+    # under load seconds later.
+    for ((tries = 0; tries < 300; ++tries)); do
+        compgen -G '.corvane-*' >/dev/null || break
+        sleep 0.1
+    done
     if compgen -G '.corvane-*' >/dev/null || [[ -e killed.pas ]]; then
         fail "hard kill: left $(ls -A | grep -E 'corvane-|killed' | tr '\n' ' ')"
     else

@@ -22,6 +22,11 @@
 # and what the boxes hold is read by WindowProbe.exe, since X11 cannot see
 # inside a Wine window.
 set -euo pipefail
+# Wine with the address space laid out without randomisation, as the
+# other tests run it (cmake/mingw-w64.cmake).
+if [ -z "${CORVANE_FIXED_LAYOUT:-}" ]; then
+    CORVANE_FIXED_LAYOUT=1 exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 
 build=$(cd "$1" && pwd)
 probe_exe=$(realpath "$2")
@@ -44,6 +49,8 @@ cp "$build/corvane-cli.exe" "$scratch/cli/"
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 source "$(dirname "$0")/win32/x_session.sh"
+source "$(dirname "$0")/wine_loader.sh"
+wine=$(wine_loader "$build/corvane.exe") # the build's programs, the probe and reg alike
 for tool in Xvfb openbox xdotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
 done
@@ -61,7 +68,7 @@ trap 'exit 1' INT TERM
 
 x_session_start "$scratch"
 
-probe() { wine "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
+probe() { "$wine" "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
 key() { xdotool key --clearmodifiers "$@"; }
 type_text() { xdotool type --clearmodifiers --delay 15 "$1"; }
 
@@ -128,14 +135,14 @@ close_with_alt_f4() {
 # value, back to the default of 96.
 set_dpi() {
     if [ $# -eq 1 ]; then
-        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+        "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
     else
-        wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+        "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
     fi
 }
 
 start_window() {
-    (cd "$app" && wine "$probe_exe" run "$(windows_path "$app/CorvaneTest.exe")" 2>>"$scratch/window.log"
+    (cd "$app" && "$wine" "$probe_exe" run "$(windows_path "$app/CorvaneTest.exe")" 2>>"$scratch/window.log"
      echo $? >"$scratch/exit-code") &
     window_pid=$!
     state_is focus=txtMensaje active=frmMain
@@ -231,7 +238,7 @@ key Return
 save_as "$scratch/out/Demo"
 state_is focus=btnCifrar active=frmMain txtMensaje.length=${#message} txtClave.length=${#secret}
 printf '%s' "$secret" >"$scratch/cli/key.txt"
-(cd "$scratch/cli" && wine corvane-cli.exe -o Demo -t "$(windows_path "$app/CorvaneTest.dat")" -m "$message" \
+(cd "$scratch/cli" && "$wine" corvane-cli.exe -o Demo -t "$(windows_path "$app/CorvaneTest.dat")" -m "$message" \
     -k key.txt </dev/null >/dev/null 2>&1) || fail "corvane-cli.exe failed"
 cmp "$scratch/out/Demo.pas" "$scratch/cli/Demo.pas" || fail "the window's file differs from corvane-cli.exe's"
 
@@ -267,7 +274,7 @@ key shift+Tab Return
 save_as "$scratch/out/Long"
 state_is focus=btnCifrar active=frmMain
 for i in $(seq 0 3999); do printf 0123456789; done >"$scratch/cli/long.txt"
-(cd "$scratch/cli" && wine corvane-cli.exe -o Long -t "$(windows_path "$app/CorvaneTest.dat")" -f long.txt \
+(cd "$scratch/cli" && "$wine" corvane-cli.exe -o Long -t "$(windows_path "$app/CorvaneTest.dat")" -f long.txt \
     -k long.txt </dev/null >/dev/null 2>&1) || fail "corvane-cli.exe failed on the long texts"
 cmp "$scratch/out/Long.pas" "$scratch/cli/Long.pas" || fail "the long texts gave another file than corvane-cli.exe's"
 
@@ -308,7 +315,7 @@ cp "$build/corvane-sealed.dat" "$app/CorvaneTest.dat"
 key Return
 save_as "$scratch/out/Sealed"
 state_is focus=btnCifrar active=frmMain
-opened=$(cd "$scratch/cli" && wine corvane-cli.exe --open "$(windows_path "$scratch/out/Sealed.pas")" -k long.txt \
+opened=$(cd "$scratch/cli" && "$wine" corvane-cli.exe --open "$(windows_path "$scratch/out/Sealed.pas")" -k long.txt \
              </dev/null 2>&1) || fail "corvane-cli.exe --open failed: $opened"
 [ "$opened" = $'Zażółć\r' ] || fail "the sealed file gave back \"$opened\""
 
@@ -323,7 +330,7 @@ key shift+Tab Return
 save_as "$scratch/out/FirstLine"
 state_is focus=btnCifrar active=frmMain
 printf abc >"$scratch/cli/first-line.txt"
-opened=$(cd "$scratch/cli" && wine corvane-cli.exe --open "$(windows_path "$scratch/out/FirstLine.pas")" \
+opened=$(cd "$scratch/cli" && "$wine" corvane-cli.exe --open "$(windows_path "$scratch/out/FirstLine.pas")" \
              -k first-line.txt </dev/null 2>&1) || fail "the key \"abc\" does not open the file: $opened"
 [ "$opened" = $'Zażółć\r' ] || fail "the file sealed under the pasted key gave back \"$opened\""
 

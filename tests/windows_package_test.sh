@@ -25,6 +25,7 @@
 set -euo pipefail
 
 tests=$(cd "$(dirname "$0")" && pwd)
+source "$tests/wine_loader.sh"
 build=$(cd "$1" && pwd)
 reference=${2:-}
 other_setup=${3:-}
@@ -33,8 +34,10 @@ version=$(cache_value CMAKE_PROJECT_VERSION)
 [ -n "$version" ] || { echo "No project version in $build/CMakeCache.txt" >&2; exit 1; }
 objdump=$(cache_value CMAKE_OBJDUMP)
 objcopy=$(cache_value CMAKE_OBJCOPY)
-# The processor of a Windows program, as its PE header names it.
-pe_format() { "$objdump" -f "$1" | sed -n 's/.*file format //p'; }
+# The processor of a Windows program, as its PE header names it to the
+# objdump of the build that made it (by default this one's): each reads
+# only its own processor's programs.
+pe_format() { "${2:-$objdump}" -f "$1" | sed -n 's/.*file format //p'; }
 case $(pe_format "$build/corvane-cli.exe") in
     pei-x86-64) flavour=win64 other_flavour=win32 program_format=pei-x86-64 ;;
     pei-i386) flavour=win32 other_flavour=win64 program_format=pei-i386 ;;
@@ -61,7 +64,7 @@ trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" exited with status $?" >&2' ER
 step() { echo "-- [${SECONDS}s] $*"; }
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 # Runs a Windows program on $WINEPREFIX; its output without CR.
-run() { wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+run() { "$(wine_loader "$1")" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 listing() { (cd "$1" && LC_ALL=C ls -A); }
 expect_listing() {
     local folder=$1 actual expected
@@ -152,7 +155,7 @@ printf 'clave de prueba\n' >"$scratch/work/key.txt"
 cp "$scratch/work/msg.txt" "$scratch/work/key.txt" "$scratch/linux/"
 for args in "-o Demo" "-o Secret --unit"; do
     # shellcheck disable=SC2086 # the options are words
-    (cd "$scratch/work" && wine "$(windows_path "$unpacked/corvane-cli.exe")" $args -f msg.txt -k key.txt \
+    (cd "$scratch/work" && "$(wine_loader "$unpacked/corvane-cli.exe")" "$(windows_path "$unpacked/corvane-cli.exe")" $args -f msg.txt -k key.txt \
         </dev/null >"$scratch/cli.log" 2>&1) || { cat "$scratch/cli.log" >&2; fail "corvane-cli.exe $args"; }
     output=${args#-o }
     output=${output%% *}.pas
@@ -210,7 +213,7 @@ rm -rf "$fresh_prefix"
 export WINEPREFIX=$fresh_prefix
 # No Gecko or Mono to offer, and no menu entries for the host's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-wine cmd /c exit </dev/null >/dev/null 2>&1
+"$(wine_loader cmd)" cmd /c exit </dev/null >/dev/null 2>&1
 # The new prefix is set up by programs that may still run after cmd has
 # returned; what follows reads its folders and registry.
 wineserver -w
@@ -284,19 +287,19 @@ diff "$scratch/before.txt" "$scratch/after.txt" || fail "the prefix is not as it
 # One installer over the other in the same folder: the second one's files
 # exactly, one Start menu link and one uninstall key, and its uninstaller
 # leaves the prefix as it was before the first.
-install_over() { # FIRST_SETUP SECOND_SETUP SECOND_FORMAT [SECOND_UNPACKED]
+install_over() { # FIRST_SETUP SECOND_SETUP SECOND_FORMAT SECOND_OBJDUMP [SECOND_UNPACKED]
     run "$(windows_path "$1")" /S || fail "$(basename "$1") failed"
     wineserver -w
     run "$(windows_path "$2")" /S || fail "$(basename "$2") over $(basename "$1") failed"
     wineserver -w
     expect_listing "$programs" "${installed_files[@]}" Uninstall.exe
     for program in corvane.exe corvane-cli.exe Uninstall.exe; do
-        [ "$(pe_format "$programs/$program")" = "$3" ] ||
-            fail "after $(basename "$2") over $(basename "$1"), $program is $(pe_format "$programs/$program")"
+        [ "$(pe_format "$programs/$program" "$4")" = "$3" ] ||
+            fail "after $(basename "$2") over $(basename "$1"), $program is $(pe_format "$programs/$program" "$4")"
     done
-    if [ -n "${4:-}" ]; then
+    if [ -n "${5:-}" ]; then
         for file in "${installed_files[@]}"; do
-            cmp -s "$4/$file" "$programs/$file" || fail "after $(basename "$2") over $(basename "$1"), $file is not its"
+            cmp -s "$5/$file" "$programs/$file" || fail "after $(basename "$2") over $(basename "$1"), $file is not its"
         done
     fi
     [ "$(run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' | grep -c '\\Corvane$')" = 1 ] ||
@@ -311,11 +314,13 @@ install_over() { # FIRST_SETUP SECOND_SETUP SECOND_FORMAT [SECOND_UNPACKED]
 }
 if [ -n "$other_setup" ]; then
     [ -s "$other_setup" ] || fail "no other installer $other_setup"
-    other_format=pei-x86-64
-    [ "$other_flavour" = win32 ] && other_format=pei-i386
+    other_format=pei-x86-64 other_triplet=x86_64-w64-mingw32
+    [ "$other_flavour" = win32 ] && other_format=pei-i386 other_triplet=i686-w64-mingw32
+    other_objdump=$(sed -n 's/^CMAKE_OBJDUMP:[A-Z]*=//p' "$(dirname "$other_setup")/CMakeCache.txt" 2>/dev/null || true)
+    other_objdump=${other_objdump:-$other_triplet-objdump}
     step "the $other_flavour installer, then this $flavour one over it, in the same folder; and the other way round"
-    install_over "$other_setup" "$setup" "$program_format" "$unpacked"
-    install_over "$setup" "$other_setup" "$other_format"
+    install_over "$other_setup" "$setup" "$program_format" "$objdump" "$unpacked"
+    install_over "$setup" "$other_setup" "$other_format" "$other_objdump"
 else
     echo "SKIP: no $other_flavour installer given: one installed over the other is not tried"
 fi

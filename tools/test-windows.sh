@@ -19,12 +19,18 @@ if [ $# -ne 1 ]; then
     done
     exit 0
 fi
+# Every Wine process of the stage with the address space laid out without
+# randomisation (see cmake/mingw-w64.cmake), the stage's own tools alike.
+if [ -z "${CORVANE_FIXED_LAYOUT:-}" ]; then
+    CORVANE_FIXED_LAYOUT=1 exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 case $1 in
     x86_64) build=$PWD/build-windows flavour=win64 ;;
     i686) build=$PWD/build-windows32 flavour=win32 ;;
     *) echo "usage: $0 [x86_64|i686]..." >&2; exit 2 ;;
 esac
 source tools/setup-debian.sh
+source tests/wine_loader.sh
 corvane_install_packages "${CORVANE_WINDOWS_PACKAGES[@]}"
 if corvane_runs_i386_code; then
     corvane_add_i386_architecture
@@ -57,7 +63,7 @@ trap stop_wine EXIT
 mkdir -p "$WINEPREFIX" "$small_disk"
 wineserver -k 2>/dev/null || true # one left over from an interrupted run
 wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+"$(wine_loader cmd)" cmd /c exit </dev/null >/dev/null 2>&1
 
 # A full disk for the tests: a 256 KiB tmpfs, which Wine reaches as Z:.
 if mountpoint -q "$small_disk" || mount -t tmpfs -o size=256k corvane-small-disk "$small_disk" 2>/dev/null; then
@@ -69,7 +75,7 @@ fi
 # Wine's 32-bit half needs a kernel that runs 32-bit x86 code (IA32
 # emulation), which some virtual machines lack: there nothing 32-bit runs,
 # and what needs it is reported as skipped.
-if ! wine "$build/tests/win32/Nothing.exe" </dev/null >/dev/null 2>&1; then
+if ! "$(wine_loader "$build/tests/win32/Nothing.exe")" "$build/tests/win32/Nothing.exe" </dev/null >/dev/null 2>&1; then
     echo "SKIP: Wine cannot start $flavour programs on this machine (does its kernel run 32-bit x86 code?):"
     echo "SKIP: the $flavour tests under Wine; what is built is compiled and packaged, and checked without running it"
     export CORVANE_NO_32BIT_WINE=1

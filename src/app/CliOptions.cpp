@@ -28,7 +28,12 @@ enum : int {
     OptOpen,
     OptSecret,
     OptSecretBytes,
-    OptName
+    OptName,
+    OptUpdate,
+    OptRemove,
+    OptRekey,
+    OptNewKey,
+    OptLike
 };
 
 // getopt_long hands back 1 for an argument that is no option: the options
@@ -52,6 +57,11 @@ const option LongOptions[] = {
     {"secret", required_argument, nullptr, OptSecret},
     {"secret-bytes", required_argument, nullptr, OptSecretBytes},
     {"name", required_argument, nullptr, OptName},
+    {"update", required_argument, nullptr, OptUpdate},
+    {"remove", required_argument, nullptr, OptRemove},
+    {"rekey", no_argument, nullptr, OptRekey},
+    {"new-key", required_argument, nullptr, OptNewKey},
+    {"like", required_argument, nullptr, OptLike},
     {nullptr, 0, nullptr, 0},
 };
 // "-": arguments in order; ":": no messages of getopt's own, ':' for a
@@ -126,9 +136,16 @@ std::uint32_t IterationCount(std::string_view text)
     return static_cast<std::uint32_t>(value);
 }
 
-} // namespace
+// What the command line gives, before the rules of what goes together.
+struct TGivenOptions {
+    TCliOptions options;
+    bool declaration = false;
+    bool final = true; // help or version: nothing more to check
+};
 
-TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
+// The options as given, each read and checked alone; help and version
+// end the reading at once.
+TGivenOptions ReadCliArguments(const std::vector<std::string>& arguments)
 {
     // getopt_long wants a writable argv of its own.
     std::vector<std::string> copies;
@@ -142,8 +159,9 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     const int argc = static_cast<int>(copies.size());
 
-    TCliOptions options;
-    bool declaration = false;
+    TGivenOptions read;
+    TCliOptions& options = read.options;
+    bool& declaration = read.declaration;
     opterr = 0;
     optind = 0; // starts afresh
     for (;;) {
@@ -162,10 +180,11 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         }
         switch (found) {
         case 'h':
-            return TCliOptions{};
+            return TGivenOptions{};
         case OptVersion: {
-            TCliOptions version;
-            version.mode = TCliOptions::TMode::Version;
+            TGivenOptions version;
+            version.options.mode = TCliOptions::TMode::Version;
+            version.final = true;
             return version;
         }
         case OptDeclaration:
@@ -196,6 +215,26 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         case OptName:
             SetOnce(options.secretName, found, optarg);
             break;
+        case OptUpdate:
+            SetOnce(options.updateFile, found, optarg);
+            break;
+        case OptRemove:
+            for (const std::string& earlier : options.removals) {
+                if (EqualIgnoringCase(earlier, optarg)) {
+                    throw TUsageError(cli::GivenTwiceText("--remove " + std::string(optarg)));
+                }
+            }
+            options.removals.emplace_back(optarg);
+            break;
+        case OptRekey:
+            options.rekey = true;
+            break;
+        case OptNewKey:
+            SetOnce(options.newKeyFile, found, optarg);
+            break;
+        case OptLike:
+            SetOnce(options.likeFile, found, optarg);
+            break;
         case 'm':
             SetOnce(options.messageText, found, optarg);
             break;
@@ -215,7 +254,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
 #ifdef _WIN32
             // As the system's own tools take it.
             if (std::string_view(optarg) == "/?") {
-                return TCliOptions{};
+                return TGivenOptions{};
             }
 #endif
             throw TUsageError(cli::UnexpectedArgumentText(optarg));
@@ -241,68 +280,178 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     if (optind < argc) {
 #ifdef _WIN32
         if (std::string_view(argv[optind]) == "/?") {
-            return TCliOptions{};
+            return TGivenOptions{};
         }
 #endif
         throw TUsageError(cli::UnexpectedArgumentText(argv[optind]));
     }
+    read.final = false;
+    return read;
+}
 
-    if (options.openFile) {
-        if (declaration || options.output || options.templateFile || options.unit || options.messageText ||
-            options.messageFile || options.sealed || options.binary || options.iterations || !options.secrets.empty()) {
-            throw TUsageError(std::string(cli::OpenTakesOnlyKeyText));
+// What goes together: the first rule a command line breaks is its usage
+// error. A rule holds for the kind of run its first condition names.
+struct TCombinationRule {
+    bool (*broken)(const TGivenOptions&);
+    std::string (*problem)(const TGivenOptions&);
+};
+
+bool Opens(const TGivenOptions& g)
+{
+    return g.options.openFile.has_value();
+}
+bool Updates(const TGivenOptions& g)
+{
+    return !Opens(g) && g.options.updateFile.has_value();
+}
+bool WritesSet(const TGivenOptions& g)
+{
+    return !Opens(g) && !Updates(g) && !g.options.secrets.empty();
+}
+bool WritesMessage(const TGivenOptions& g)
+{
+    return !Opens(g) && !Updates(g) && g.options.secrets.empty();
+}
+// How many of the texts an update reads come from standard input.
+std::size_t FromStandardInput(const TCliOptions& o)
+{
+    return static_cast<std::size_t>(std::count_if(o.secrets.begin(), o.secrets.end(),
+                                                  [](const TCliOptions::TSecret& s) { return s.file == "-"; })) +
+           (o.keyFile == "-") + (o.newKeyFile == "-") + (o.messageFile == "-");
+}
+// A folder would give a file named ".pas" (or "..pas") in it.
+bool OutputIsFolder(const TGivenOptions& g)
+{
+    if (!g.options.output) {
+        return false;
+    }
+    const std::string_view name = platform::ExtractFileName(*g.options.output);
+    return name.empty() || name == "." || name == "..";
+}
+std::string Text(std::string_view text)
+{
+    return std::string(text);
+}
+
+const TCombinationRule CombinationRules[] = {
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return Opens(g) && (g.declaration || o.output || o.templateFile || o.unit || o.messageText || o.messageFile ||
+                             o.sealed || o.binary || o.iterations || !o.secrets.empty() || o.updateFile ||
+                             !o.removals.empty() || o.rekey || o.newKeyFile || o.likeFile);
+     },
+     [](const TGivenOptions&) { return Text(cli::OpenTakesOnlyKeyText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return Updates(g) && (g.declaration || o.output || o.unit || o.messageText || o.sealed);
+     },
+     [](const TGivenOptions&) { return Text(cli::UpdateExcludesText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return !Updates(g) && !Opens(g) && (!o.removals.empty() || o.rekey || o.newKeyFile);
+     },
+     [](const TGivenOptions& g) {
+         return cli::GoesWithUpdateText(!g.options.removals.empty() ? "--remove"
+                                        : g.options.rekey           ? "--rekey"
+                                                                    : "--new-key");
+     }},
+    {[](const TGivenOptions& g) { return !Updates(g) && !WritesSet(g) && !Opens(g) && g.options.likeFile; },
+     [](const TGivenOptions&) { return Text(cli::LikeGoesWithSetText); }},
+    {[](const TGivenOptions& g) { return Updates(g) && g.options.newKeyFile && !g.options.rekey; },
+     [](const TGivenOptions&) { return Text(cli::NewKeyGoesWithRekeyText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return Updates(g) && o.secrets.empty() && o.removals.empty() && !o.rekey && !o.iterations && !o.messageFile;
+     },
+     [](const TGivenOptions&) { return Text(cli::NothingToUpdateText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return Updates(g) && o.messageFile && (!o.secrets.empty() || !o.removals.empty() || o.likeFile);
+     },
+     [](const TGivenOptions&) { return Text(cli::MessageOrSetText); }},
+    {[](const TGivenOptions& g) { return Updates(g) && g.options.binary && !g.options.messageFile; },
+     [](const TGivenOptions&) { return Text(cli::BinaryNeedsFileText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return Updates(g) && std::any_of(o.secrets.begin(), o.secrets.end(), [&](const TCliOptions::TSecret& s) {
+                    return std::any_of(o.removals.begin(), o.removals.end(),
+                                       [&](const std::string& removed) { return EqualIgnoringCase(removed, s.name); });
+                });
+     },
+     [](const TGivenOptions& g) {
+         for (const TCliOptions::TSecret& s : g.options.secrets) {
+             for (const std::string& removed : g.options.removals) {
+                 if (EqualIgnoringCase(removed, s.name)) {
+                     return cli::ChangedAndRemovedText(s.name);
+                 }
+             }
+         }
+         return std::string();
+     }},
+    {[](const TGivenOptions& g) { return Updates(g) && FromStandardInput(g.options) > 1; },
+     [](const TGivenOptions&) { return Text(cli::OneUpdateInputText); }},
+    {[](const TGivenOptions& g) { return !Opens(g) && g.options.secretName.has_value(); },
+     [](const TGivenOptions&) { return Text(cli::NameGoesWithOpenText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return WritesSet(g) && (g.declaration || o.messageText || o.messageFile || o.binary);
+     },
+     [](const TGivenOptions&) { return Text(cli::SecretExcludesText); }},
+    {[](const TGivenOptions& g) { return WritesSet(g) && !g.options.output; },
+     [](const TGivenOptions&) { return Text(cli::NoOutputText); }},
+    {[](const TGivenOptions& g) {
+         const auto piped = std::count_if(g.options.secrets.begin(), g.options.secrets.end(),
+                                          [](const TCliOptions::TSecret& secret) { return secret.file == "-"; });
+         return WritesSet(g) && (piped > 1 || (piped == 1 && g.options.keyFile == "-"));
+     },
+     [](const TGivenOptions&) { return Text(cli::OneFromStandardInputText); }},
+    {[](const TGivenOptions& g) { return WritesMessage(g) && g.declaration == g.options.output.has_value(); },
+     [](const TGivenOptions& g) { return Text(g.declaration ? cli::DeclarationAndOutputText : cli::NoOutputText); }},
+    {[](const TGivenOptions& g) {
+         return WritesMessage(g) && g.declaration && (g.options.templateFile || g.options.unit);
+     },
+     [](const TGivenOptions& g) {
+         return Text(g.options.unit ? cli::UnitWithOutputOnlyText : cli::TemplateWithOutputOnlyText);
+     }},
+    {[](const TGivenOptions& g) { return WritesMessage(g) && g.options.unit && g.options.templateFile; },
+     [](const TGivenOptions&) { return Text(cli::TemplateAndUnitText); }},
+    {[](const TGivenOptions& g) { return !Opens(g) && OutputIsFolder(g); },
+     [](const TGivenOptions&) { return Text(cli::OutputIsFolderText); }},
+    {[](const TGivenOptions& g) {
+         return WritesMessage(g) && g.options.messageText.has_value() == g.options.messageFile.has_value();
+     },
+     [](const TGivenOptions& g) { return Text(g.options.messageText ? cli::MessageTwiceText : cli::NoMessageText); }},
+    {[](const TGivenOptions& g) { return WritesMessage(g) && g.options.binary && !g.options.messageFile; },
+     [](const TGivenOptions&) { return Text(cli::BinaryNeedsFileText); }},
+    {[](const TGivenOptions& g) {
+         const TCliOptions& o = g.options;
+         return WritesMessage(g) && g.declaration && (o.binary || o.iterations) && !o.sealed;
+     },
+     [](const TGivenOptions& g) { return cli::GoesWithSealedText(g.options.binary ? "--binary" : "--iterations"); }},
+    {[](const TGivenOptions& g) {
+         return WritesMessage(g) && g.options.messageFile == "-" && g.options.keyFile == "-";
+     },
+     [](const TGivenOptions&) { return Text(cli::BothFromStandardInputText); }},
+};
+
+} // namespace
+
+TCliOptions ParseCliOptions(const std::vector<std::string>& arguments)
+{
+    TGivenOptions given = ReadCliArguments(arguments);
+    if (given.final) {
+        return given.options;
+    }
+    for (const TCombinationRule& rule : CombinationRules) {
+        if (rule.broken(given)) {
+            throw TUsageError(rule.problem(given));
         }
-        options.mode = TCliOptions::TMode::Open;
-        return options;
     }
-    if (options.secretName) {
-        throw TUsageError(std::string(cli::NameGoesWithOpenText));
-    }
-    if (!options.secrets.empty()) {
-        if (declaration || options.messageText || options.messageFile || options.binary) {
-            throw TUsageError(std::string(cli::SecretExcludesText));
-        }
-        if (!options.output) {
-            throw TUsageError(std::string(cli::NoOutputText));
-        }
-        const auto fromStandardInput = [](const TCliOptions::TSecret& secret) { return secret.file == "-"; };
-        const auto piped = std::count_if(options.secrets.begin(), options.secrets.end(), fromStandardInput);
-        if (piped > 1 || (piped == 1 && options.keyFile == "-")) {
-            throw TUsageError(std::string(cli::OneFromStandardInputText));
-        }
-        // A set is always a unit: --unit may be said, and a template given.
-        options.mode = TCliOptions::TMode::Source;
-        return options;
-    }
-    if (declaration == options.output.has_value()) {
-        throw TUsageError(std::string(declaration ? cli::DeclarationAndOutputText : cli::NoOutputText));
-    }
-    if (declaration && (options.templateFile || options.unit)) {
-        throw TUsageError(std::string(options.unit ? cli::UnitWithOutputOnlyText : cli::TemplateWithOutputOnlyText));
-    }
-    if (options.unit && options.templateFile) {
-        throw TUsageError(std::string(cli::TemplateAndUnitText));
-    }
-    // A folder would give a file named ".pas" (or "..pas") in it.
-    if (options.output) {
-        const std::string_view name = platform::ExtractFileName(*options.output);
-        if (name.empty() || name == "." || name == "..") {
-            throw TUsageError(std::string(cli::OutputIsFolderText));
-        }
-    }
-    if (options.messageText.has_value() == options.messageFile.has_value()) {
-        throw TUsageError(std::string(options.messageText ? cli::MessageTwiceText : cli::NoMessageText));
-    }
-    if (options.binary && !options.messageFile) {
-        throw TUsageError(std::string(cli::BinaryNeedsFileText));
-    }
-    if (declaration && (options.binary || options.iterations) && !options.sealed) {
-        throw TUsageError(cli::GoesWithSealedText(options.binary ? "--binary" : "--iterations"));
-    }
-    if (options.messageFile == "-" && options.keyFile == "-") {
-        throw TUsageError(std::string(cli::BothFromStandardInputText));
-    }
-    options.mode = declaration ? TCliOptions::TMode::Declaration : TCliOptions::TMode::Source;
+    TCliOptions& options = given.options;
+    options.mode = Opens(given)                             ? TCliOptions::TMode::Open
+                   : Updates(given)                         ? TCliOptions::TMode::Update
+                   : WritesSet(given) || !given.declaration ? TCliOptions::TMode::Source
+                                                            : TCliOptions::TMode::Declaration;
     return options;
 }
 

@@ -18,7 +18,7 @@ public:
 };
 
 struct TCliOptions {
-    enum class TMode { Help, Version, Declaration, Source, Open };
+    enum class TMode { Help, Version, Declaration, Source, Open, Update };
     TMode mode = TMode::Help;
     bool unit = false;                       // --unit: the unit template
     std::optional<std::string> messageText;  // -m, --message
@@ -36,7 +36,12 @@ struct TCliOptions {
         bool bytes = false; // --secret-bytes; --secret is a text
         std::string file;   // "-" for standard input
     };
-    std::vector<TSecret> secrets; // --secret, --secret-bytes NAME=FILE, in order
+    std::vector<TSecret> secrets;          // --secret, --secret-bytes NAME=FILE, in order
+    std::optional<std::string> updateFile; // --update: a sealed file changed in place
+    std::vector<std::string> removals;     // --remove NAME, in order
+    bool rekey = false;                    // --rekey: a new key
+    std::optional<std::string> newKeyFile; // --new-key; "-" for standard input
+    std::optional<std::string> likeFile;   // --like: the file whose record the result must match
 };
 
 // Takes the arguments after the program name, as UTF-8 or the system's

@@ -18,6 +18,10 @@ inline constexpr std::string_view CliUsage =
     "       corvane-cli -o OUTPUT [-t TEMPLATE] [--unit] [--iterations=N]\n"
     "                   (--secret NAME=FILE | --secret-bytes NAME=FILE)... [-k FILE]\n"
     "       corvane-cli --open FILE.pas [--name NAME] [-k FILE]\n"
+    "       corvane-cli --update FILE.pas [-t TEMPLATE] [--like OTHER.pas]\n"
+    "                   [--secret NAME=SOURCE | --secret-bytes NAME=SOURCE\n"
+    "                    | --remove NAME]... [-f FILE [--binary]]\n"
+    "                   [--rekey [--new-key FILE]] [--iterations=N] [-k FILE]\n"
     "       corvane-cli --help | --version\n"
     "\n"
     "Encrypts a message with AES-256-CBC under the SHA-256 digest of a key and\n"
@@ -55,6 +59,16 @@ inline constexpr std::string_view CliUsage =
     "                           key gives, as it has no check\n"
     "      --name=NAME          with --open on a set, print that secret's value;\n"
     "                           without it, each secret's name, kind and length\n"
+    "      --update=FILE        change a sealed file in place: replace or add\n"
+    "                           secrets (SOURCE - is standard input, asked\n"
+    "                           without echo on a terminal), -f a single\n"
+    "                           message; opened with the old key first, checked\n"
+    "                           before it replaces FILE\n"
+    "      --remove=NAME        with --update, remove that secret\n"
+    "      --rekey              with --update, a new key: --new-key FILE,\n"
+    "                           CORVANE_NEW_KEY, or asked twice on the terminal\n"
+    "      --new-key=FILE       the new key is the content of FILE\n"
+    "      --like=OTHER.pas     the set must have OTHER's names, kinds and order\n"
     "  -h, --help               print this help and exit\n"
     "      --version            print the version and exit\n"
     "\n"
@@ -84,6 +98,26 @@ inline constexpr std::string_view OneFromStandardInputText =
 inline constexpr std::string_view BothFromStandardInputText =
     "the message and the key cannot both come from standard input";
 
+inline constexpr std::string_view UpdateExcludesText = "--update excludes -o, --declaration, --unit, -m and --sealed";
+inline constexpr std::string_view LikeGoesWithSetText = "--like goes with --update or with --secret and -o";
+inline constexpr std::string_view NothingToUpdateText =
+    "--update needs something to change: --secret, --secret-bytes, --remove, -f, --rekey or --iterations";
+inline constexpr std::string_view MessageOrSetText =
+    "-f changes a single message; --secret, --secret-bytes, --remove and --like change a set";
+inline constexpr std::string_view NewKeyGoesWithRekeyText = "--new-key goes with --rekey";
+inline constexpr std::string_view OneUpdateInputText =
+    "at most one of the key, the new key, the message and the secrets can come from standard input";
+inline constexpr std::string_view NoNewKeyText =
+    "no new key: give --new-key FILE, set CORVANE_NEW_KEY or run on a terminal";
+
+inline std::string GoesWithUpdateText(std::string_view option)
+{
+    return std::string(option) + " goes with --update only";
+}
+inline std::string ChangedAndRemovedText(std::string_view name)
+{
+    return "the secret \"" + std::string(name) + "\" is both changed and removed";
+}
 inline std::string SecretFormText(std::string_view option, std::string_view given)
 {
     return std::string(option) + " needs NAME=FILE, not \"" + std::string(given) + "\"";
@@ -156,6 +190,53 @@ inline std::string UnknownSecretText(std::string_view name, std::string_view nam
            (more == 0 ? "" : " and " + std::to_string(more) + " more, which --open without --name lists");
 }
 inline constexpr std::string_view OutOfMemoryText = "out of memory";
+inline std::string ClassicRefusedText(std::string_view file)
+{
+    return "\"" + std::string(file) +
+           "\" is a classic file, which has no check that tells a wrong key: --update changes only sealed "
+           "files; write it again with -o";
+}
+inline std::string NoSecretToRemoveText(std::string_view name)
+{
+    return "--remove: the set holds no secret \"" + std::string(name) + "\"; nothing was changed";
+}
+inline std::string UpdateNotASetText(std::string_view file)
+{
+    return "\"" + std::string(file) +
+           "\" holds a single message: --secret, --secret-bytes, --remove and --like change a set";
+}
+inline std::string UpdateNotAMessageText(std::string_view file)
+{
+    return "\"" + std::string(file) + "\" holds a set of secrets: -f and --binary change a single message";
+}
+inline constexpr std::string_view NoSecretLeftText = "a set keeps at least one secret; nothing was changed";
+inline constexpr std::string_view NewKeyEmptyText = "nothing to encrypt under: the new key is empty";
+inline constexpr std::string_view NewKeysDifferText = "the new keys typed differ; nothing was changed";
+inline constexpr std::string_view NewKeyPromptText = "New key: ";
+inline constexpr std::string_view NewKeyAgainPromptText = "New key again: ";
+inline std::string ValuePromptText(std::string_view name)
+{
+    return "Value of " + std::string(name) + ": ";
+}
+inline std::string ReadBackMismatchText(std::string_view file)
+{
+    return "the new content did not read back as written, so \"" + std::string(file) + "\" is left as it was";
+}
+// --like: the differences, one clause each, by position from 1.
+inline std::string UnlikeText(std::string_view other, std::string_view differences)
+{
+    return "the secrets are not like those of \"" + std::string(other) +
+           "\" (names, kinds and order): " + std::string(differences) + "; nothing was written";
+}
+inline std::string LayoutEntryText(std::string_view name, bool bytes)
+{
+    return std::string(name) + (bytes ? " (bytes)" : " (text)");
+}
+inline std::string DifferenceText(std::size_t position, std::string_view ours, std::string_view theirs)
+{
+    return std::to_string(position) + ": " + (ours.empty() ? std::string("nothing") : std::string(ours)) +
+           " where it has " + (theirs.empty() ? std::string("nothing") : std::string(theirs));
+}
 
 // --- Warnings: the run still succeeds --------------------------------------
 
@@ -177,6 +258,28 @@ inline std::string ReservedWordText(std::string_view name, std::string_view file
 {
     return "the name \"" + std::string(name) + "\" is a reserved word in Pascal, so " + std::string(file) +
            " will not compile";
+}
+inline std::string HidesUsedIdentifierText(std::string_view name, std::string_view identifier, std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" hides " + std::string(identifier) +
+           ", which the template takes from another unit, so " + std::string(file) + " will not compile";
+}
+inline std::string HidesInterfaceIdentifierText(std::string_view name, std::string_view identifier,
+                                                std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" hides " + std::string(identifier) +
+           ", which the unit declares, so a program that uses " + std::string(file) + " and calls it will not compile";
+}
+inline std::string MakesTakenIdentifierText(std::string_view name, std::string_view pattern, std::string_view made,
+                                            std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" turns the template's " + std::string(pattern) + " into " +
+           std::string(made) + ", a name already taken, so " + std::string(file) + " will not compile";
+}
+inline std::string CompilerUnitText(std::string_view name, std::string_view file)
+{
+    return "the name \"" + std::string(name) + "\" is that of a unit Free Pascal loads by itself, so " +
+           std::string(file) + " will not compile";
 }
 inline std::string MoreIterationsThanOpenTriesText(std::uint32_t iterations, std::uint32_t openBound)
 {

@@ -83,6 +83,24 @@ void WriteWarning(const std::string& text)
     platform::WriteStandardError(TextLines("corvane-cli: " + std::string(cli::WarningPrefix) + text + "\n"));
 }
 
+void WarnOfNameClash(const std::string& name, const TNameClash& clash, const std::string& file)
+{
+    switch (clash.kind) {
+    case TNameClashKind::UsedIdentifier:
+        WriteWarning(cli::HidesUsedIdentifierText(name, clash.identifier, file));
+        break;
+    case TNameClashKind::InterfaceIdentifier:
+        WriteWarning(cli::HidesInterfaceIdentifierText(name, clash.identifier, file));
+        break;
+    case TNameClashKind::MadeIdentifier:
+        WriteWarning(cli::MakesTakenIdentifierText(name, clash.pattern, clash.identifier, file));
+        break;
+    case TNameClashKind::CompilerUnit:
+        WriteWarning(cli::CompilerUnitText(name, file));
+        break;
+    }
+}
+
 // The output is written as asked, but a Pascal compiler would refuse it or
 // it lacks the message: said on standard error, the run still succeeds.
 void WarnOfUselessOutput(const TGenerationResult& result)
@@ -99,6 +117,9 @@ void WarnOfUselessOutput(const TGenerationResult& result)
         const std::string& name = result.programName;
         switch (ClassifyPascalName(name)) {
         case TPascalName::Identifier:
+            if (result.nameClash) {
+                WarnOfNameClash(name, *result.nameClash, file);
+            }
             break;
         case TPascalName::NotAnIdentifier:
             WriteWarning(cli::NotAnIdentifierText(name, file));
@@ -174,6 +195,140 @@ int OpenFile(const TCliOptions& options, const TCryptoEngines& engines)
     return 0;
 }
 
+// The text of a file, a secret, the new key: from a file, standard input, or
+// typed at the terminal without echo when standard input is one.
+TUserText FileOrTyped(const std::string& path, const std::string& prompt, std::size_t maxBytes)
+{
+    if (path == "-" && platform::StandardInputIsTerminal()) {
+        if (std::optional<platform::TSecretString> typed = platform::AskOnTerminalWithoutEcho(prompt, maxBytes)) {
+            return TUserText::Typed(std::move(*typed));
+        }
+    }
+    return TUserText::File(path);
+}
+
+// The new key of --rekey: a file, the environment, or typed twice at the
+// terminal, as a mistyped one would lock its user out.
+TUserText AskForNewKey(const TCliOptions& options)
+{
+    if (options.newKeyFile) {
+        return FileOrTyped(*options.newKeyFile, std::string(cli::NewKeyPromptText), MaxKeySize);
+    }
+    if (std::optional<platform::TSecretString> key = platform::TakeSecretEnvironmentVariable("CORVANE_NEW_KEY")) {
+        return TUserText::Typed(std::move(*key));
+    }
+    std::optional<platform::TSecretString> first =
+        platform::AskOnTerminalWithoutEcho(cli::NewKeyPromptText, MaxKeySize);
+    if (!first) {
+        throw TUsageError(std::string(cli::NoNewKeyText));
+    }
+    const std::optional<platform::TSecretString> again =
+        platform::AskOnTerminalWithoutEcho(cli::NewKeyAgainPromptText, MaxKeySize);
+    if (!again || *again != *first) {
+        throw TCliFailure{std::string(cli::NewKeysDifferText)};
+    }
+    return TUserText::Typed(std::move(*first));
+}
+
+std::vector<TSecretLayout> LayoutOf(const std::vector<TCliOptions::TSecret>& secrets)
+{
+    std::vector<TSecretLayout> layout;
+    for (const TCliOptions::TSecret& secret : secrets) {
+        layout.push_back({secret.name, secret.bytes ? TPayloadKind::Binary : TPayloadKind::Text});
+    }
+    return layout;
+}
+
+// The result's names and kinds against those of --like, position by position.
+std::string LayoutDifferences(const std::vector<TSecretLayout>& ours, const std::vector<TSecretLayout>& theirs)
+{
+    const auto entry = [](const std::vector<TSecretLayout>& layout, std::size_t i) {
+        return i < layout.size() ? cli::LayoutEntryText(layout[i].name, layout[i].kind == TPayloadKind::Binary)
+                                 : std::string();
+    };
+    std::string differences;
+    for (std::size_t i = 0; i < std::max(ours.size(), theirs.size()); ++i) {
+        if (i >= ours.size() || i >= theirs.size() || !(ours[i] == theirs[i])) {
+            differences +=
+                (differences.empty() ? "" : "; ") + cli::DifferenceText(i + 1, entry(ours, i), entry(theirs, i));
+        }
+    }
+    return differences;
+}
+
+// --update: a sealed file changed in place, and nothing said when it is.
+int UpdateFile(const TCliOptions& options, const TCryptoEngines& engines)
+{
+    const std::string& file = *options.updateFile;
+    TUpdateRequest request;
+    request.path = file;
+    request.key = [&] { return AskForKey(options); };
+    if (options.rekey) {
+        request.newKey = [&] { return AskForNewKey(options); };
+    }
+    request.iterations = options.iterations;
+    for (const TCliOptions::TSecret& secret : options.secrets) {
+        request.secrets.push_back(
+            {secret.name, secret.bytes ? TPayloadKind::Binary : TPayloadKind::Text,
+             [&secret] { return FileOrTyped(secret.file, cli::ValuePromptText(secret.name), MaxMessageSize); }});
+    }
+    request.removals = options.removals;
+    if (options.messageFile) {
+        request.message = [&] {
+            return FileOrTyped(*options.messageFile, cli::ValuePromptText("the message"), MaxMessageSize);
+        };
+    }
+    request.binary = options.binary;
+    request.templatePath = [&](TUpdateTemplate kind) {
+        return options.templateFile
+                   ? *options.templateFile
+                   : DefaultTemplatePath(kind == TUpdateTemplate::Set          ? "corvane-secrets-unit.dat"
+                                         : kind == TUpdateTemplate::SealedUnit ? "corvane-sealed-unit.dat"
+                                                                               : "corvane-sealed.dat");
+    };
+    if (options.likeFile) {
+        request.like = ReadSetLayout(*options.likeFile);
+    }
+    if (options.iterations && *options.iterations > MaxOpenedSealedIterations) {
+        WriteWarning(cli::MoreIterationsThanOpenTriesText(*options.iterations, MaxOpenedSealedIterations));
+    }
+    const TUpdateResult result = UpdateSource(request, engines);
+    switch (result.status) {
+    case TUpdateStatus::Written:
+    case TUpdateStatus::Unchanged:
+        break;
+    case TUpdateStatus::WrongKey:
+        platform::WriteStandardError(TextLines(std::string(cli::WrongKeyText) + "\n"));
+        return ExitFailure;
+    case TUpdateStatus::Classic:
+        throw TCliFailure{cli::ClassicRefusedText(file)};
+    case TUpdateStatus::UnknownSecret:
+        throw TCliFailure{cli::NoSecretToRemoveText(result.name)};
+    case TUpdateStatus::NotASet:
+        throw TCliFailure{cli::UpdateNotASetText(file)};
+    case TUpdateStatus::NotAMessage:
+        throw TCliFailure{cli::UpdateNotAMessageText(file)};
+    case TUpdateStatus::NoSecretLeft:
+        throw TCliFailure{std::string(cli::NoSecretLeftText)};
+    case TUpdateStatus::MessageEmpty:
+        throw TCliFailure{result.name.empty() ? std::string(cli::MessageEmptyText) : cli::SecretEmptyText(result.name)};
+    case TUpdateStatus::KeyEmpty:
+        throw TCliFailure{std::string(cli::NewKeyEmptyText)};
+    case TUpdateStatus::KeyHasLineBreak:
+        throw TCorvaneError(std::string(KeyHasLineBreakText));
+    case TUpdateStatus::NotSealed:
+        throw TUsageError(cli::NeedsSealedTemplateText("--update"));
+    case TUpdateStatus::Unlike:
+        throw TCliFailure{cli::UnlikeText(*options.likeFile, LayoutDifferences(result.layout, *request.like))};
+    case TUpdateStatus::ReadBackMismatch:
+        throw TCliFailure{cli::ReadBackMismatchText(file)};
+    }
+    if (result.status == TUpdateStatus::Written && result.iterations < CheapSealedIterations) {
+        WriteWarning(cli::CheapIterationsText(result.iterations, DefaultSealedIterations));
+    }
+    return 0;
+}
+
 int Run(const TCliOptions& options)
 {
     if (options.mode == TCliOptions::TMode::Help) {
@@ -187,6 +342,16 @@ int Run(const TCliOptions& options)
     const TCryptoEngines engines = EnginesFromEnvironment();
     if (options.mode == TCliOptions::TMode::Open) {
         return OpenFile(options, engines);
+    }
+    if (options.mode == TCliOptions::TMode::Update) {
+        return UpdateFile(options, engines);
+    }
+    if (options.likeFile) {
+        const std::vector<TSecretLayout> theirs = ReadSetLayout(*options.likeFile);
+        const std::vector<TSecretLayout> ours = LayoutOf(options.secrets);
+        if (ours != theirs) {
+            throw TCliFailure{cli::UnlikeText(*options.likeFile, LayoutDifferences(ours, theirs))};
+        }
     }
     TGenerationRequest request;
     // A set of secrets has no message.

@@ -86,6 +86,9 @@ struct TOpenedSource {
     // nothing, and its secrets in their order instead.
     platform::TSecretString message;
     std::vector<TNamedSecret> secrets;
+    // The derivation's cost the file was written with; 0 for a format
+    // without one.
+    std::uint32_t iterations = 0;
 };
 
 // A format's constants, read and checked, before any key is asked for.

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "Format.h"
+#include "TemplateNames.h"
 #include "TextSink.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +48,12 @@ public:
     bool Empty() const noexcept { return FText.empty(); }
     bool HasDeclarationPlaceholder() const noexcept { return Has(TSlot::Declaration); }
     bool HasNamePlaceholder() const noexcept { return Has(TSlot::Name); }
+    // Why Free Pascal would refuse the program or unit of the name (an
+    // ASCII identifier, no keyword) filled in by the format given.
+    std::optional<TNameClash> NameClash(std::string_view name, const TFormat& format) const
+    {
+        return FindNameClash(FText, name, format.Constants());
+    }
     // Whether extra placeholder number index is there.
     bool HasExtraPlaceholder(std::size_t index) const noexcept;
 

@@ -88,11 +88,17 @@ private:
 // themselves are left out. n matches give n + 1 pieces.
 std::vector<std::string_view> SplitIgnoringCase(std::string_view text, std::string_view pattern);
 
-// Whether name can stand as a program or unit name in Pascal: a letter or
-// "_" first, then letters, digits and "_", and no reserved word (Free
-// Pascal's and Delphi's, any letter case). A name with bytes above 0x7F
-// (which Delphi takes and Free Pascal does not) passes unless its first
-// byte is no letter.
+// Whether name is a keyword of Free Pascal in one of the modes the
+// templates take, or reserved in Delphi (any letter case).
+bool IsPascalKeyword(std::string_view name) noexcept;
+
+// Whether name cannot be a field of a record in the units' mode, or cannot
+// follow "S." in every mode: the keywords and the words read otherwise
+// there.
+bool IsReservedFieldName(std::string_view name) noexcept;
+
+// Whether name can stand as a program or unit name in Pascal: an ASCII
+// letter or "_" first, then letters, digits and "_", and no keyword.
 enum class TPascalName { Identifier, NotAnIdentifier, ReservedWord };
 TPascalName ClassifyPascalName(std::string_view name) noexcept;
 

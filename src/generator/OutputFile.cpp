@@ -7,6 +7,7 @@
 #include "TextRules.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace corvane {
@@ -134,11 +135,14 @@ bool FileHoldsSameText(const std::string& path, const std::function<void(TTextSi
     });
 }
 
-void ReplaceFileContent(const std::string& path, const std::function<void(TTextSink&)>& write)
+namespace {
+
+// Makes the replacement and writes the new content to it, uncommitted.
+void WriteReplacement(std::optional<platform::TFileReplacement>& replacement, const std::string& path,
+                      const std::function<void(TTextSink&)>& write, platform::TFileReplacement::TMode mode)
 {
-    std::optional<platform::TFileReplacement> replacement;
     try {
-        replacement.emplace(path);
+        replacement.emplace(path, mode);
     } catch (const platform::TFileError& error) {
         throw TCorvaneError(CreateFailure(path, error));
     }
@@ -151,6 +155,56 @@ void ReplaceFileContent(const std::string& path, const std::function<void(TTextS
     });
     write(sink);
     sink.Flush();
+}
+
+void Commit(const std::string& path, platform::TFileReplacement& replacement)
+{
+    try {
+        replacement.Commit();
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(CreateFailure(path, error));
+    } catch (const platform::TWriteError& error) {
+        throw TCorvaneError(error.what());
+    }
+}
+
+} // namespace
+
+bool ReplaceFileContentChecked(const std::string& path, const std::function<void(TTextSink&)>& write,
+                               std::uint64_t maxSize, const std::function<bool(std::string_view)>& check)
+{
+    std::optional<platform::TFileReplacement> replacement;
+    WriteReplacement(replacement, path, write, platform::TFileReplacement::TMode::TemporaryOnly);
+    std::string written;
+    try {
+        replacement->Sync();
+        std::array<char, ReadPieceSize> piece;
+        for (;;) {
+            const std::size_t got = replacement->ReadAt(written.size(), piece);
+            if (got == 0) {
+                break;
+            }
+            if (written.size() + got > maxSize) {
+                return false;
+            }
+            written.append(piece.data(), got);
+        }
+    } catch (const platform::TWriteError& error) {
+        throw TCorvaneError(error.what());
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(CreateFailure(path, error));
+    }
+    if (!check(written)) {
+        return false;
+    }
+    Commit(path, *replacement);
+    return true;
+}
+
+void ReplaceFileContent(const std::string& path, const std::function<void(TTextSink&)>& write)
+{
+    std::optional<platform::TFileReplacement> replacement;
+    WriteReplacement(replacement, path, write, platform::TFileReplacement::TMode::InPlaceAllowed);
     try {
         replacement->Commit();
     } catch (const platform::TFileError& error) {

@@ -5,6 +5,7 @@
 
 #include "TextSink.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,13 @@ bool FileHoldsSameText(const std::string& path, const std::function<void(TTextSi
 // whole; what write throws passes through, and nothing is replaced.
 void ReplaceFileContent(const std::string& path, const std::function<void(TTextSink&)>& write);
 void ReplaceFileContent(const std::string& path, std::string_view text);
+
+// ReplaceFileContent through a temporary file only, never in place: once
+// the new content is on disk, check is given it as the disk gives it back
+// (up to maxSize bytes, or nothing past them), and the file is replaced
+// only when check accepts it. False when it does not: the old file stays
+// as it was, and no temporary file is left.
+bool ReplaceFileContentChecked(const std::string& path, const std::function<void(TTextSink&)>& write,
+                               std::uint64_t maxSize, const std::function<bool(std::string_view)>& check);
 
 } // namespace corvane

@@ -18,6 +18,7 @@
 
 #include "Wipe.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -408,6 +409,9 @@ void WriteGeneratedSource(const TSourceFileOutput& file, std::uint64_t maxHeldFi
     }
     result.outputPath = platform::ChangeFileExt(*chosenPath, ".pas");
     result.programName = platform::ChangeFileExt(platform::ExtractFileName(*chosenPath), "");
+    if (result.templateHasName && ClassifyPascalName(result.programName) == TPascalName::Identifier) {
+        result.nameClash = source.NameClash(result.programName, emission.Format());
+    }
     // The name goes into the program text in the encoding of the texts;
     // a name that has no form there is refused, never spelt otherwise.
     const std::optional<std::string> baseName = platform::TextFromUtf8(result.programName);
@@ -485,6 +489,287 @@ void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPre
     return result;
 }
 
+// ---- Updates ----
+
+// Whether a Pascal text's first word, past blanks and comments, is "unit":
+// a single message is written again from a unit's template or a program's,
+// as it was.
+bool StartsAsUnit(std::string_view text)
+{
+    std::size_t at = text.size() - WithoutByteOrderMark(text).size();
+    for (;;) {
+        while (at < text.size() && static_cast<unsigned char>(text[at]) <= 0x20) {
+            ++at;
+        }
+        std::size_t end = std::string_view::npos;
+        if (text.substr(at, 1) == "{") {
+            end = text.find('}', at);
+            end = end == std::string_view::npos ? end : end + 1;
+        } else if (text.substr(at, 2) == "(*") {
+            end = text.find("*)", at + 2);
+            end = end == std::string_view::npos ? end : end + 2;
+        } else if (text.substr(at, 2) == "//") {
+            end = text.find('\n', at);
+        } else {
+            break;
+        }
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        at = end;
+    }
+    const auto identifier = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    return EqualIgnoringCase(text.substr(at, 4), "unit") && (at + 4 == text.size() || !identifier(text[at + 4]));
+}
+
+bool SameSecrets(const std::vector<TNamedSecret>& a, const std::vector<TNamedSecret>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TNamedSecret& x, const TNamedSecret& y) {
+        return x.name == y.name && x.kind == y.kind && x.value == y.value;
+    });
+}
+
+// A trimmed key, refused as when a file is written; the status that stops
+// the update otherwise.
+std::optional<TUpdateStatus> KeyProblem(std::string_view trimmedKey)
+{
+    switch (CheckKey(trimmedKey)) {
+    case TGenerationStatus::KeyEmpty:
+        return TUpdateStatus::KeyEmpty;
+    case TGenerationStatus::KeyHasLineBreak:
+        return TUpdateStatus::KeyHasLineBreak;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The secrets once the changes are applied, or the status that stops the
+// update (and in result.name the secret it concerns).
+std::optional<TUpdateStatus> ApplyChanges(const TUpdateRequest& request, std::vector<TNamedSecret>& secrets,
+                                          TUpdateResult& result)
+{
+    const auto find = [&](std::string_view name) {
+        return std::find_if(secrets.begin(), secrets.end(),
+                            [&](const TNamedSecret& secret) { return EqualIgnoringCase(secret.name, name); });
+    };
+    // Every name to remove is checked before any value is asked for.
+    for (const std::string& name : request.removals) {
+        if (find(name) == secrets.end()) {
+            result.name = name;
+            return TUpdateStatus::UnknownSecret;
+        }
+    }
+    std::uint64_t size = 0;
+    for (const TSecretChange& change : request.secrets) {
+        if (const std::optional<std::string> problem = SecretNameProblem(change.name)) {
+            throw TCorvaneError("The secret's name \"" + change.name + "\" " + *problem);
+        }
+        TSecretString value = Utf8Payload(change.value(), change.kind, SecretTooLarge(change.name));
+        if (change.kind == TPayloadKind::Text && value.empty()) {
+            result.name = change.name;
+            return TUpdateStatus::MessageEmpty;
+        }
+        const auto existing = find(change.name);
+        if (existing == secrets.end()) {
+            secrets.push_back({change.name, change.kind, std::move(value)});
+        } else {
+            *existing = TNamedSecret{change.name, change.kind, std::move(value)};
+        }
+    }
+    for (const std::string& name : request.removals) {
+        secrets.erase(find(name));
+    }
+    if (secrets.empty()) {
+        return TUpdateStatus::NoSecretLeft;
+    }
+    if (secrets.size() > MaxSecrets) {
+        throw TCorvaneError("The secrets are more than " + std::to_string(MaxSecrets));
+    }
+    for (const TNamedSecret& secret : secrets) {
+        size += secret.value.size();
+        if (size > MaxMessageSize) {
+            throw TCorvaneError(SecretsTooLarge(secret.name));
+        }
+    }
+    return std::nullopt;
+}
+
+// What the update is to write: a set's secrets or a single message, and
+// the cost.
+struct TUpdateContent {
+    TPayloadKind kind = TPayloadKind::Set;
+    std::vector<TNamedSecret> secrets;
+    TSecretString message;
+    std::uint32_t iterations = 0;
+};
+
+// Whether what a file opened to is exactly the content meant.
+bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
+{
+    return opened.keyMatched && opened.kind == content.kind && opened.iterations == content.iterations &&
+           (content.kind == TPayloadKind::Set ? SameSecrets(opened.secrets, content.secrets)
+                                              : opened.message == content.message);
+}
+
+[[gnu::noinline]] TUpdateResult UpdateSourceOnStack(const TUpdateRequest& request, const TCryptoEngines& engines)
+{
+    TUpdateResult result;
+    const std::optional<std::string> bytes =
+        ReadFileBytes(request.path, MaxGeneratedSourceSize, TInputKind::RegularFile);
+    if (!bytes) {
+        throw TCorvaneError("\"" + request.path + "\" is not a file Corvane wrote: it is larger than " +
+                            SizeText(MaxGeneratedSourceSize));
+    }
+    const TReadSource source = ReadGeneratedSource(*bytes, request.path, MaxOpenedSealedIterations);
+    if (source.format->Encoding() != TTextEncoding::Utf8) {
+        result.status = TUpdateStatus::Classic;
+        return result;
+    }
+    const bool isSet = source.format == &SetFormat();
+    result.kind = isSet ? TPayloadKind::Set : TPayloadKind::Text;
+    // Asked of the wrong kind of file: told before any key is asked for.
+    if (isSet && request.message) {
+        result.status = TUpdateStatus::NotAMessage;
+        return result;
+    }
+    if (!isSet && (!request.secrets.empty() || !request.removals.empty() || request.like)) {
+        result.status = TUpdateStatus::NotASet;
+        return result;
+    }
+
+    // The old key, and nothing else read or asked for until it opens the file.
+    const TSecretString oldKeyText = KeyText(request.key(), TTextEncoding::Utf8);
+    const std::string_view oldKey = TrimControlBytes(oldKeyText);
+    if (CheckKey(oldKey) != TGenerationStatus::Written) {
+        throw TCorvaneError(CheckKey(oldKey) == TGenerationStatus::KeyEmpty ? std::string("The key is empty")
+                                                                            : std::string(KeyHasLineBreakText));
+    }
+    TOpenedSource opened = source.declaration->Open(oldKey, engines);
+    if (!opened.keyMatched) {
+        result.status = TUpdateStatus::WrongKey;
+        return result;
+    }
+    result.kind = opened.kind;
+
+    TUpdateContent content;
+    content.kind = opened.kind;
+    content.iterations = request.iterations.value_or(opened.iterations);
+    if (isSet) {
+        content.secrets = opened.secrets;
+        if (const std::optional<TUpdateStatus> stop = ApplyChanges(request, content.secrets, result)) {
+            result.status = *stop;
+            return result;
+        }
+        if (request.like) {
+            std::vector<TSecretLayout> layout;
+            for (const TNamedSecret& secret : content.secrets) {
+                layout.push_back({secret.name, secret.kind});
+            }
+            if (layout != *request.like) {
+                result.status = TUpdateStatus::Unlike;
+                result.layout = std::move(layout);
+                return result;
+            }
+        }
+    } else if (request.message) {
+        content.kind = request.binary ? TPayloadKind::Binary : TPayloadKind::Text;
+        content.message = Utf8Payload(request.message(), content.kind, MessageTooLarge());
+        if (content.message.empty()) {
+            result.status = TUpdateStatus::MessageEmpty;
+            return result;
+        }
+    } else {
+        content.message = opened.message;
+    }
+    result.kind = content.kind;
+    result.iterations = content.iterations;
+
+    TSecretString newKeyText;
+    std::string_view newKey = oldKey;
+    if (request.newKey) {
+        newKeyText = KeyText(request.newKey(), TTextEncoding::Utf8);
+        newKey = TrimControlBytes(newKeyText);
+        if (const std::optional<TUpdateStatus> problem = KeyProblem(newKey)) {
+            result.status = *problem;
+            return result;
+        }
+    }
+    // Build tools go by modification times: the same content under the
+    // same key and cost is not written again.
+    if (newKey == oldKey && HoldsContent(opened, content)) {
+        result.status = TUpdateStatus::Unchanged;
+        return result;
+    }
+
+    const TFormat& format = isSet ? SetFormat() : SealedFormat();
+    const std::string templatePath = request.templatePath(isSet                  ? TUpdateTemplate::Set
+                                                          : StartsAsUnit(*bytes) ? TUpdateTemplate::SealedUnit
+                                                                                 : TUpdateTemplate::SealedProgram);
+    TTemplateRead templateRead = ReadTemplate(templatePath, format.ExtraPlaceholders());
+    if (templateRead.failure) {
+        std::rethrow_exception(templateRead.failure);
+    }
+    const TTemplate& filled = *templateRead.source;
+    if (filled.Format() != &SealedFormat() || filled.SecondFormat() != nullptr || filled.RepeatsPlaceholder()) {
+        result.status = TUpdateStatus::NotSealed;
+        return result;
+    }
+    const std::span<const std::string_view> extras = format.ExtraPlaceholders();
+    for (std::size_t extra = 0; extra < extras.size(); ++extra) {
+        if (!filled.HasExtraPlaceholder(extra)) {
+            throw TCorvaneError("The template \"" + templatePath + "\" has no " + std::string(extras[extra]) +
+                                "; a set of secrets needs it");
+        }
+    }
+
+    // A changed content under fresh random bytes, never the file's own.
+    std::vector<std::uint8_t> random(SealedRandomSize);
+    (request.randomBytes ? request.randomBytes : platform::RandomBytes)(random);
+    THeldMessage message(isSet ? EncodeSecretList(content.secrets) : content.message, THeldMessage::TTrim::None);
+    const std::unique_ptr<TEncryptedMessage> encrypted =
+        format.Encrypt(message, newKey, TPayloadOptions{content.kind, content.iterations}, random, engines);
+
+    const std::string programName = platform::ChangeFileExt(platform::ExtractFileName(request.path), "");
+    const std::optional<std::string> baseName = platform::TextFromUtf8(programName);
+    if (!baseName) {
+        throw TCorvaneError("Cannot create file \"" + request.path + "\". " + platform::CannotHoldText("file name"));
+    }
+    const auto writeSource = [&](TTextSink& sink) {
+        filled.WriteFilled(
+            *baseName,
+            [&](TTextSink& out, std::string_view lineBreak) {
+                encrypted->WriteDeclaration(out, lineBreak);
+                result.engineRan = encrypted->EngineRan();
+            },
+            sink,
+            [&](std::size_t index, TTextSink& out, std::string_view lineBreak) {
+                encrypted->WriteExtra(index, out, lineBreak);
+            });
+    };
+    TCountingSink size;
+    writeSource(size);
+    if (size.Count() > MaxGeneratedSourceSize) {
+        throw TCorvaneError("Cannot create file \"" + request.path + "\". It would be larger than " +
+                            SizeText(MaxGeneratedSourceSize) + ", the most --open reads back");
+    }
+    // Read back as --open reads it, and opened with the new key.
+    const auto readsBack = [&](std::string_view written) {
+        try {
+            const TReadSource back =
+                ReadGeneratedSource(written, request.path, std::max(MaxOpenedSealedIterations, content.iterations));
+            return back.format == &format && HoldsContent(back.declaration->Open(newKey, engines), content);
+        } catch (const TCorvaneError&) {
+            return false;
+        }
+    };
+    if (!ReplaceFileContentChecked(request.path, writeSource, MaxGeneratedSourceSize, readsBack)) {
+        result.status = TUpdateStatus::ReadBackMismatch;
+    }
+    return result;
+}
+
 [[gnu::noinline]] TOpenedSource OpenGeneratedFileOnStack(const std::string& path, const std::function<TUserText()>& key,
                                                          const TCryptoEngines& engines)
 {
@@ -521,6 +806,57 @@ TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUs
 {
     const TStackWipe wipe;
     return OpenGeneratedFileOnStack(path, key, engines);
+}
+
+std::vector<TSecretLayout> ReadSetLayout(const std::string& path)
+{
+    const std::optional<std::string> bytes = ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
+    const std::string notASet = "\"" + path + "\" holds no record of a set of secrets";
+    if (!bytes) {
+        throw TCorvaneError(notASet);
+    }
+    // The record the set template declares, "T<unit> = record", one field
+    // per line up to its "end;".
+    const std::string_view text = *bytes;
+    const std::string head = "T" + platform::ChangeFileExt(platform::ExtractFileName(path), "") + " = record";
+    std::size_t at = std::string_view::npos;
+    for (std::size_t from = 0; from + head.size() <= text.size(); ++from) {
+        if (EqualIgnoringCase(text.substr(from, head.size()), head)) {
+            at = from + head.size();
+            break;
+        }
+    }
+    const std::size_t end = at == std::string_view::npos ? at : text.find("end;", at);
+    if (end == std::string_view::npos) {
+        throw TCorvaneError(notASet);
+    }
+    std::vector<TSecretLayout> layout;
+    std::string_view fields = text.substr(at, end - at);
+    while (!fields.empty()) {
+        const std::size_t semicolon = fields.find(';');
+        const std::string_view field = TrimControlBytes(fields.substr(0, semicolon));
+        fields.remove_prefix(semicolon == std::string_view::npos ? fields.size() : semicolon + 1);
+        if (field.empty()) {
+            continue;
+        }
+        const std::size_t colon = field.find(':');
+        const std::string_view type = colon == std::string_view::npos ? "" : TrimControlBytes(field.substr(colon + 1));
+        const std::string name(TrimControlBytes(field.substr(0, colon)));
+        if (SecretNameProblem(name) || (type != "UTF8String" && type != "RawByteString")) {
+            throw TCorvaneError(notASet);
+        }
+        layout.push_back({name, type == "UTF8String" ? TPayloadKind::Text : TPayloadKind::Binary});
+    }
+    if (layout.empty()) {
+        throw TCorvaneError(notASet);
+    }
+    return layout;
+}
+
+TUpdateResult UpdateSource(const TUpdateRequest& request, const TCryptoEngines& engines)
+{
+    const TStackWipe wipe;
+    return UpdateSourceOnStack(request, engines);
 }
 
 } // namespace corvane

@@ -7,6 +7,7 @@
 
 #include "Format.h"
 #include "SealedFormat.h"
+#include "TemplateNames.h"
 #include "TextSink.h"
 
 #include <cstdint>
@@ -115,6 +116,8 @@ struct TGenerationResult {
     bool templateEmpty = false; // what the template holds, for warnings
     bool templateHasDeclaration = false;
     bool templateHasName = false;
+    // Why Free Pascal would refuse the name though it is an identifier.
+    std::optional<TNameClash> nameClash;
     const TFormat* format = nullptr; // the format written
     bool sealed = false;             // it is the sealed one
     std::optional<TAESEngine> engineRan;
@@ -141,5 +144,93 @@ TGenerationResult GenerateSource(const TGenerationRequest& request, const TCrypt
 // read, is no file Corvane wrote, or the key is empty or of two lines.
 TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key,
                                 const TCryptoEngines& engines);
+
+// A secret of a set an update changes: replaced where the set holds its
+// name (letter case aside, spelt then as given here), otherwise added at
+// the end. Its value is asked for only once the old key has opened the
+// file.
+struct TSecretChange {
+    std::string name;
+    TPayloadKind kind = TPayloadKind::Text;
+    std::function<TUserText()> value;
+};
+
+// What a file is written from again: a set's unit template, or a single
+// sealed message's unit or program template.
+enum class TUpdateTemplate { Set, SealedUnit, SealedProgram };
+
+// A secret's name and kind, as a set's record declares them.
+struct TSecretLayout {
+    std::string name;
+    TPayloadKind kind = TPayloadKind::Text;
+    bool operator==(const TSecretLayout&) const = default;
+};
+
+struct TUpdateRequest {
+    std::string path;
+    // The key the file was written with, asked for first.
+    std::function<TUserText()> key;
+    // The new key; empty when the key stays.
+    std::function<TUserText()> newKey;
+    // The new cost; nothing when it stays.
+    std::optional<std::uint32_t> iterations;
+    // A set's changes, applied in this order: the secrets changed or added,
+    // then those removed (by name, letter case aside).
+    std::vector<TSecretChange> secrets;
+    std::vector<std::string> removals;
+    // A single message's new content; empty when it stays. binary: bytes
+    // exactly, otherwise a text.
+    std::function<TUserText()> message;
+    bool binary = false;
+    std::function<std::string(TUpdateTemplate)> templatePath;
+    // The names, kinds and order the result must have, when given.
+    std::optional<std::vector<TSecretLayout>> like;
+    // As TGenerationRequest::randomBytes.
+    std::function<void(std::span<std::uint8_t>)> randomBytes;
+};
+
+enum class TUpdateStatus {
+    Written,          // the file holds the new content, read back and checked
+    Unchanged,        // the same secrets, key and cost: the file is left alone
+    Classic,          // a classic file: no check tells a wrong key, so it is not updated
+    WrongKey,         // the key did not open the file
+    UnknownSecret,    // a secret to remove is not in the set (name)
+    NotASet,          // changes of a set asked of a single message
+    NotAMessage,      // a single message's content asked of a set
+    NoSecretLeft,     // every secret removed
+    MessageEmpty,     // a text empty once trimmed (name: the secret's, for a set)
+    KeyEmpty,         // the new key is empty once trimmed
+    KeyHasLineBreak,  // the new key has more than one line
+    NotSealed,        // the template has no "$MENSAJESELLADO$"
+    Unlike,           // the result's names, kinds or order are not like's
+    ReadBackMismatch, // the new content did not read back as meant: the file is left as it was
+};
+
+struct TUpdateResult {
+    TUpdateStatus status = TUpdateStatus::Written;
+    std::string name;
+    TPayloadKind kind = TPayloadKind::Set; // what the file holds
+    std::vector<TSecretLayout> layout;     // Unlike: the result's
+    std::optional<TAESEngine> engineRan;
+    std::uint32_t iterations = 0; // the cost written
+};
+
+// Updates a sealed file in place, in this order: the file is read (a
+// classic one refused before any key is asked for), opened with the old key
+// (its tag checked), the changes applied (each value read as a sealed
+// message's or a set's secret is), the new key asked for, and when the
+// result differs from what the file holds, encrypted under fresh random
+// bytes, filled into the template under the file's own base name, written
+// to a temporary file beside it, read back through the reader of
+// OpenGeneratedFile and opened with the new key, and only if every name,
+// kind and value is as meant, put in the file's place. Nothing is written
+// before that point. Throws as GenerateSource does, and whatever the
+// callbacks throw.
+TUpdateResult UpdateSource(const TUpdateRequest& request, const TCryptoEngines& engines);
+
+// The names and kinds a generated set's record declares, in order, read
+// from its text alone: no key is needed. Throws TCorvaneError when the file
+// cannot be read or declares no such record.
+std::vector<TSecretLayout> ReadSetLayout(const std::string& path);
 
 } // namespace corvane

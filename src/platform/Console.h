@@ -34,4 +34,8 @@ void UseBinaryStandardStreams();
 // TFileError when reading fails.
 std::optional<TSecretString> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes);
 
+// Whether standard input is the terminal (the console on Windows) rather
+// than a file or a pipe.
+bool StandardInputIsTerminal() noexcept;
+
 } // namespace corvane::platform

@@ -88,16 +88,27 @@ private:
 // only then can a failure leave it partly written. Move-only.
 class TFileReplacement {
 public:
+    // Whether a folder that takes no new name lets the file be rewritten in
+    // place, or the replacement is refused: a content that must be checked
+    // before it replaces the old one cannot be written over it.
+    enum class TMode { InPlaceAllowed, TemporaryOnly };
+
     // Throws TFileError when the file cannot be made: a missing folder, a
     // folder or a non-regular file at the path (never opened, so a FIFO
-    // cannot block), a file the user may not write, a loop of links.
-    explicit TFileReplacement(const std::string& path);
+    // cannot block), a file the user may not write, a loop of links; with
+    // TemporaryOnly, a folder where no temporary file can be made.
+    explicit TFileReplacement(const std::string& path, TMode mode = TMode::InPlaceAllowed);
     TFileReplacement(const TFileReplacement&) = delete;
     TFileReplacement& operator=(const TFileReplacement&) = delete;
     ~TFileReplacement();
 
     // Throws TWriteError when not every byte reaches the file.
     void Write(std::string_view bytes);
+    // Flushes what was written to disk. Throws TWriteError.
+    void Sync();
+    // Up to buffer.size() bytes of what was written, from offset, as the
+    // disk gives them back; 0 only past the end. Throws TFileError.
+    std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer);
     // Throws TWriteError when the content cannot be flushed to disk, and
     // TFileError when it cannot be put in the target's place.
     void Commit();

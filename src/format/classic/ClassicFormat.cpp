@@ -96,7 +96,7 @@ const TFormat& ClassicFormat() noexcept
 }
 
 TAESEngine BuildCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
-                                   TTextSink& sink, const TCryptoEngines& engines)
+                                      TTextSink& sink, const TCryptoEngines& engines)
 {
     if (lineBreak.size() > MaxLineBreakSize) {
         throw std::invalid_argument("line break longer than two bytes");

@@ -55,6 +55,7 @@ public:
         if (opened.keyMatched) {
             opened.kind = opening.content->kind;
             opened.message.assign(opening.content->payload.begin(), opening.content->payload.end());
+            opened.iterations = ReadSealedHeader(FHeader)->iterations;
         }
         return opened;
     }

@@ -64,7 +64,7 @@ std::optional<std::string> SecretNameProblem(std::string_view name)
     if (!IsIdentifierStart(name.front()) || !std::all_of(name.begin(), name.end(), IsIdentifierByte)) {
         return std::string("is not a Pascal identifier (a letter or _, then letters, digits or _)");
     }
-    if (ClassifyPascalName(name) == TPascalName::ReservedWord) {
+    if (IsReservedFieldName(name)) {
         return std::string("is a reserved word in Pascal");
     }
     return std::nullopt;

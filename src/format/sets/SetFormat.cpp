@@ -100,6 +100,7 @@ public:
             throw TCorvaneError("\"" + FDisplayName + "\" cannot be opened: its list of secrets is damaged");
         }
         opened.secrets = std::move(*secrets);
+        opened.iterations = ReadSealedHeader(FRead.header)->iterations;
         return opened;
     }
 

@@ -30,6 +30,11 @@ void RestoreTerminalNow() noexcept
 
 void UseBinaryStandardStreams() {}
 
+bool StandardInputIsTerminal() noexcept
+{
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
 std::optional<TSecretString> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes)
 {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -126,7 +126,7 @@ bool UnnamedFilesUnsupported(int error)
 // missing.
 int OpenUnnamed(const std::string& folder)
 {
-    const int fd = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    const int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
     if (fd < 0) {
         return -1;
     }
@@ -317,7 +317,7 @@ struct TFileReplacement::TState {
     }
 };
 
-TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_unique<TState>())
+TFileReplacement::TFileReplacement(const std::string& path, TMode replacing) : FState(std::make_unique<TState>())
 {
     TState& state = *FState;
     struct stat existing {};
@@ -342,6 +342,9 @@ TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_u
     }
 
     if (exists && !FolderTakesNewName(state.folder, &existing)) {
+        if (replacing == TMode::TemporaryOnly) {
+            ThrowFileError(EACCES);
+        }
         // O_NONBLOCK: should the file have turned into a FIFO meanwhile,
         // the open must not wait for a reader.
         state.fd = ::open(state.target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
@@ -400,6 +403,26 @@ void TFileReplacement::Write(std::string_view bytes)
 {
     if (!detail::WriteAll(FState->fd, bytes)) {
         throw TWriteError();
+    }
+}
+
+void TFileReplacement::Sync()
+{
+    if (::fsync(FState->fd) != 0) {
+        throw TWriteError();
+    }
+}
+
+std::size_t TFileReplacement::ReadAt(std::uint64_t offset, std::span<char> buffer)
+{
+    for (;;) {
+        const ssize_t got = ::pread(FState->fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            ThrowFileError(errno);
+        }
     }
 }
 

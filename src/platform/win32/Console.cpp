@@ -45,6 +45,12 @@ void UseBinaryStandardStreams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+bool StandardInputIsTerminal() noexcept
+{
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 std::optional<TSecretString> AskOnTerminalWithoutEcho(std::string_view prompt, std::size_t maxBytes)
 {
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;

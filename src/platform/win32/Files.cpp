@@ -293,7 +293,7 @@ struct TFileReplacement::TState {
     }
 };
 
-TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_unique<TState>())
+TFileReplacement::TFileReplacement(const std::string& path, TMode replacing) : FState(std::make_unique<TState>())
 {
     TState& state = *FState;
     state.target = SystemPath(path);
@@ -322,8 +322,8 @@ TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_u
         for (int shift = 28; shift >= 0; shift -= 4) {
             temporary += L"0123456789abcdef"[(tag >> shift) & 0xF];
         }
-        state.file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        state.file = ::CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (state.file != INVALID_HANDLE_VALUE) {
             state.temporary = std::move(temporary);
             detail::RegisterTemporaryFile(win32::Utf8FromWide(state.temporary));
@@ -340,7 +340,7 @@ TFileReplacement::TFileReplacement(const std::string& path) : FState(std::make_u
         }
     }
 
-    if (!exists || error != ERROR_ACCESS_DENIED) {
+    if (!exists || error != ERROR_ACCESS_DENIED || replacing == TMode::TemporaryOnly) {
         ThrowFileError(error);
     }
     // The folder takes no new name, but the file itself may be writable.
@@ -364,6 +364,37 @@ void TFileReplacement::Write(std::string_view bytes)
         }
         bytes.remove_prefix(written);
     }
+}
+
+void TFileReplacement::Sync()
+{
+    if (!::FlushFileBuffers(FState->file)) {
+        throw TWriteError();
+    }
+}
+
+std::size_t TFileReplacement::ReadAt(std::uint64_t offset, std::span<char> buffer)
+{
+    const HANDLE file = FState->file;
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+        ThrowFileError(::GetLastError());
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const bool read =
+        ::ReadFile(file, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), MaxTransfer)), &got, &at);
+    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+    ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+    if (!read) {
+        if (IsEndOfInput(error)) {
+            return 0;
+        }
+        ThrowFileError(error);
+    }
+    return got;
 }
 
 void TFileReplacement::Commit()
