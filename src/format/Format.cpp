@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Format.h"
 
-#include "PascalConstants.h"
+#include "PascalReader.h"
 
 #include <algorithm>
 #include <stdexcept>

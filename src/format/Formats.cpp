@@ -3,7 +3,7 @@
 
 #include "ClassicFormat.h"
 #include "CorvaneError.h"
-#include "PascalConstants.h"
+#include "PascalReader.h"
 #include "SealedFormat.h"
 #include "SetFormat.h"
 #include "TextRules.h"

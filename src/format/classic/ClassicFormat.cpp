@@ -2,7 +2,8 @@
 #include "ClassicFormat.h"
 
 #include "Bytes.h"
-#include "PascalConstants.h"
+#include "PascalReader.h"
+#include "PascalWriter.h"
 
 #include "Wipe.h"
 

@@ -2,7 +2,8 @@
 #include "SealedFormat.h"
 
 #include "Bytes.h"
-#include "PascalConstants.h"
+#include "PascalReader.h"
+#include "PascalWriter.h"
 
 #include <algorithm>
 #include <array>

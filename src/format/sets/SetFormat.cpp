@@ -3,6 +3,7 @@
 
 #include "Bytes.h"
 #include "CorvaneError.h"
+#include "PascalReader.h"
 #include "PascalConstants.h"
 #include "SealedFormat.h"
 #include "SecretSet.h"
