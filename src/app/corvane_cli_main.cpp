@@ -6,9 +6,9 @@
 #include "EnginePolicy.h"
 
 #include "CorvaneError.h"
+#include "PascalNames.h"
 #include "SourceGenerator.h"
 #include "StandardOutput.h"
-#include "TextRules.h"
 
 #include "Console.h"
 #include "ExecutablePath.h"

@@ -3,6 +3,7 @@
 
 #include "CorvaneError.h"
 #include "PascalConstants.h"
+#include "PascalNames.h"
 #include "TextRules.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include "Template.h"
 
 #include "Formats.h"
+#include "LineEnds.h"
 #include "TextRules.h"
 
 #include "Paths.h"

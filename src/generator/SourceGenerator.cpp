@@ -7,9 +7,11 @@
 #include "InputFiles.h"
 #include "MessageFile.h"
 #include "OutputFile.h"
+#include "PascalNames.h"
 #include "SecretSet.h"
 #include "SetFormat.h"
 #include "Template.h"
+#include "TextEncoding.h"
 #include "TextRules.h"
 
 #include "Paths.h"
