@@ -53,6 +53,15 @@ struct TSealedConstants {
 };
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations);
 
+// The salt and the initial vector out of the SealedRandomSize random bytes
+// of a sealing, in the order SealedRandomFor gives them back. Throws
+// std::invalid_argument for any other count.
+struct TSealedRandom {
+    TSealedSalt salt;
+    TSealedIV iv;
+};
+TSealedRandom SplitSealedRandom(std::span<const std::uint8_t> random);
+
 // The salt and initial vector a sealed file was written with, when its
 // header is version 1's with the options' kind and iteration count.
 std::optional<std::vector<std::uint8_t>> SealedRandomFor(std::span<const std::uint8_t> header, const TSealedIV& iv,

@@ -149,13 +149,11 @@ public:
         if (!secrets) {
             throw std::invalid_argument("not a list of secrets");
         }
-        TSealedSalt salt;
-        TSealedIV iv;
-        std::copy_n(random.begin(), salt.size(), salt.begin());
-        std::copy_n(random.begin() + static_cast<std::ptrdiff_t>(salt.size()), iv.size(), iv.begin());
-        return std::make_unique<TSetEncryption>(
-            SealMessage(AsBytes(key), TPayloadKind::Set, options.iterations, salt, iv, AsBytes(list), engines),
-            std::move(*secrets), AESEngineSupported(engines.aes) ? engines.aes : TAESEngine::Portable);
+        const TSealedRandom split = SplitSealedRandom(random);
+        return std::make_unique<TSetEncryption>(SealMessage(AsBytes(key), TPayloadKind::Set, options.iterations,
+                                                            split.salt, split.iv, AsBytes(list), engines),
+                                                std::move(*secrets),
+                                                AESEngineSupported(engines.aes) ? engines.aes : TAESEngine::Portable);
     }
 
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view displayName,
