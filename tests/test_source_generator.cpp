@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #ifdef _WIN32
@@ -124,6 +125,25 @@ TEST_F(SourceGeneratorTest, DeclarationOutputGoesToTheSinkWithItsLineBreak)
     }
     EXPECT_EQ(text, expected);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
+}
+
+// The writers size their buffers by the longest line break (CR LF): a longer
+// one is refused before a byte reaches the sink, whatever the format.
+TEST_F(SourceGeneratorTest, DeclarationOutputRefusesALineBreakOfOverTwoBytes)
+{
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "sealed" : "classic");
+        std::string text;
+        TStringSink sink(text);
+        TGenerationRequest request;
+        request.message = TUserText::Typed(platform::TSecretString(40, 'm'));
+        request.key = [] { return TUserText::Typed("clave"); };
+        request.output = TDeclarationOutput{&sink, "\r\n\n"};
+        request.sealed = sealed;
+        request.iterations = 1000;
+        EXPECT_THROW(GenerateSource(request, test::FastestEngines()), std::invalid_argument);
+        EXPECT_EQ(text, "");
+    }
 }
 
 // The worked example of docs/sealed-format.md, computed there by the

@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-void TEncryptedMessage::WriteExtra(std::size_t, TTextSink&, std::string_view)
+void TEncryptedMessage::WriteExtra(std::size_t, TTextSink&, TLineBreak)
 {
     throw std::logic_error("the format takes no extra placeholder");
 }

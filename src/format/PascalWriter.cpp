@@ -83,19 +83,10 @@ constexpr std::size_t LongestBlockTextSize()
 }
 static_assert(LongestBlockTextSize() == MaxBlockTextSize);
 
-void CheckLineBreak(std::string_view lineBreak)
-{
-    if (lineBreak.size() > MaxLineBreakSize) {
-        throw std::invalid_argument("line break longer than two bytes");
-    }
-}
-
 } // namespace
 
-void WriteByteArray(std::string_view name, std::span<const std::uint8_t> bytes, std::string_view lineBreak,
-                    TTextSink& sink)
+void WriteByteArray(std::string_view name, std::span<const std::uint8_t> bytes, TLineBreak lineBreak, TTextSink& sink)
 {
-    CheckLineBreak(lineBreak);
     if (bytes.empty()) {
         throw std::invalid_argument("an array of no bytes");
     }
@@ -111,11 +102,10 @@ void WriteByteArray(std::string_view name, std::span<const std::uint8_t> bytes, 
     sink.Append(line);
 }
 
-TBlockArrayWriter::TBlockArrayWriter(std::string_view name, std::uint64_t blockCount, std::string_view lineBreak,
+TBlockArrayWriter::TBlockArrayWriter(std::string_view name, std::uint64_t blockCount, TLineBreak lineBreak,
                                      TTextSink& sink)
     : FSink(sink), FLineBreak(lineBreak), FBlockCount(blockCount)
 {
-    CheckLineBreak(lineBreak);
     if (blockCount == 0) {
         throw std::invalid_argument("an array of no blocks");
     }
@@ -135,7 +125,7 @@ void TBlockArrayWriter::Write(std::span<const std::uint8_t> blocks)
         out = AppendBlockText(out, blocks.data() + offset);
         if (++FWritten < FBlockCount) {
             *out++ = ',';
-            out = std::copy(FLineBreak.begin(), FLineBreak.end(), out);
+            out = std::copy(FLineBreak.Text().begin(), FLineBreak.Text().end(), out);
         } else {
             *out++ = ')';
             *out++ = ';';

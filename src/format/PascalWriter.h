@@ -14,18 +14,16 @@
 namespace corvane {
 
 // Writes "<name>: array[0..N] of Byte = (n,...);" and lineBreak. Throws
-// std::invalid_argument for no bytes or a line break of over two bytes.
-void WriteByteArray(std::string_view name, std::span<const std::uint8_t> bytes, std::string_view lineBreak,
-                    TTextSink& sink);
+// std::invalid_argument for no bytes.
+void WriteByteArray(std::string_view name, std::span<const std::uint8_t> bytes, TLineBreak lineBreak, TTextSink& sink);
 
 // Writes "<name>: array[0..B-1] of TAESState = (" and lineBreak at once,
 // then one line per 16-byte block as the blocks are handed over, each
 // followed by "," and lineBreak, the last one by ");" without a line break.
 class TBlockArrayWriter {
 public:
-    // Throws std::invalid_argument for no blocks or a line break of over
-    // two bytes.
-    TBlockArrayWriter(std::string_view name, std::uint64_t blockCount, std::string_view lineBreak, TTextSink& sink);
+    // Throws std::invalid_argument for no blocks.
+    TBlockArrayWriter(std::string_view name, std::uint64_t blockCount, TLineBreak lineBreak, TTextSink& sink);
     // Whole blocks, at most MaxPieceBlocks at a time, in order.
     void Write(std::span<const std::uint8_t> blocks);
 
@@ -35,7 +33,7 @@ public:
 
 private:
     TTextSink& FSink;
-    std::string_view FLineBreak;
+    TLineBreak FLineBreak;
     std::uint64_t FBlockCount;
     std::uint64_t FWritten = 0;
     std::unique_ptr<char[]> FText;

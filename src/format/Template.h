@@ -19,9 +19,9 @@ namespace corvane {
 
 // Writes the declaration to a sink with the given line break; called once
 // for every declaration placeholder.
-using TDeclarationWriter = std::function<void(TTextSink& sink, std::string_view lineBreak)>;
+using TDeclarationWriter = std::function<void(TTextSink& sink, TLineBreak lineBreak)>;
 // Writes what replaces the format's extra placeholder number `index`.
-using TExtraWriter = std::function<void(std::size_t index, TTextSink& sink, std::string_view lineBreak)>;
+using TExtraWriter = std::function<void(std::size_t index, TTextSink& sink, TLineBreak lineBreak)>;
 
 // Where a program finds its template: its own path with the extension ".dat".
 std::string TemplatePathFor(std::string_view executablePath);

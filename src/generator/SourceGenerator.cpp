@@ -371,12 +371,12 @@ public:
         FRandom = std::move(random);
         Encrypt();
     }
-    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak)
+    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak)
     {
         FEncrypted->WriteDeclaration(sink, lineBreak);
         FResult.engineRan = FEncrypted->EngineRan();
     }
-    void WriteExtra(std::size_t index, TTextSink& sink, std::string_view lineBreak)
+    void WriteExtra(std::size_t index, TTextSink& sink, TLineBreak lineBreak)
     {
         FEncrypted->WriteExtra(index, sink, lineBreak);
     }
@@ -421,10 +421,10 @@ void WriteGeneratedSource(const TSourceFileOutput& file, std::uint64_t maxHeldFi
         throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". " +
                             platform::CannotHoldText("file name"));
     }
-    const auto writeDeclaration = [&](TTextSink& sink, std::string_view lineBreak) {
+    const auto writeDeclaration = [&](TTextSink& sink, TLineBreak lineBreak) {
         emission.WriteDeclaration(sink, lineBreak);
     };
-    const auto writeExtra = [&](std::size_t index, TTextSink& sink, std::string_view lineBreak) {
+    const auto writeExtra = [&](std::size_t index, TTextSink& sink, TLineBreak lineBreak) {
         emission.WriteExtra(index, sink, lineBreak);
     };
     const auto writeSource = [&](TTextSink& sink) {
@@ -741,12 +741,12 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     const auto writeSource = [&](TTextSink& sink) {
         filled.WriteFilled(
             *baseName,
-            [&](TTextSink& out, std::string_view lineBreak) {
+            [&](TTextSink& out, TLineBreak lineBreak) {
                 encrypted->WriteDeclaration(out, lineBreak);
                 result.engineRan = encrypted->EngineRan();
             },
             sink,
-            [&](std::size_t index, TTextSink& out, std::string_view lineBreak) {
+            [&](std::size_t index, TTextSink& out, TLineBreak lineBreak) {
                 encrypted->WriteExtra(index, out, lineBreak);
             });
     };

@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 4> Names = {HeaderName, IVName, TagName, 
 class TSealedEncryption final : public TEncryptedMessage {
 public:
     TSealedEncryption(TSealedMessage sealed, TAESEngine ran) : FSealed(std::move(sealed)), FRan(ran) {}
-    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
+    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override
     {
         WriteSealedDeclaration(FSealed, lineBreak, sink);
     }
@@ -164,11 +164,8 @@ std::span<const std::string_view> SealedConstantNames() noexcept
     return Names;
 }
 
-void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink)
+void WriteSealedDeclaration(const TSealedMessage& sealed, TLineBreak lineBreak, TTextSink& sink)
 {
-    if (lineBreak.size() > MaxLineBreakSize) {
-        throw std::invalid_argument("line break longer than two bytes");
-    }
     WriteByteArray(HeaderName, sealed.header, lineBreak, sink);
     WriteByteArray(IVName, sealed.iv, lineBreak, sink);
     WriteByteArray(TagName, sealed.tag, lineBreak, sink);

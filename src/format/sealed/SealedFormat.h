@@ -37,9 +37,9 @@ inline constexpr std::uint32_t MaxOpenedSealedIterations = 50'000'000;
 // The random bytes of each sealing: the salt, then the initial vector.
 inline constexpr std::size_t SealedRandomSize = std::tuple_size_v<TSealedSalt> + std::tuple_size_v<TSealedIV>;
 
-// Writes the four constants, the lines separated by lineBreak (at most two
-// bytes), no final one.
-void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink);
+// Writes the four constants, the lines separated by lineBreak, no final
+// one.
+void WriteSealedDeclaration(const TSealedMessage& sealed, TLineBreak lineBreak, TTextSink& sink);
 
 // The four constants as a file declares them, read and checked: a header
 // of a later version, or one asking for more than maxIterations, refused

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 2> Extras = {"$CAMPOSSECRETOS$", "$LECTUR
 enum TExtra : std::size_t { Fields, Reads };
 
 // The record's fields and the statements that fill them, one line each.
-std::string ExtraLines(TExtra extra, const std::vector<TNamedSecret>& secrets, std::string_view lineBreak)
+std::string ExtraLines(TExtra extra, const std::vector<TNamedSecret>& secrets, TLineBreak lineBreak)
 {
     std::string text;
     if (extra == Reads) {
@@ -51,15 +51,15 @@ public:
             secret.value.Wipe();
         }
     }
-    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
+    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override
     {
         WriteSealedDeclaration(FSealed, lineBreak, sink);
     }
     TAESEngine EngineRan() const noexcept override { return FRan; }
-    void WriteExtra(std::size_t index, TTextSink& sink, std::string_view lineBreak) override
+    void WriteExtra(std::size_t index, TTextSink& sink, TLineBreak lineBreak) override
     {
-        if (lineBreak.size() > MaxLineBreakSize || index >= Extras.size()) {
-            throw std::invalid_argument("no such placeholder, or a line break longer than two bytes");
+        if (index >= Extras.size()) {
+            throw std::invalid_argument("no such placeholder");
         }
         sink.Append(ExtraLines(static_cast<TExtra>(index), FSecrets, lineBreak));
     }
