@@ -6,6 +6,7 @@
 #include "PascalReader.h"
 #include "SealedFormat.h"
 #include "SetFormat.h"
+#include "SizeText.h"
 #include "TextRules.h"
 
 #include <algorithm>
@@ -40,8 +41,8 @@ std::span<const TFormat* const> Formats() noexcept
 TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations)
 {
     if (fileBytes.size() > MaxGeneratedSourceSize) {
-        throw TCorvaneError("\"" + std::string(displayName) +
-                            "\" is not a file Corvane wrote: it is larger than 1 GiB");
+        throw TCorvaneError("\"" + std::string(displayName) + "\" is not a file Corvane wrote: it is larger than " +
+                            SizeText(MaxGeneratedSourceSize));
     }
     static const std::vector<std::string_view> names = AllConstantNames();
     const TPascalConstants constants(fileBytes, names, displayName);

@@ -10,6 +10,7 @@
 #include "PascalNames.h"
 #include "SecretSet.h"
 #include "SetFormat.h"
+#include "SizeText.h"
 #include "Template.h"
 #include "TextEncoding.h"
 #include "TextRules.h"
@@ -39,18 +40,6 @@ TText Converted(std::optional<TText> text, std::string_view what)
         throw TCorvaneError(platform::CannotHoldText(what));
     }
     return std::move(*text);
-}
-
-// "64 KiB", "372 MiB", "1 GiB": a limit as the user reads it.
-std::string SizeText(std::uint64_t bytes)
-{
-    constexpr std::array<std::string_view, 4> units = {"bytes", "KiB", "MiB", "GiB"};
-    std::size_t unit = 0;
-    while (unit + 1 < units.size() && bytes >= 1024 && bytes % 1024 == 0) {
-        bytes /= 1024;
-        ++unit;
-    }
-    return std::to_string(bytes) + " " + std::string(units[unit]);
 }
 
 std::string MessageTooLarge()
@@ -239,7 +228,8 @@ TTemplateRead ReadTemplate(const std::string& path, std::span<const std::string_
     try {
         std::optional<std::string> text = ReadFileBytes(path, MaxGeneratedSourceSize);
         if (!text) {
-            throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than 1 GiB");
+            throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than " +
+                                SizeText(MaxGeneratedSourceSize));
         }
         read.source.emplace(*text, extraPlaceholders);
     } catch (const TCorvaneError&) {
