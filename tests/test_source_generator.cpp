@@ -509,14 +509,16 @@ TEST_F(SourceGeneratorTest, ExistingOutputComparesAsTheWholeTextWhateverThePiece
     }
 }
 
-TEST(TemplatePathForTest, ChangesTheProgramsExtensionToDat)
+TEST(TemplatePathForTest, ChangesTheProgramsExtensionToDatOrTakesTheNamedTemplateBesideIt)
 {
     EXPECT_EQ(TemplatePathFor("/opt/corvane/corvane"), "/opt/corvane/corvane.dat");
     EXPECT_EQ(TemplatePathFor("/opt/v2.1/Tool.bin"), "/opt/v2.1/Tool.dat");
+    EXPECT_EQ(TemplatePathFor("/opt/v2.1/corvane-cli", "corvane-unit.dat"), "/opt/v2.1/corvane-unit.dat");
 #ifdef _WIN32
     EXPECT_EQ(TemplatePathFor("C:\\Program Files\\Corvane 1.0\\corvane.exe"),
               "C:\\Program Files\\Corvane 1.0\\corvane.dat");
     EXPECT_EQ(TemplatePathFor("Z:\\opt\\v2.1\\corvane-cli"), "Z:\\opt\\v2.1\\corvane-cli.dat");
+    EXPECT_EQ(TemplatePathFor("C:\\Corvane 1.0\\corvane-cli.exe", "corvane.dat"), "C:\\Corvane 1.0\\corvane.dat");
 #endif
 }
 
