@@ -84,8 +84,9 @@ std::string SecretsTooLarge(const std::string& name)
            " together; their generated file could not be read back";
 }
 
-// A text in UTF-8, trimmed, a file's byte-order mark dropped; or bytes
-// exactly.
+// A text in UTF-8 on every system, whatever the code page, a file's
+// byte-order mark dropped, trimmed; or bytes exactly. Trimmed in place: a
+// message may be as large as MaxMessageSize.
 TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::string& tooLarge)
 {
     TSecretString bytes =
@@ -99,10 +100,13 @@ TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::s
     if (!IsValidUtf8(bytes)) {
         throw TCorvaneError("The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary");
     }
-    if (text.form == TUserText::TForm::File) {
-        bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
-    }
-    return TSecretString(TrimControlBytes(bytes));
+    const std::string_view kept =
+        TrimControlBytes(text.form == TUserText::TForm::File ? WithoutByteOrderMark(bytes) : std::string_view(bytes));
+    const auto leading = static_cast<std::size_t>(kept.data() - bytes.data());
+    bytes.erase(leading + kept.size());
+    bytes.erase(0, leading);
+    bytes.WipeUnused();
+    return bytes;
 }
 
 // The secrets' list, each secret read as a sealed message is; nothing when
@@ -132,28 +136,6 @@ std::unique_ptr<TMessageReader> SecretList(const std::vector<TSecretRequest>& re
         throw TCorvaneError("The secrets are more than " + std::to_string(MaxSecrets) +
                             " or two of them have one name, letter case aside");
     }
-}
-
-// A text in UTF-8 on every system, whatever the code page, a file's
-// byte-order mark dropped, trimmed; or bytes exactly.
-std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKind kind)
-{
-    TSecretString bytes = message.form == TUserText::TForm::File
-                              ? ReadUserFile(message.path, MaxMessageSize, MessageTooLarge())
-                              : message.value;
-    if (bytes.size() > MaxMessageSize) {
-        throw TCorvaneError(MessageTooLarge());
-    }
-    if (kind == TPayloadKind::Binary) {
-        return std::make_unique<THeldMessage>(std::move(bytes), THeldMessage::TTrim::None);
-    }
-    if (!IsValidUtf8(bytes)) {
-        throw TCorvaneError("The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary");
-    }
-    if (message.form == TUserText::TForm::File) {
-        bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
-    }
-    return std::make_unique<THeldMessage>(std::move(bytes));
 }
 
 // The key as the format encrypts under it: in the system's text encoding,
@@ -299,9 +281,12 @@ TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared
 
     // The message, and only then the key, so that nobody types a key for
     // nothing.
-    prepared.message = wantsSet                                   ? SecretList(request.secrets, result.emptySecret)
-                       : format.Encoding() == TTextEncoding::Utf8 ? Utf8Message(request.message, prepared.options.kind)
-                                                                  : SystemTextMessage(request.message);
+    prepared.message =
+        wantsSet ? SecretList(request.secrets, result.emptySecret)
+        : format.Encoding() == TTextEncoding::Utf8
+            ? std::make_unique<THeldMessage>(Utf8Payload(request.message, prepared.options.kind, MessageTooLarge()),
+                                             THeldMessage::TTrim::None)
+            : SystemTextMessage(request.message);
     if (prepared.message == nullptr || prepared.message->Size() == 0) {
         return TGenerationStatus::MessageEmpty;
     }
