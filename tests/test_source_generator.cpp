@@ -5,6 +5,7 @@
 #include "ClassicFormat.h"
 #include "Template.h"
 #include "TestEngines.h"
+#include "ReferenceDeclaration.h"
 #include "ReferenceFilling.h"
 #include "SourceGenerator.h"
 #include "TestFailure.h"
@@ -37,14 +38,10 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 // The declaration the window and -o put into a template, CR LF between
-// its lines; the declaration itself is checked against OpenSSL elsewhere.
+// its lines, as the OpenSSL reference builds it.
 std::string DeclarationOf(std::string_view message, std::string_view key)
 {
-    std::string text;
-    TStringSink sink(text);
-    TMemoryMessage reader(message);
-    BuildCiphertextDeclaration(reader, key, "\r\n", sink, test::FastestEngines());
-    return text;
+    return test::ReferenceDeclaration(std::string(message), std::string(key), "\r\n");
 }
 
 class SourceGeneratorTest : public test::TScratchFolderTest {
