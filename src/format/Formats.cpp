@@ -7,7 +7,6 @@
 #include "SealedFormat.h"
 #include "SetFormat.h"
 #include "SizeText.h"
-#include "TextRules.h"
 
 #include <algorithm>
 #include <array>
@@ -54,13 +53,6 @@ TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view dis
         }
     }
     return {chosen, chosen->Read(constants, displayName, maxIterations)};
-}
-
-TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view keyBytes, std::string_view displayName,
-                                  std::uint32_t maxIterations, const TCryptoEngines& engines)
-{
-    const TReadSource source = ReadGeneratedSource(fileBytes, displayName, maxIterations);
-    return source.declaration->Open(TrimControlBytes(keyBytes), engines);
 }
 
 } // namespace corvane

@@ -755,7 +755,16 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
         throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
                             SizeText(MaxGeneratedSourceSize));
     }
-    const TReadSource source = ReadGeneratedSource(*bytes, path, MaxOpenedSealedIterations);
+    return OpenGeneratedBytes(*bytes, path, key, MaxOpenedSealedIterations, engines);
+}
+
+} // namespace
+
+TOpenedSource OpenGeneratedBytes(std::string_view fileBytes, std::string_view displayName,
+                                 const std::function<TUserText()>& key, std::uint32_t maxIterations,
+                                 const TCryptoEngines& engines)
+{
+    const TReadSource source = ReadGeneratedSource(fileBytes, displayName, maxIterations);
     const TSecretString keyText = KeyText(key(), source.format->Encoding());
     const std::string_view trimmedKey = TrimControlBytes(keyText);
     // Refused as when the file was written, before any derivation.
@@ -769,8 +778,6 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     }
     return source.declaration->Open(trimmedKey, engines);
 }
-
-} // namespace
 
 TGenerationResult GenerateSource(const TGenerationRequest& request, const TCryptoEngines& engines)
 {
