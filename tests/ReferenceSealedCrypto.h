@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // PBKDF2-HMAC-SHA256 and AES-256-CBC with PKCS #7 padding from an
 // implementation independent of ours: OpenSSL, or CNG (bcrypt) on Windows,
-// as ReferenceCrypto.h does for SHA-256 and unpadded CBC.
+// as ReferenceCrypto.h does for SHA-256 and unpadded CBC. HMAC-SHA256 and
+// HKDF-Expand written out plainly over that SHA-256.
 #pragma once
 
 #include "ReferenceCrypto.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #ifndef _WIN32
@@ -97,5 +99,43 @@ inline TReferenceBytes ReferenceAES256CBCPadded(std::span<const std::uint8_t> ke
     return ciphertext;
 }
 #endif
+
+// RFC 2104 over the reference SHA-256: H((K ^ opad) || H((K ^ ipad) || m)),
+// a key longer than the 64-byte block hashed first.
+inline TReferenceBytes ReferenceHMACSHA256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message)
+{
+    const auto text = [](std::span<const std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); };
+    std::string block = text(key);
+    if (block.size() > 64) {
+        const TReferenceDigest digest = ReferenceSHA256(block);
+        block.assign(digest.begin(), digest.end());
+    }
+    block.resize(64, '\0');
+    std::string inner = block, outer = block;
+    for (std::size_t i = 0; i < 64; ++i) {
+        inner[i] = static_cast<char>(inner[i] ^ 0x36);
+        outer[i] = static_cast<char>(outer[i] ^ 0x5c);
+    }
+    const TReferenceDigest innerDigest = ReferenceSHA256(inner + text(message));
+    const TReferenceDigest digest = ReferenceSHA256(outer + std::string(innerDigest.begin(), innerDigest.end()));
+    return TReferenceBytes(digest.begin(), digest.end());
+}
+
+// RFC 5869, 2.3: T(i) = HMAC(PRK, T(i-1) || info || i), the first length
+// bytes of T(1) || T(2) || ...
+inline TReferenceBytes ReferenceHKDFExpandSHA256(std::span<const std::uint8_t> prk, std::span<const std::uint8_t> info,
+                                                 std::size_t length)
+{
+    TReferenceBytes okm, previous;
+    for (std::uint8_t counter = 1; okm.size() < length; ++counter) {
+        TReferenceBytes input = previous;
+        input.insert(input.end(), info.begin(), info.end());
+        input.push_back(counter);
+        previous = ReferenceHMACSHA256(prk, input);
+        okm.insert(okm.end(), previous.begin(), previous.end());
+    }
+    okm.resize(length);
+    return okm;
+}
 
 } // namespace corvane::test

@@ -120,7 +120,8 @@ def hmac_states(key: bytes) -> tuple[bytes, bytes]:
 def selftest() -> list[str]:
     problems = []
     # FIPS 197, A.3: the last word of the expansion of its 256-bit key
-    keys = aes256_round_keys(bytes.fromhex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"))
+    vectors = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "AESVectors.h"), encoding="utf-8").read()
+    keys = aes256_round_keys(bytes.fromhex(re.search(r'Fips197A3Key = "([0-9a-f]{64})"', vectors).group(1)))
     if keys[14][12:].hex() != "706c631e":
         problems.append("AES-256 key expansion: w[59] is not FIPS 197's 706c631e")
     block = bytes(range(64))

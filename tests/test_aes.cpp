@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "AES.h"
+#include "AESVectors.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(AESExpandKeyTest, Fips197AppendixA3)
         0x9adf6ace, 0xbd10190d, 0xfe4890d1, 0xe6188d0b, 0x046df344, 0x706c631e,
     };
     TAESExpandedKey actual{};
-    AESExpandKey(actual, KeyFromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"));
+    AESExpandKey(actual, KeyFromHex(test::Fips197A3Key));
     EXPECT_EQ(test::WordsToHex(actual), test::WordsToHex(expected));
 }
 
@@ -58,13 +59,10 @@ struct TBlockCase {
 // Each row read both ways: the cipher (FIPS 197, 5.1) takes the plaintext to
 // the ciphertext, the inverse cipher (5.3) takes it back.
 const TBlockCase BlockVectors[] = {
-    {"fips197_c3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-     "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089", "FIPS 197 Appendix C.3"},
-    {"sp800_38a_f51_block1", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
-     "6bc1bee22e409f96e93d7e117393172a", "f3eed1bdb5d2a03c064b5a7e3db181f8",
+    {"fips197_c3", test::Fips197C3Key, test::Fips197C3Plaintext, test::Fips197C3Ciphertext, "FIPS 197 Appendix C.3"},
+    {"sp800_38a_f51_block1", test::Fips197A3Key, "6bc1bee22e409f96e93d7e117393172a", "f3eed1bdb5d2a03c064b5a7e3db181f8",
      "NIST SP 800-38A F.5.1, ECB-AES256 block 1"},
-    {"sp800_38a_f52_block4", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
-     "f69f2445df4f9b17ad2b417be66c3710", "23304b7a39f9f3ff067d8d8f9e24ecc7",
+    {"sp800_38a_f52_block4", test::Fips197A3Key, "f69f2445df4f9b17ad2b417be66c3710", "23304b7a39f9f3ff067d8d8f9e24ecc7",
      "NIST SP 800-38A F.5.1 and F.5.2, ECB-AES256 block 4"},
     {"gfsbox_zero_key", "0000000000000000000000000000000000000000000000000000000000000000",
      "014730f80ac625fe84f026c60bfd547d", "5c9d844ed46f9885085e5d6a4f94c7d7", "NIST CAVP AESAVS GFSbox256, count 0"},

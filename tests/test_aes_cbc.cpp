@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "AESCBC.h"
+#include "AESVectors.h"
 #include "ReferenceCrypto.h"
 #include "TestCpu.h"
 #include "TestHex.h"
@@ -134,11 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(Engines,
                      testing::Values(
                          // One block under the zero initial vector is the bare cipher.
-                         TCBCVector{"fips197_c3", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-                                    "00000000000000000000000000000000", "00112233445566778899aabbccddeeff",
-                                    "8ea2b7ca516745bfeafc49904b496089", "FIPS 197 Appendix C.3"},
-                         TCBCVector{"sp800_38a_f25", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
-                                    "000102030405060708090a0b0c0d0e0f",
+                         TCBCVector{"fips197_c3", test::Fips197C3Key, "00000000000000000000000000000000",
+                                    test::Fips197C3Plaintext, test::Fips197C3Ciphertext, "FIPS 197 Appendix C.3"},
+                         TCBCVector{"sp800_38a_f25", test::Fips197A3Key, "000102030405060708090a0b0c0d0e0f",
                                     "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
                                     "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710",
                                     "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
@@ -257,8 +256,7 @@ TEST(AESCBCEngineTest, RunsTheEngineAskedForWhereTheProcessorHasIt)
     if (!aes) {
         GTEST_SKIP() << "no /proc/cpuinfo to say what the processor has";
     }
-    const TAESExpandedKey expandedKey =
-        ExpandedKey(test::FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"));
+    const TAESExpandedKey expandedKey = ExpandedKey(test::FromHex(test::Fips197C3Key));
     const struct {
         TAESEngine asked;
         TAESEngine expected;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ClassicFormat.h"
-#include "ReferenceCrypto.h"
+#include "ReferenceDeclaration.h"
 #include "TestEngines.h"
 #include "TestHex.h"
 #include "TextRules.h"
@@ -66,41 +66,6 @@ TEST(ClassicDeclarationTest, BlockOfThreeDigitBytesFillsTheLongestLine)
     EXPECT_EQ(*actual, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(*actual);
 }
 
-// The declaration as an independent implementation would produce it: the
-// trimming, padding and layout written out plainly over OpenSSL's SHA-256
-// and AES-256-CBC (CNG's on Windows).
-std::string ReferenceDeclaration(std::string message, std::string key)
-{
-    const auto trim = [](std::string& text) {
-        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
-            text.pop_back();
-        }
-        while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) {
-            text.erase(0, 1);
-        }
-    };
-    trim(message);
-    trim(key);
-    message.resize((message.size() + 15) / 16 * 16, '\0');
-    const std::string ciphertext = test::ReferenceAES256CBC(test::ReferenceSHA256(key), message);
-
-    const std::size_t blocks = ciphertext.size() / 16;
-    std::string text = "T: array[0.." + std::to_string(blocks - 1) + "] of TAESState = (\r";
-    for (std::size_t b = 0; b < blocks; ++b) {
-        text += "(";
-        for (std::size_t g = 0; g < 4; ++g) {
-            text += "(";
-            for (std::size_t r = 0; r < 4; ++r) {
-                text += std::to_string(static_cast<unsigned char>(ciphertext[16 * b + 4 * g + r]));
-                text += r < 3 ? "," : ")";
-            }
-            text += g < 3 ? "," : ")";
-        }
-        text += b + 1 < blocks ? ",\r" : ");";
-    }
-    return text;
-}
-
 struct TCrossCheckCase {
     const char* name;
     std::string message;
@@ -123,7 +88,7 @@ TEST_P(CrossCheckTest, MatchesOpenSslAes256Cbc)
     const TCrossCheckCase& c = GetParam();
     const auto actual = ClassicDeclaration(c.message, c.key);
     ASSERT_TRUE(actual.has_value());
-    const std::string expected = ReferenceDeclaration(c.message, c.key);
+    const std::string expected = test::ReferenceDeclaration(c.message, c.key, "\r");
     EXPECT_EQ(*actual, expected) << "expected " << test::ToHex(expected) << "\n  actual " << test::ToHex(*actual);
 }
 
@@ -183,7 +148,7 @@ TEST_P(ChunkedEncryptionTest, MatchesOpenSslAcrossChunkBoundaries)
             TMemoryMessage reader(message);
             BuildCiphertextDeclaration(reader, "key", lineBreak, sink, {engine, TSHA256Engine::Portable});
             std::string expected;
-            for (const char c : ReferenceDeclaration(message, "key")) {
+            for (const char c : test::ReferenceDeclaration(message, "key", "\r")) {
                 expected += c == '\r' ? lineBreak : std::string(1, c);
             }
             const std::string& actual = sink.text;

@@ -5,6 +5,7 @@
 #include "ClassicFormat.h"
 #include "Template.h"
 #include "TestEngines.h"
+#include "ReferenceDeclaration.h"
 #include "ReferenceFilling.h"
 #include "SourceGenerator.h"
 #include "TestFailure.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #ifdef _WIN32
@@ -36,14 +38,10 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 // The declaration the window and -o put into a template, CR LF between
-// its lines; the declaration itself is checked against OpenSSL elsewhere.
+// its lines, as the OpenSSL reference builds it.
 std::string DeclarationOf(std::string_view message, std::string_view key)
 {
-    std::string text;
-    TStringSink sink(text);
-    TMemoryMessage reader(message);
-    BuildCiphertextDeclaration(reader, key, "\r\n", sink, test::FastestEngines());
-    return text;
+    return test::ReferenceDeclaration(std::string(message), std::string(key), "\r\n");
 }
 
 class SourceGeneratorTest : public test::TScratchFolderTest {
@@ -124,6 +122,25 @@ TEST_F(SourceGeneratorTest, DeclarationOutputGoesToTheSinkWithItsLineBreak)
     }
     EXPECT_EQ(text, expected);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
+}
+
+// The writers size their buffers by the longest line break (CR LF): a longer
+// one is refused before a byte reaches the sink, whatever the format.
+TEST_F(SourceGeneratorTest, DeclarationOutputRefusesALineBreakOfOverTwoBytes)
+{
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "sealed" : "classic");
+        std::string text;
+        TStringSink sink(text);
+        TGenerationRequest request;
+        request.message = TUserText::Typed(platform::TSecretString(40, 'm'));
+        request.key = [] { return TUserText::Typed("clave"); };
+        request.output = TDeclarationOutput{&sink, "\r\n\n"};
+        request.sealed = sealed;
+        request.iterations = 1000;
+        EXPECT_THROW(GenerateSource(request, test::FastestEngines()), std::invalid_argument);
+        EXPECT_EQ(text, "");
+    }
 }
 
 // The worked example of docs/sealed-format.md, computed there by the
@@ -489,14 +506,16 @@ TEST_F(SourceGeneratorTest, ExistingOutputComparesAsTheWholeTextWhateverThePiece
     }
 }
 
-TEST(TemplatePathForTest, ChangesTheProgramsExtensionToDat)
+TEST(TemplatePathForTest, ChangesTheProgramsExtensionToDatOrTakesTheNamedTemplateBesideIt)
 {
     EXPECT_EQ(TemplatePathFor("/opt/corvane/corvane"), "/opt/corvane/corvane.dat");
     EXPECT_EQ(TemplatePathFor("/opt/v2.1/Tool.bin"), "/opt/v2.1/Tool.dat");
+    EXPECT_EQ(TemplatePathFor("/opt/v2.1/corvane-cli", "corvane-unit.dat"), "/opt/v2.1/corvane-unit.dat");
 #ifdef _WIN32
     EXPECT_EQ(TemplatePathFor("C:\\Program Files\\Corvane 1.0\\corvane.exe"),
               "C:\\Program Files\\Corvane 1.0\\corvane.dat");
     EXPECT_EQ(TemplatePathFor("Z:\\opt\\v2.1\\corvane-cli"), "Z:\\opt\\v2.1\\corvane-cli.dat");
+    EXPECT_EQ(TemplatePathFor("C:\\Corvane 1.0\\corvane-cli.exe", "corvane.dat"), "C:\\Corvane 1.0\\corvane.dat");
 #endif
 }
 

@@ -36,7 +36,9 @@ constexpr std::uint32_t TestIterations = 3;
 TOpenedSource Open(std::string_view file, std::string_view key, std::string_view displayName,
                    std::uint32_t maxIterations = MaxOpenedSealedIterations)
 {
-    return OpenGeneratedSource(file, key, displayName, maxIterations, test::FastestEngines());
+    return OpenGeneratedBytes(
+        file, displayName, [key] { return TUserText::Typed(platform::TSecretString(key)); }, maxIterations,
+        test::FastestEngines());
 }
 
 // A program around the declaration whose remarks and strings name the

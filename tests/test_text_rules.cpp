@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "CorvaneError.h"
-#include "TextRules.h"
+#include "LineEnds.h"
+#include "PascalNames.h"
 #include "TestCodePage.h"
 #include "TestHex.h"
+#include "TextEncoding.h"
+#include "TextRules.h"
 
 #include <gtest/gtest.h>
 

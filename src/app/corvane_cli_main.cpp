@@ -6,9 +6,10 @@
 #include "EnginePolicy.h"
 
 #include "CorvaneError.h"
+#include "PascalNames.h"
 #include "SourceGenerator.h"
 #include "StandardOutput.h"
-#include "TextRules.h"
+#include "Template.h"
 
 #include "Console.h"
 #include "ExecutablePath.h"
@@ -55,13 +56,6 @@ TUserText AskForKey(const TCliOptions& options)
         return TUserText::Typed(std::move(*key));
     }
     throw TUsageError(std::string(cli::NoKeyText));
-}
-
-// A template shipped beside the program: corvane.dat, which the window uses
-// too, or corvane-unit.dat.
-std::string DefaultTemplatePath(const char* name)
-{
-    return std::string(platform::ExtractFilePath(platform::ExecutablePath())) + name;
 }
 
 // Messages and help, written with LF, as this system's text lines.
@@ -280,11 +274,11 @@ int UpdateFile(const TCliOptions& options, const TCryptoEngines& engines)
     }
     request.binary = options.binary;
     request.templatePath = [&](TUpdateTemplate kind) {
-        return options.templateFile
-                   ? *options.templateFile
-                   : DefaultTemplatePath(kind == TUpdateTemplate::Set          ? "corvane-secrets-unit.dat"
-                                         : kind == TUpdateTemplate::SealedUnit ? "corvane-sealed-unit.dat"
-                                                                               : "corvane-sealed.dat");
+        return options.templateFile ? *options.templateFile
+                                    : TemplatePathFor(platform::ExecutablePath(),
+                                                      kind == TUpdateTemplate::Set          ? "corvane-secrets-unit.dat"
+                                                      : kind == TUpdateTemplate::SealedUnit ? "corvane-sealed-unit.dat"
+                                                                                            : "corvane-sealed.dat");
     };
     if (options.likeFile) {
         request.like = ReadSetLayout(*options.likeFile);
@@ -377,7 +371,8 @@ int Run(const TCliOptions& options)
                                     : options.sealed ? (options.unit ? "corvane-sealed-unit.dat" : "corvane-sealed.dat")
                                     : options.unit   ? "corvane-unit.dat"
                                                      : "corvane.dat";
-        request.output = TSourceFileOutput{options.templateFile ? *options.templateFile : DefaultTemplatePath(shipped),
+        request.output = TSourceFileOutput{options.templateFile ? *options.templateFile
+                                                                : TemplatePathFor(platform::ExecutablePath(), shipped),
                                            [&] { return options.output; }};
     }
 

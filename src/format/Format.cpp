@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "Format.h"
 
-#include "PascalConstants.h"
+#include "PascalReader.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace corvane {
 
-void TEncryptedMessage::WriteExtra(std::size_t, TTextSink&, std::string_view)
+void TEncryptedMessage::WriteExtra(std::size_t, TTextSink&, TLineBreak)
 {
     throw std::logic_error("the format takes no extra placeholder");
 }

@@ -7,6 +7,7 @@
 
 #include "AESCBC.h"
 #include "MessageReader.h"
+#include "PascalConstants.h"
 #include "Secret.h"
 #include "SHA256.h"
 #include "TextSink.h"
@@ -62,14 +63,14 @@ struct TPayloadOptions {
 class TEncryptedMessage {
 public:
     virtual ~TEncryptedMessage() = default;
-    // The lines separated by lineBreak (at most two bytes), no final one.
+    // The lines separated by lineBreak, no final one.
     // Throws what the message reader and the sink throw.
-    virtual void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) = 0;
+    virtual void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) = 0;
     // The AES engine that ran.
     virtual TAESEngine EngineRan() const noexcept = 0;
     // What replaces the format's extra placeholder number index (see
     // TFormat::ExtraPlaceholders), its lines separated by lineBreak.
-    virtual void WriteExtra(std::size_t index, TTextSink& sink, std::string_view lineBreak);
+    virtual void WriteExtra(std::size_t index, TTextSink& sink, TLineBreak lineBreak);
 };
 
 class TFormat;

@@ -3,10 +3,10 @@
 
 #include "ClassicFormat.h"
 #include "CorvaneError.h"
-#include "PascalConstants.h"
+#include "PascalReader.h"
 #include "SealedFormat.h"
 #include "SetFormat.h"
-#include "TextRules.h"
+#include "SizeText.h"
 
 #include <algorithm>
 #include <array>
@@ -40,8 +40,8 @@ std::span<const TFormat* const> Formats() noexcept
 TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations)
 {
     if (fileBytes.size() > MaxGeneratedSourceSize) {
-        throw TCorvaneError("\"" + std::string(displayName) +
-                            "\" is not a file Corvane wrote: it is larger than 1 GiB");
+        throw TCorvaneError("\"" + std::string(displayName) + "\" is not a file Corvane wrote: it is larger than " +
+                            SizeText(MaxGeneratedSourceSize));
     }
     static const std::vector<std::string_view> names = AllConstantNames();
     const TPascalConstants constants(fileBytes, names, displayName);
@@ -53,13 +53,6 @@ TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view dis
         }
     }
     return {chosen, chosen->Read(constants, displayName, maxIterations)};
-}
-
-TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view keyBytes, std::string_view displayName,
-                                  std::uint32_t maxIterations, const TCryptoEngines& engines)
-{
-    const TReadSource source = ReadGeneratedSource(fileBytes, displayName, maxIterations);
-    return source.declaration->Open(TrimControlBytes(keyBytes), engines);
 }
 
 } // namespace corvane

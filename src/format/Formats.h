@@ -28,11 +28,4 @@ struct TReadSource {
 // "\"Demo.pas\" is not a file Corvane wrote: no constant T".
 TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations);
 
-// ReadGeneratedSource, then the message decrypted under the key, whose
-// bytes 0x00..0x20 at both ends are trimmed as when the file was written
-// (the key given in the file's format's encoding). Throws as
-// ReadGeneratedSource does, and std::bad_alloc.
-TOpenedSource OpenGeneratedSource(std::string_view fileBytes, std::string_view keyBytes, std::string_view displayName,
-                                  std::uint32_t maxIterations, const TCryptoEngines& engines);
-
 } // namespace corvane

@@ -2,6 +2,7 @@
 #include "Template.h"
 
 #include "Formats.h"
+#include "LineEnds.h"
 #include "TextRules.h"
 
 #include "Paths.h"
@@ -24,9 +25,12 @@ private:
 
 } // namespace
 
-std::string TemplatePathFor(std::string_view executablePath)
+std::string TemplatePathFor(std::string_view executablePath, std::string_view templateName)
 {
-    return platform::ChangeFileExt(executablePath, ".dat");
+    if (templateName.empty()) {
+        return platform::ChangeFileExt(executablePath, ".dat");
+    }
+    return std::string(platform::ExtractFilePath(executablePath)) + std::string(templateName);
 }
 
 TTemplate::TTemplate(std::string_view text, std::span<const std::string_view> extraPlaceholders)

@@ -19,12 +19,14 @@ namespace corvane {
 
 // Writes the declaration to a sink with the given line break; called once
 // for every declaration placeholder.
-using TDeclarationWriter = std::function<void(TTextSink& sink, std::string_view lineBreak)>;
+using TDeclarationWriter = std::function<void(TTextSink& sink, TLineBreak lineBreak)>;
 // Writes what replaces the format's extra placeholder number `index`.
-using TExtraWriter = std::function<void(std::size_t index, TTextSink& sink, std::string_view lineBreak)>;
+using TExtraWriter = std::function<void(std::size_t index, TTextSink& sink, TLineBreak lineBreak)>;
 
-// Where a program finds its template: its own path with the extension ".dat".
-std::string TemplatePathFor(std::string_view executablePath);
+// Where a program finds a template shipped beside it: the file named
+// templateName in the program's folder, or with no name given, the
+// program's own path with the extension ".dat".
+std::string TemplatePathFor(std::string_view executablePath, std::string_view templateName = {});
 
 // The program name's placeholder, matched in any ASCII letter case.
 inline constexpr std::string_view NamePlaceholder = "$NOMBREPROGRAMA$";

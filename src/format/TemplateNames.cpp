@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TemplateNames.h"
 
+#include "PascalNames.h"
 #include "Template.h"
 #include "TextRules.h"
 

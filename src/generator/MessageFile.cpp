@@ -7,6 +7,7 @@
 
 #include "Wipe.h"
 
+#include <algorithm>
 #include <array>
 
 namespace corvane {

@@ -4,7 +4,6 @@
 #include "CorvaneError.h"
 #include "Files.h"
 #include "InputFiles.h"
-#include "TextRules.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,12 @@
 #include "InputFiles.h"
 #include "MessageFile.h"
 #include "OutputFile.h"
+#include "PascalNames.h"
 #include "SecretSet.h"
 #include "SetFormat.h"
+#include "SizeText.h"
 #include "Template.h"
+#include "TextEncoding.h"
 #include "TextRules.h"
 
 #include "Paths.h"
@@ -37,18 +40,6 @@ TText Converted(std::optional<TText> text, std::string_view what)
         throw TCorvaneError(platform::CannotHoldText(what));
     }
     return std::move(*text);
-}
-
-// "64 KiB", "372 MiB", "1 GiB": a limit as the user reads it.
-std::string SizeText(std::uint64_t bytes)
-{
-    constexpr std::array<std::string_view, 4> units = {"bytes", "KiB", "MiB", "GiB"};
-    std::size_t unit = 0;
-    while (unit + 1 < units.size() && bytes >= 1024 && bytes % 1024 == 0) {
-        bytes /= 1024;
-        ++unit;
-    }
-    return std::to_string(bytes) + " " + std::string(units[unit]);
 }
 
 std::string MessageTooLarge()
@@ -93,8 +84,9 @@ std::string SecretsTooLarge(const std::string& name)
            " together; their generated file could not be read back";
 }
 
-// A text in UTF-8, trimmed, a file's byte-order mark dropped; or bytes
-// exactly.
+// A text in UTF-8 on every system, whatever the code page, a file's
+// byte-order mark dropped, trimmed; or bytes exactly. Trimmed in place: a
+// message may be as large as MaxMessageSize.
 TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::string& tooLarge)
 {
     TSecretString bytes =
@@ -108,10 +100,13 @@ TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::s
     if (!IsValidUtf8(bytes)) {
         throw TCorvaneError("The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary");
     }
-    if (text.form == TUserText::TForm::File) {
-        bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
-    }
-    return TSecretString(TrimControlBytes(bytes));
+    const std::string_view kept =
+        TrimControlBytes(text.form == TUserText::TForm::File ? WithoutByteOrderMark(bytes) : std::string_view(bytes));
+    const auto leading = static_cast<std::size_t>(kept.data() - bytes.data());
+    bytes.erase(leading + kept.size());
+    bytes.erase(0, leading);
+    bytes.WipeUnused();
+    return bytes;
 }
 
 // The secrets' list, each secret read as a sealed message is; nothing when
@@ -141,28 +136,6 @@ std::unique_ptr<TMessageReader> SecretList(const std::vector<TSecretRequest>& re
         throw TCorvaneError("The secrets are more than " + std::to_string(MaxSecrets) +
                             " or two of them have one name, letter case aside");
     }
-}
-
-// A text in UTF-8 on every system, whatever the code page, a file's
-// byte-order mark dropped, trimmed; or bytes exactly.
-std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKind kind)
-{
-    TSecretString bytes = message.form == TUserText::TForm::File
-                              ? ReadUserFile(message.path, MaxMessageSize, MessageTooLarge())
-                              : message.value;
-    if (bytes.size() > MaxMessageSize) {
-        throw TCorvaneError(MessageTooLarge());
-    }
-    if (kind == TPayloadKind::Binary) {
-        return std::make_unique<THeldMessage>(std::move(bytes), THeldMessage::TTrim::None);
-    }
-    if (!IsValidUtf8(bytes)) {
-        throw TCorvaneError("The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary");
-    }
-    if (message.form == TUserText::TForm::File) {
-        bytes.erase(0, bytes.size() - WithoutByteOrderMark(bytes).size());
-    }
-    return std::make_unique<THeldMessage>(std::move(bytes));
 }
 
 // The key as the format encrypts under it: in the system's text encoding,
@@ -237,7 +210,8 @@ TTemplateRead ReadTemplate(const std::string& path, std::span<const std::string_
     try {
         std::optional<std::string> text = ReadFileBytes(path, MaxGeneratedSourceSize);
         if (!text) {
-            throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than 1 GiB");
+            throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than " +
+                                SizeText(MaxGeneratedSourceSize));
         }
         read.source.emplace(*text, extraPlaceholders);
     } catch (const TCorvaneError&) {
@@ -307,9 +281,12 @@ TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared
 
     // The message, and only then the key, so that nobody types a key for
     // nothing.
-    prepared.message = wantsSet                                   ? SecretList(request.secrets, result.emptySecret)
-                       : format.Encoding() == TTextEncoding::Utf8 ? Utf8Message(request.message, prepared.options.kind)
-                                                                  : SystemTextMessage(request.message);
+    prepared.message =
+        wantsSet ? SecretList(request.secrets, result.emptySecret)
+        : format.Encoding() == TTextEncoding::Utf8
+            ? std::make_unique<THeldMessage>(Utf8Payload(request.message, prepared.options.kind, MessageTooLarge()),
+                                             THeldMessage::TTrim::None)
+            : SystemTextMessage(request.message);
     if (prepared.message == nullptr || prepared.message->Size() == 0) {
         return TGenerationStatus::MessageEmpty;
     }
@@ -369,12 +346,12 @@ public:
         FRandom = std::move(random);
         Encrypt();
     }
-    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak)
+    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak)
     {
         FEncrypted->WriteDeclaration(sink, lineBreak);
         FResult.engineRan = FEncrypted->EngineRan();
     }
-    void WriteExtra(std::size_t index, TTextSink& sink, std::string_view lineBreak)
+    void WriteExtra(std::size_t index, TTextSink& sink, TLineBreak lineBreak)
     {
         FEncrypted->WriteExtra(index, sink, lineBreak);
     }
@@ -419,10 +396,10 @@ void WriteGeneratedSource(const TSourceFileOutput& file, std::uint64_t maxHeldFi
         throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". " +
                             platform::CannotHoldText("file name"));
     }
-    const auto writeDeclaration = [&](TTextSink& sink, std::string_view lineBreak) {
+    const auto writeDeclaration = [&](TTextSink& sink, TLineBreak lineBreak) {
         emission.WriteDeclaration(sink, lineBreak);
     };
-    const auto writeExtra = [&](std::size_t index, TTextSink& sink, std::string_view lineBreak) {
+    const auto writeExtra = [&](std::size_t index, TTextSink& sink, TLineBreak lineBreak) {
         emission.WriteExtra(index, sink, lineBreak);
     };
     const auto writeSource = [&](TTextSink& sink) {
@@ -739,12 +716,12 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     const auto writeSource = [&](TTextSink& sink) {
         filled.WriteFilled(
             *baseName,
-            [&](TTextSink& out, std::string_view lineBreak) {
+            [&](TTextSink& out, TLineBreak lineBreak) {
                 encrypted->WriteDeclaration(out, lineBreak);
                 result.engineRan = encrypted->EngineRan();
             },
             sink,
-            [&](std::size_t index, TTextSink& out, std::string_view lineBreak) {
+            [&](std::size_t index, TTextSink& out, TLineBreak lineBreak) {
                 encrypted->WriteExtra(index, out, lineBreak);
             });
     };
@@ -778,7 +755,16 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
         throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
                             SizeText(MaxGeneratedSourceSize));
     }
-    const TReadSource source = ReadGeneratedSource(*bytes, path, MaxOpenedSealedIterations);
+    return OpenGeneratedBytes(*bytes, path, key, MaxOpenedSealedIterations, engines);
+}
+
+} // namespace
+
+TOpenedSource OpenGeneratedBytes(std::string_view fileBytes, std::string_view displayName,
+                                 const std::function<TUserText()>& key, std::uint32_t maxIterations,
+                                 const TCryptoEngines& engines)
+{
+    const TReadSource source = ReadGeneratedSource(fileBytes, displayName, maxIterations);
     const TSecretString keyText = KeyText(key(), source.format->Encoding());
     const std::string_view trimmedKey = TrimControlBytes(keyText);
     // Refused as when the file was written, before any derivation.
@@ -792,8 +778,6 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     }
     return source.declaration->Open(trimmedKey, engines);
 }
-
-} // namespace
 
 TGenerationResult GenerateSource(const TGenerationRequest& request, const TCryptoEngines& engines)
 {

@@ -144,6 +144,13 @@ TGenerationResult GenerateSource(const TGenerationRequest& request, const TCrypt
 // read, is no file Corvane wrote, or the key is empty or of two lines.
 TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key,
                                 const TCryptoEngines& engines);
+// What OpenGeneratedFile does with the file's bytes once it has read them,
+// displayName naming the file in what it throws, sealed headers asking for
+// more than maxIterations refused (OpenGeneratedFile's bound is
+// MaxOpenedSealedIterations). Does not wipe the stack.
+TOpenedSource OpenGeneratedBytes(std::string_view fileBytes, std::string_view displayName,
+                                 const std::function<TUserText()>& key, std::uint32_t maxIterations,
+                                 const TCryptoEngines& engines);
 
 // A secret of a set an update changes: replaced where the set holds its
 // name (letter case aside, spelt then as given here), otherwise added at

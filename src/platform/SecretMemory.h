@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Memory for keys and messages: pages of their own, locked against being
 // swapped out where the system allows it (a refusal is no error), and zeros
-// written over them by calls no compiler may drop (explicit_bzero,
-// SecureZeroMemory).
+// written over them as the cryptography wipes its own (Wipe.h), by calls no
+// compiler may drop.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer's entry for the reader of generated files: any bytes as a
-// file, opened with the seeds' key. A failure is anything but a return or a
-// one-line TCorvaneError.
+// file, opened with the seeds' key as --open opens the bytes it read. A
+// failure is anything but a return or a one-line TCorvaneError.
 #include "CorvaneError.h"
-#include "Formats.h"
+#include "SourceGenerator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // is one past libFuzzer's bytes too.
     const std::vector<char> file(data, data + size);
     try {
-        corvane::OpenGeneratedSource(std::string_view(file.data(), file.size()), "clave", "fuzz.pas", CheapIterations,
-                                     {corvane::TAESEngine::Portable, corvane::TSHA256Engine::Portable});
+        corvane::OpenGeneratedBytes(std::string_view(file.data(), file.size()), "fuzz.pas",
+                                    [] { return corvane::TUserText::Typed("clave"); }, CheapIterations,
+                                    {corvane::TAESEngine::Portable, corvane::TSHA256Engine::Portable});
     } catch (const corvane::TCorvaneError& error) {
         if (std::string_view(error.what()).find_first_of("\r\n") != std::string_view::npos) {
             std::abort();

@@ -2,7 +2,8 @@
 #include "ClassicFormat.h"
 
 #include "Bytes.h"
-#include "PascalConstants.h"
+#include "PascalReader.h"
+#include "PascalWriter.h"
 
 #include "Wipe.h"
 
@@ -30,7 +31,7 @@ public:
     TClassicMessage(TMessageReader& message, std::string_view key, const TCryptoEngines& engines)
         : FMessage(message), FKey(key), FEngines(engines), FRan(engines.aes)
     {}
-    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
+    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override
     {
         FRan = BuildCiphertextDeclaration(FMessage, FKey, lineBreak, sink, FEngines);
     }
@@ -95,12 +96,9 @@ const TFormat& ClassicFormat() noexcept
     return format;
 }
 
-TAESEngine BuildCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
+TAESEngine BuildCiphertextDeclaration(TMessageReader& message, std::string_view key, TLineBreak lineBreak,
                                       TTextSink& sink, const TCryptoEngines& engines)
 {
-    if (lineBreak.size() > MaxLineBreakSize) {
-        throw std::invalid_argument("line break longer than two bytes");
-    }
     platform::TSecret<TAESExpandedKey> schedule;
     ExpandKey(*schedule, key, engines);
     const TAESExpandedKey& expandedKey = *schedule;

@@ -21,8 +21,8 @@ const TFormat& ClassicFormat() noexcept;
 // Writes the declaration of a message (trimmed, not empty) under a trimmed,
 // non-empty key, encrypting it as it goes: the message is never held whole.
 // Gives the engine that ran. Throws what the reader or the sink throw.
-TAESEngine BuildCiphertextDeclaration(TMessageReader& message, std::string_view key, std::string_view lineBreak,
-                                   TTextSink& sink, const TCryptoEngines& engines);
+TAESEngine BuildCiphertextDeclaration(TMessageReader& message, std::string_view key, TLineBreak lineBreak,
+                                      TTextSink& sink, const TCryptoEngines& engines);
 
 // The plaintext of T's blocks under the key, without its trailing 0x00
 // bytes (the filling of the last block), as the generated program gives it.

@@ -2,7 +2,8 @@
 #include "SealedFormat.h"
 
 #include "Bytes.h"
-#include "PascalConstants.h"
+#include "PascalReader.h"
+#include "PascalWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,7 @@ constexpr std::array<std::string_view, 4> Names = {HeaderName, IVName, TagName, 
 class TSealedEncryption final : public TEncryptedMessage {
 public:
     TSealedEncryption(TSealedMessage sealed, TAESEngine ran) : FSealed(std::move(sealed)), FRan(ran) {}
-    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
+    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override
     {
         WriteSealedDeclaration(FSealed, lineBreak, sink);
     }
@@ -85,13 +86,11 @@ public:
     {
         platform::TSecretString payload(static_cast<std::size_t>(message.Size()), '\0');
         message.ReadAt(0, payload);
-        TSealedSalt salt;
-        TSealedIV iv;
-        std::copy_n(random.begin(), salt.size(), salt.begin());
-        std::copy_n(random.begin() + static_cast<std::ptrdiff_t>(salt.size()), iv.size(), iv.begin());
-        return std::make_unique<TSealedEncryption>(
-            SealMessage(AsBytes(key), options.kind, options.iterations, salt, iv, AsBytes(payload), engines),
-            AESEngineSupported(engines.aes) ? engines.aes : TAESEngine::Portable);
+        const TSealedRandom split = SplitSealedRandom(random);
+        return std::make_unique<TSealedEncryption>(SealMessage(AsBytes(key), options.kind, options.iterations,
+                                                               split.salt, split.iv, AsBytes(payload), engines),
+                                                   AESEngineSupported(engines.aes) ? engines.aes
+                                                                                   : TAESEngine::Portable);
     }
 
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,
@@ -109,6 +108,18 @@ const TFormat& SealedFormat() noexcept
 {
     static const TSealedFormat format;
     return format;
+}
+
+TSealedRandom SplitSealedRandom(std::span<const std::uint8_t> random)
+{
+    if (random.size() != SealedRandomSize) {
+        throw std::invalid_argument("the random bytes of a sealing are not a salt and an initial vector");
+    }
+    TSealedRandom split;
+    const auto ivStart = random.begin() + static_cast<std::ptrdiff_t>(split.salt.size());
+    std::copy(random.begin(), ivStart, split.salt.begin());
+    std::copy(ivStart, random.end(), split.iv.begin());
+    return split;
 }
 
 std::optional<std::vector<std::uint8_t>> SealedRandomFor(std::span<const std::uint8_t> header, const TSealedIV& iv,
@@ -153,11 +164,8 @@ std::span<const std::string_view> SealedConstantNames() noexcept
     return Names;
 }
 
-void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink)
+void WriteSealedDeclaration(const TSealedMessage& sealed, TLineBreak lineBreak, TTextSink& sink)
 {
-    if (lineBreak.size() > MaxLineBreakSize) {
-        throw std::invalid_argument("line break longer than two bytes");
-    }
     WriteByteArray(HeaderName, sealed.header, lineBreak, sink);
     WriteByteArray(IVName, sealed.iv, lineBreak, sink);
     WriteByteArray(TagName, sealed.tag, lineBreak, sink);

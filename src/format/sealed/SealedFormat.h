@@ -37,9 +37,9 @@ inline constexpr std::uint32_t MaxOpenedSealedIterations = 50'000'000;
 // The random bytes of each sealing: the salt, then the initial vector.
 inline constexpr std::size_t SealedRandomSize = std::tuple_size_v<TSealedSalt> + std::tuple_size_v<TSealedIV>;
 
-// Writes the four constants, the lines separated by lineBreak (at most two
-// bytes), no final one.
-void WriteSealedDeclaration(const TSealedMessage& sealed, std::string_view lineBreak, TTextSink& sink);
+// Writes the four constants, the lines separated by lineBreak, no final
+// one.
+void WriteSealedDeclaration(const TSealedMessage& sealed, TLineBreak lineBreak, TTextSink& sink);
 
 // The four constants as a file declares them, read and checked: a header
 // of a later version, or one asking for more than maxIterations, refused
@@ -52,6 +52,15 @@ struct TSealedConstants {
     std::vector<std::uint8_t> ciphertext;
 };
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations);
+
+// The salt and the initial vector out of the SealedRandomSize random bytes
+// of a sealing, in the order SealedRandomFor gives them back. Throws
+// std::invalid_argument for any other count.
+struct TSealedRandom {
+    TSealedSalt salt;
+    TSealedIV iv;
+};
+TSealedRandom SplitSealedRandom(std::span<const std::uint8_t> random);
 
 // The salt and initial vector a sealed file was written with, when its
 // header is version 1's with the options' kind and iteration count.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "SecretSet.h"
 
+#include "PascalNames.h"
+#include "TextEncoding.h"
 #include "TextRules.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 
 #include "Bytes.h"
 #include "CorvaneError.h"
+#include "PascalReader.h"
 #include "PascalConstants.h"
 #include "SealedFormat.h"
 #include "SecretSet.h"
@@ -19,7 +20,7 @@ constexpr std::array<std::string_view, 2> Extras = {"$CAMPOSSECRETOS$", "$LECTUR
 enum TExtra : std::size_t { Fields, Reads };
 
 // The record's fields and the statements that fill them, one line each.
-std::string ExtraLines(TExtra extra, const std::vector<TNamedSecret>& secrets, std::string_view lineBreak)
+std::string ExtraLines(TExtra extra, const std::vector<TNamedSecret>& secrets, TLineBreak lineBreak)
 {
     std::string text;
     if (extra == Reads) {
@@ -50,15 +51,15 @@ public:
             secret.value.Wipe();
         }
     }
-    void WriteDeclaration(TTextSink& sink, std::string_view lineBreak) override
+    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override
     {
         WriteSealedDeclaration(FSealed, lineBreak, sink);
     }
     TAESEngine EngineRan() const noexcept override { return FRan; }
-    void WriteExtra(std::size_t index, TTextSink& sink, std::string_view lineBreak) override
+    void WriteExtra(std::size_t index, TTextSink& sink, TLineBreak lineBreak) override
     {
-        if (lineBreak.size() > MaxLineBreakSize || index >= Extras.size()) {
-            throw std::invalid_argument("no such placeholder, or a line break longer than two bytes");
+        if (index >= Extras.size()) {
+            throw std::invalid_argument("no such placeholder");
         }
         sink.Append(ExtraLines(static_cast<TExtra>(index), FSecrets, lineBreak));
     }
@@ -148,13 +149,11 @@ public:
         if (!secrets) {
             throw std::invalid_argument("not a list of secrets");
         }
-        TSealedSalt salt;
-        TSealedIV iv;
-        std::copy_n(random.begin(), salt.size(), salt.begin());
-        std::copy_n(random.begin() + static_cast<std::ptrdiff_t>(salt.size()), iv.size(), iv.begin());
-        return std::make_unique<TSetEncryption>(
-            SealMessage(AsBytes(key), TPayloadKind::Set, options.iterations, salt, iv, AsBytes(list), engines),
-            std::move(*secrets), AESEngineSupported(engines.aes) ? engines.aes : TAESEngine::Portable);
+        const TSealedRandom split = SplitSealedRandom(random);
+        return std::make_unique<TSetEncryption>(SealMessage(AsBytes(key), TPayloadKind::Set, options.iterations,
+                                                            split.salt, split.iv, AsBytes(list), engines),
+                                                std::move(*secrets),
+                                                AESEngineSupported(engines.aes) ? engines.aes : TAESEngine::Portable);
     }
 
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view displayName,

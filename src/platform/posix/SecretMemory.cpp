@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include <string.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,13 +37,6 @@ void FreeSecretPages(void* pages, std::size_t size) noexcept
 {
     (void)munlock(pages, WholePages(size));
     (void)munmap(pages, WholePages(size));
-}
-
-void WipeMemory(void* data, std::size_t size) noexcept
-{
-    if (size > 0) {
-        explicit_bzero(data, size);
-    }
 }
 
 void KeepMemoryPrivate() noexcept

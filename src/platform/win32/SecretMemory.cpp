@@ -25,13 +25,6 @@ void FreeSecretPages(void* pages, std::size_t size) noexcept
     (void)VirtualFree(pages, 0, MEM_RELEASE);
 }
 
-void WipeMemory(void* data, std::size_t size) noexcept
-{
-    if (size > 0) {
-        SecureZeroMemory(data, size);
-    }
-}
-
 void KeepMemoryPrivate() noexcept {}
 
 } // namespace corvane::platform

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// How the bytes of a text name their encoding: UTF-8 checked, byte-order
+// marks read, UTF-16 decoded to UTF-8.
+#pragma once
+
+#include "Secret.h"
+
+#include <optional>
+#include <string_view>
+
+namespace corvane {
+
+// Whether the bytes are well-formed UTF-8 (RFC 3629): no overlong forms,
+// no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text) noexcept;
+
+// The text without a leading UTF-8 byte-order mark, which editors add.
+std::string_view WithoutByteOrderMark(std::string_view text) noexcept;
+
+// A text that names its encoding with a byte-order mark, in UTF-8 without
+// the mark: UTF-8 as it stands, UTF-16 (little- or big-endian, as Windows
+// PowerShell and Notepad write it) decoded. Nothing without a mark.
+// Throws TCorvaneError "The <what> is not valid UTF-16 text" for half a
+// character or a lone surrogate.
+std::optional<platform::TSecretString> TextAfterByteOrderMark(std::string_view bytes, std::string_view what);
+
+} // namespace corvane
