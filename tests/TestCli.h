@@ -54,6 +54,12 @@ inline const std::string HelloDeclaration =
     "((170,204,118,127),(65,246,66,139),(15,55,72,251),(147,163,207,118)),\n"
     "((157,132,109,175),(138,74,207,244),(251,42,183,124),(148,182,10,192)));\n";
 
+// The least a set template holds: its four placeholders in a unit.
+inline constexpr const char* SetTemplate =
+    "unit $NOMBREPROGRAMA$;\ninterface\ntype\n  T$NOMBREPROGRAMA$ = record\n"
+    "    $CAMPOSSECRETOS$\n  end;\nimplementation\nconst\n  $MENSAJESELLADO$\n"
+    "begin\n  $LECTURASSECRETOS$\nend.\n";
+
 #ifndef _WIN32
 // The environment of this process without CORVANE_KEY, plus key when given.
 inline std::vector<std::string> ChildEnvironment(const std::optional<std::string>& key)

@@ -29,14 +29,11 @@ namespace fs = std::filesystem;
 using corvane::test::CliTest;
 using corvane::test::ReadFile;
 using corvane::test::RunProgram;
+using corvane::test::SetTemplate;
 using corvane::test::TRun;
 using corvane::test::WriteFile;
 using namespace std::string_literals;
 
-constexpr const char* SetTemplate =
-    "unit $NOMBREPROGRAMA$;\ninterface\ntype\n  T$NOMBREPROGRAMA$ = record\n"
-    "    $CAMPOSSECRETOS$\n  end;\nimplementation\nconst\n  $MENSAJESELLADO$\n"
-    "begin\n  $LECTURASSECRETOS$\nend.\n";
 constexpr const char* SealedUnitTemplate =
     "{ unit comment }\nunit $NOMBREPROGRAMA$;\ninterface\nimplementation\nconst\n  $MENSAJESELLADO$\nend.\n";
 

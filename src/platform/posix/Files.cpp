@@ -163,6 +163,20 @@ std::string HiddenName(const std::string& folder)
     return name;
 }
 
+// pread, again when a signal interrupts it.
+std::size_t ReadAtOffset(int fd, std::uint64_t offset, std::span<char> buffer)
+{
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            ThrowFileError(errno);
+        }
+    }
+}
+
 } // namespace
 
 std::string SystemErrorText(int code)
@@ -279,15 +293,7 @@ std::size_t TInputFile::Read(std::span<char> buffer)
 
 std::size_t TInputFile::ReadAt(std::uint64_t offset, std::span<char> buffer)
 {
-    for (;;) {
-        const ssize_t got = ::pread(Fd(FHandle), buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            ThrowFileError(errno);
-        }
-    }
+    return ReadAtOffset(Fd(FHandle), offset, buffer);
 }
 
 // ---- TFileReplacement ----
@@ -415,15 +421,7 @@ void TFileReplacement::Sync()
 
 std::size_t TFileReplacement::ReadAt(std::uint64_t offset, std::span<char> buffer)
 {
-    for (;;) {
-        const ssize_t got = ::pread(FState->fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            ThrowFileError(errno);
-        }
-    }
+    return ReadAtOffset(FState->fd, offset, buffer);
 }
 
 // Gives the unnamed file a hidden name beside the target, to be renamed

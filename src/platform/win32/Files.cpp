@@ -85,6 +85,31 @@ bool ReplaceOpenFile(const std::wstring& from, const std::wstring& target)
     return true;
 }
 
+// A positional read on a synchronous handle still moves the file pointer,
+// so it is put back afterwards.
+std::size_t ReadAtOffset(HANDLE file, std::uint64_t offset, std::span<char> buffer)
+{
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+        ThrowFileError(::GetLastError());
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const bool read =
+        ::ReadFile(file, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), MaxTransfer)), &got, &at);
+    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+    ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+    if (!read) {
+        if (IsEndOfInput(error)) {
+            return 0;
+        }
+        ThrowFileError(error);
+    }
+    return got;
+}
+
 // Attributes that describe the file rather than its content, which the
 // replacement takes over (read-only files are refused before).
 constexpr DWORD KeptAttributes =
@@ -242,28 +267,7 @@ std::size_t TInputFile::Read(std::span<char> buffer)
 
 std::size_t TInputFile::ReadAt(std::uint64_t offset, std::span<char> buffer)
 {
-    // A positional read on a synchronous handle still moves the file
-    // pointer, so it is put back afterwards.
-    const HANDLE file = Handle(FHandle);
-    LARGE_INTEGER position{};
-    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-        ThrowFileError(::GetLastError());
-    }
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    const bool read =
-        ::ReadFile(file, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), MaxTransfer)), &got, &at);
-    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
-    ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
-    if (!read) {
-        if (IsEndOfInput(error)) {
-            return 0;
-        }
-        ThrowFileError(error);
-    }
-    return got;
+    return ReadAtOffset(Handle(FHandle), offset, buffer);
 }
 
 // ---- TFileReplacement ----
@@ -375,26 +379,7 @@ void TFileReplacement::Sync()
 
 std::size_t TFileReplacement::ReadAt(std::uint64_t offset, std::span<char> buffer)
 {
-    const HANDLE file = FState->file;
-    LARGE_INTEGER position{};
-    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-        ThrowFileError(::GetLastError());
-    }
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    const bool read =
-        ::ReadFile(file, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), MaxTransfer)), &got, &at);
-    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
-    ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
-    if (!read) {
-        if (IsEndOfInput(error)) {
-            return 0;
-        }
-        ThrowFileError(error);
-    }
-    return got;
+    return ReadAtOffset(FState->file, offset, buffer);
 }
 
 void TFileReplacement::Commit()
