@@ -86,6 +86,20 @@ TEST_F(CliSetsTest, SecretsComeBackByNameUnderTheRightKeyOnly)
 // An unknown --name lists a screenful of names at most, and says how many
 // it left out: 20 of the longest names, or 20 of a set's 1,000 (short
 // there, as a Windows command line holds 32,767 characters).
+// The record's fields stand before the constants; a field of a constant's
+// name must not be taken for it.
+TEST_F(CliSetsTest, SecretsNamedAsTheUnitsConstantsOpen)
+{
+    const TRun written = Write({"--secret", "T=db.txt", "--secret-bytes", "SealHeader=cert.bin", "--secret-bytes",
+                                "SealIV=cert.bin", "--secret-bytes", "SealTag=cert.bin"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const TRun listed = Run({"--open", "AppSecrets.pas", "-k", "key.txt"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "T text 24\nSealHeader bytes 13\nSealIV bytes 13\nSealTag bytes 13\n");
+    const TRun text = Run({"--open", "AppSecrets.pas", "-k", "key.txt", "--name", "T"});
+    EXPECT_EQ(text.out, "Пароль 密码 🔑") << text.err;
+}
+
 TEST_F(CliSetsTest, AnUnknownNameListsAtMostTwentyNames)
 {
     const struct {

@@ -62,6 +62,21 @@ std::string ShownByte(char c)
 // stepped over whole, so that a name in a remark is not taken for the
 // declaration; an unclosed one runs to the end of the text. Gives, per
 // name, the offset just past its first appearance in code followed by ":".
+// Whether what follows a name's colon is a type other than an array: a
+// record field of a constant's name (a set's secret named T) stands before
+// the constant and is no declaration of it.
+bool IsOtherType(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && IsBlank(text[at])) {
+        ++at;
+    }
+    std::size_t end = at;
+    while (end < text.size() && IsIdentifierByte(text[end])) {
+        ++end;
+    }
+    return end > at && !EqualIgnoringCase(text.substr(at, end - at), "array");
+}
+
 std::vector<std::size_t> FindConstants(std::string_view text, std::span<const std::string_view> names)
 {
     std::vector<std::size_t> places(names.size(), std::string_view::npos);
@@ -103,7 +118,7 @@ std::vector<std::size_t> FindConstants(std::string_view text, std::span<const st
                     while (next < size && IsBlank(text[next])) {
                         ++next;
                     }
-                    if (next < size && text[next] == ':') {
+                    if (next < size && text[next] == ':' && !IsOtherType(text, next + 1)) {
                         places[k] = i;
                     }
                 }
