@@ -10,7 +10,8 @@
 # memory instead of its significance gives other bytes.
 #
 # Usage: fpc_on_target.sh CPU-OS CACHE SCRIPT [ARGUMENT...]
-#   CPU-OS: powerpc64-linux. SCRIPT gets CORVANE_FPC_FLAGS and
+#   CPU-OS: powerpc64-linux (big-endian) or aarch64-linux (little-endian,
+#   and no x86: the portable code alone). SCRIPT gets CORVANE_FPC_FLAGS and
 #   CORVANE_PROGRAM_EMULATOR (fpc_case_files.sh). Exit status 77 (skipped)
 #   where fpc, Debian's fpc-source, the target's binutils or its qemu is
 #   missing; a compiler or units that cannot be built from what is there,
@@ -26,9 +27,10 @@ fi
 target=$1
 cache=$2
 shift 2
-# CPU | binutils' prefix | qemu-user | machine (uname -m) that needs no qemu | first byte of $01020304
+# target | binutils' prefix | qemu-user | machine (uname -m) that needs no qemu | first byte of $01020304
 case $target in
     powerpc64-linux) binutils=powerpc64-linux-gnu- qemu=qemu-ppc64-static native=ppc64 first_byte=1 ;;
+    aarch64-linux) binutils=aarch64-linux-gnu- qemu=qemu-aarch64-static native=aarch64 first_byte=4 ;;
     *) echo "FAIL: no way to build and run for $target is known here" >&2; exit 2 ;;
 esac
 

@@ -2,22 +2,26 @@
 # Sourced: Free Pascal for the targets that Debian's fpc lacks, built from
 # Debian's fpc-source into a cache folder once and kept there for later runs.
 # Debian's fpc is ppcx64 with Linux x86-64 units only; for i386 it builds
-# the cross compiler ppcross386 (about 10 s), for powerpc64 ppcrossppc64
-# (about 5 s; Debian's binutils-powerpc64-linux-gnu assemble and link for
-# it), and either compiler builds a target's run-time units (a few seconds):
+# the cross compiler ppcross386 (about 10 s), for powerpc64 ppcrossppc64 and
+# for aarch64 ppcrossa64 (about 5 s each; Debian's binutils-powerpc64-linux-gnu
+# and binutils-aarch64-linux-gnu assemble and link for them), and each
+# compiler builds a target's run-time units (a few seconds):
 # the System unit, ObjPas and the units the templates and the test programs
 # use, and those that modes load (MacPas for macpas, UUChar for
 # delphiunicode, ExtPas and ISO7185).
 # Debian's Makefiles need files that the package lacks, so the compilers
-# are run here directly. One build at a time per cache folder: tests that
+# are run here directly. For aarch64-linux the package has no startup code
+# at all: tests/fpc_startup/aarch64-linux/prt0.as is this project's own. One build at a time per cache folder: tests that
 # run side by side wait for the first to finish it.
 #
 #   fpc_target_flags CACHE CPU-OS   (x86_64-win64, i386-win32, i386-linux,
-#                                    powerpc64-linux)
+#                                    powerpc64-linux, aarch64-linux)
 # prints the fpc options that build for CPU-OS (CORVANE_FPC_FLAGS of
 # fpc_case_files.sh) once its compiler and units are in CACHE/fpc-VERSION;
 # the cross compilers are found there through PATH, which fpc_target_path
 # prints.
+
+FPC_TARGETS_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 fpc_target_cache() { # CACHE
     echo "$1/fpc-$(fpc -iV)"
@@ -36,6 +40,7 @@ fpc_build_cross() { # CACHE_VERSION_FOLDER CPU
     case $2 in
         i386) name=ppcross386 define=I386 cpu_folders=(i386 x86) ;;
         powerpc64) name=ppcrossppc64 define=POWERPC64 cpu_folders=(powerpc64 ppcgen) ;;
+        aarch64) name=ppcrossa64 define=AARCH64 cpu_folders=(aarch64) ;;
         *) echo "FAIL: no cross compiler for $2 is known here" >&2; return 1 ;;
     esac
     [[ -x $folder/$name ]] && return 0
@@ -75,6 +80,7 @@ fpc_target_build() { # CACHE CPU-OS
         i386) cpu_flag=(-Pi386) ;;
         # Debian names the cross binutils by its triplet, not fpc's.
         powerpc64) cpu_flag=(-Ppowerpc64 -XPpowerpc64-linux-gnu-) ;;
+        aarch64) cpu_flag=(-Paarch64 -XPaarch64-linux-gnu-) ;;
     esac
     if [[ ${#cpu_flag[@]} -gt 0 ]]; then
         fpc_build_cross "$cache" "$cpu" || return 1
@@ -90,9 +96,18 @@ fpc_target_build() { # CACHE CPU-OS
             linux) flags+=(-Fi../unix -Fi../linux -Fi../linux/$cpu -Fu../unix -Fu../linux)
                    units_to_build=(si_prc.pp ../inc/fpintres.pp termio.pp ../inc/extpas.pp ../inc/iso7185.pp) ;;
         esac
+        local startup=
+        if [[ $2 == aarch64-linux ]]; then
+            # Its programs start from prt0.o, not from the unit si_prc; the
+            # RTL asks for the symbol aarch64 where it means the processor.
+            startup=$FPC_TARGETS_TESTS/fpc_startup/$2/prt0.as
+            flags+=(-dAARCH64)
+            units_to_build=("${units_to_build[@]:1}")
+        fi
         local unit
         if ! (cd "$sources/$os" &&
               PATH=$(fpc_target_path "$1") &&
+              { [[ -z $startup ]] || aarch64-linux-gnu-as -o "$units/prt0.o" "$startup"; } &&
               fpc "${flags[@]}" -Us -Sg system.pp &&
               fpc "${flags[@]}" ../objpas/objpas.pp &&
               for unit in "${units_to_build[@]}" ../inc/macpas.pp ../inc/uuchar.pp; do
