@@ -11,8 +11,9 @@
 # delphiunicode, ExtPas and ISO7185).
 # Debian's Makefiles need files that the package lacks, so the compilers
 # are run here directly. For aarch64-linux the package has no startup code
-# at all: tests/fpc_startup/aarch64-linux/prt0.as is this project's own. One build at a time per cache folder: tests that
-# run side by side wait for the first to finish it.
+# at all: tests/fpc_startup/aarch64-linux/prt0.as is this project's own.
+# One build at a time per processor and cache folder: tests that run side
+# by side wait for the first to finish it.
 #
 #   fpc_target_flags CACHE CPU-OS   (x86_64-win64, i386-win32, i386-linux,
 #                                    powerpc64-linux, aarch64-linux)
@@ -45,27 +46,27 @@ fpc_build_cross() { # CACHE_VERSION_FOLDER CPU
     esac
     [[ -x $folder/$name ]] && return 0
     sources=/usr/share/fpcsrc/$(fpc -iV)/compiler
-    local paths=() cpu_folder
+    local paths=() cpu_folder scratch=$folder/$name.build # its own: compilers of two processors build side by side
     for cpu_folder in "${cpu_folders[@]}"; do paths+=(-Fi"$sources/$cpu_folder" -Fu"$sources/$cpu_folder"); done
-    rm -rf "$folder/units" "$folder/msg" && mkdir -p "$folder/units" "$folder/msg"
-    (fpc -FE"$folder/msg" -FU"$folder/msg" "$sources/utils/msg2inc.pp" &&
-     cd "$folder/msg" && ./msg2inc "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/fpc/$(fpc -iV)/msg/errore.msg" msg msg &&
-     cd "$folder" &&
+    rm -rf "$scratch" && mkdir -p "$scratch/units" "$scratch/msg"
+    (fpc -FE"$scratch/msg" -FU"$scratch/msg" "$sources/utils/msg2inc.pp" &&
+     cd "$scratch/msg" && ./msg2inc "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/fpc/$(fpc -iV)/msg/errore.msg" msg msg &&
+     cd "$scratch" &&
      fpc -O2 -Xs -d"$define" -dGDB -dBROWSERLOG -dRELEASE -Fimsg -Fi"$sources" "${paths[@]}" \
-         -Fu"$sources" -Fu"$sources/systems" -FUunits -FE. -o"$name.new" "$sources/pp.pas" &&
-     mv "$name.new" "$name") >"$1/$name.log" 2>&1 || {
+         -Fu"$sources" -Fu"$sources/systems" -FUunits -FE. -o"$name" "$sources/pp.pas" &&
+     mv "$name" "$folder/$name") >"$1/$name.log" 2>&1 || {
         tail -n 20 "$1/$name.log" >&2
         echo "FAIL: Free Pascal's $2 cross compiler could not be built from $sources" >&2
         return 1
     }
-    rm -rf "$folder/units" "$folder/msg"
+    rm -rf "$scratch"
 }
 
 fpc_target_flags() { # CACHE CPU-OS
     local cache lock status=0
     cache=$(fpc_target_cache "$1")
     mkdir -p "$cache"
-    exec {lock}>"$cache/lock"
+    exec {lock}>"$cache/lock-${2%%-*}"
     flock "$lock"
     fpc_target_build "$@" || status=$?
     exec {lock}>&-
