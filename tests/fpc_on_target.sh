@@ -25,7 +25,8 @@ if [[ $# -lt 3 ]]; then
     exit 2
 fi
 target=$1
-cache=$2
+mkdir -p "$2"
+cache=$(realpath "$2") # the scripts compile in folders of their own
 shift 2
 # target | binutils' prefix | qemu-user | machine (uname -m) that needs no qemu | first byte of $01020304
 case $target in
