@@ -13,7 +13,9 @@ void TEncryptedMessage::WriteExtra(std::size_t, TTextSink&, TLineBreak)
     throw std::logic_error("the format takes no extra placeholder");
 }
 
-bool TFormat::Recognises(const TPascalConstants& constants) const
+void TEncryptedMessage::Renew(std::span<const std::uint8_t>) {}
+
+bool TFormat::Identifies(const TPascalConstants& constants) const
 {
     const std::span<const std::string_view> own = OwnConstants();
     return std::any_of(own.begin(), own.end(), [&](std::string_view name) { return constants.Declares(name); });

@@ -8,9 +8,14 @@
 #pragma once
 
 #include "Format.h"
+#include "SealedFormat.h"
 
 namespace corvane {
 
 const TFormat& SetFormat() noexcept;
+
+struct TSetOptions final : TFormatOptions {
+    std::uint32_t iterations = DefaultSealedIterations;
+};
 
 } // namespace corvane
