@@ -244,6 +244,10 @@ inline std::string ValuePromptText(std::string_view name)
 {
     return "Value of " + std::string(name) + ": ";
 }
+inline std::string NoSetRecordText(std::string_view file)
+{
+    return "\"" + std::string(file) + "\" holds no record of a set of secrets";
+}
 inline std::string ReadBackMismatchText(std::string_view file)
 {
     return "the new content did not read back as written, so \"" + std::string(file) + "\" is left as it was";

@@ -8,6 +8,8 @@
 
 #include "CorvaneError.h"
 #include "PascalNames.h"
+#include "InputFiles.h"
+#include "SetFormat.h"
 #include "SourceGenerator.h"
 #include "StandardOutput.h"
 #include "Template.h"
@@ -223,6 +225,20 @@ TUserText AskForNewKey(const TCliOptions& options)
         throw TCliFailure{std::string(cli::NewKeysDifferText)};
     }
     return TUserText::Typed(std::move(*first));
+}
+
+// --like: the names and kinds the other file's record declares.
+std::vector<TSecretLayout> ReadSetLayout(const std::string& path)
+{
+    const std::optional<std::string> bytes = ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
+    std::optional<std::vector<TSecretLayout>> layout;
+    if (bytes) {
+        layout = SetRecordLayout(*bytes, platform::ChangeFileExt(platform::ExtractFileName(path), ""));
+    }
+    if (!layout) {
+        throw TCorvaneError(cli::NoSetRecordText(path));
+    }
+    return std::move(*layout);
 }
 
 std::vector<TSecretLayout> LayoutOf(const std::vector<TCliOptions::TSecret>& secrets)

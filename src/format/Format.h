@@ -59,6 +59,21 @@ struct TNamedSecret {
     platform::TSecretString value;
 };
 
+// A secret's name and kind, as a set's record declares them.
+struct TSecretLayout {
+    std::string name;
+    TPayloadKind kind = TPayloadKind::Text;
+    bool operator==(const TSecretLayout&) const = default;
+};
+
+inline constexpr std::size_t MaxSecretNameSize = 63;
+inline constexpr std::size_t MaxSecrets = 1000;
+
+// Why the name cannot name a secret (a Pascal identifier of at most 63 ASCII
+// characters, no reserved word), as the end of a sentence such as "is not a
+// Pascal identifier"; nothing when it can.
+std::optional<std::string> SecretNameProblem(std::string_view name);
+
 // A format's own options: each format that has some derives its type from
 // this one and reads them back (a format given none takes its defaults).
 class TFormatOptions {

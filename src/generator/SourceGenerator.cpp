@@ -7,7 +7,6 @@
 #include "MessageFile.h"
 #include "OutputFile.h"
 #include "PascalNames.h"
-#include "SecretSet.h"
 #include "SizeText.h"
 #include "Template.h"
 #include "TextEncoding.h"
@@ -777,51 +776,6 @@ TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUs
 {
     const TStackWipe wipe;
     return OpenGeneratedFileOnStack(path, key, engines);
-}
-
-std::vector<TSecretLayout> ReadSetLayout(const std::string& path)
-{
-    const std::optional<std::string> bytes = ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
-    const std::string notASet = "\"" + path + "\" holds no record of a set of secrets";
-    if (!bytes) {
-        throw TCorvaneError(notASet);
-    }
-    // The record the set template declares, "T<unit> = record", one field
-    // per line up to its "end;".
-    const std::string_view text = *bytes;
-    const std::string head = "T" + platform::ChangeFileExt(platform::ExtractFileName(path), "") + " = record";
-    std::size_t at = std::string_view::npos;
-    for (std::size_t from = 0; from + head.size() <= text.size(); ++from) {
-        if (EqualIgnoringCase(text.substr(from, head.size()), head)) {
-            at = from + head.size();
-            break;
-        }
-    }
-    const std::size_t end = at == std::string_view::npos ? at : text.find("end;", at);
-    if (end == std::string_view::npos) {
-        throw TCorvaneError(notASet);
-    }
-    std::vector<TSecretLayout> layout;
-    std::string_view fields = text.substr(at, end - at);
-    while (!fields.empty()) {
-        const std::size_t semicolon = fields.find(';');
-        const std::string_view field = TrimControlBytes(fields.substr(0, semicolon));
-        fields.remove_prefix(semicolon == std::string_view::npos ? fields.size() : semicolon + 1);
-        if (field.empty()) {
-            continue;
-        }
-        const std::size_t colon = field.find(':');
-        const std::string_view type = colon == std::string_view::npos ? "" : TrimControlBytes(field.substr(colon + 1));
-        const std::string name(TrimControlBytes(field.substr(0, colon)));
-        if (SecretNameProblem(name) || (type != "UTF8String" && type != "RawByteString")) {
-            throw TCorvaneError(notASet);
-        }
-        layout.push_back({name, type == "UTF8String" ? TPayloadKind::Text : TPayloadKind::Binary});
-    }
-    if (layout.empty()) {
-        throw TCorvaneError(notASet);
-    }
-    return layout;
 }
 
 TUpdateResult UpdateSource(const TUpdateRequest& request, const TCryptoEngines& engines)

@@ -162,13 +162,6 @@ struct TSecretChange {
     std::function<TUserText()> value;
 };
 
-// A secret's name and kind, as a set's record declares them.
-struct TSecretLayout {
-    std::string name;
-    TPayloadKind kind = TPayloadKind::Text;
-    bool operator==(const TSecretLayout&) const = default;
-};
-
 struct TUpdateRequest {
     std::string path;
     // The key the file was written with, asked for first.
@@ -233,10 +226,5 @@ struct TUpdateResult {
 // before that point. Throws as GenerateSource does, and whatever the
 // callbacks throw.
 TUpdateResult UpdateSource(const TUpdateRequest& request, const TCryptoEngines& engines);
-
-// The names and kinds a generated set's record declares, in order, read
-// from its text alone: no key is needed. Throws TCorvaneError when the file
-// cannot be read or declares no such record.
-std::vector<TSecretLayout> ReadSetLayout(const std::string& path);
 
 } // namespace corvane

@@ -55,23 +55,6 @@ private:
 
 } // namespace
 
-std::optional<std::string> SecretNameProblem(std::string_view name)
-{
-    if (name.empty()) {
-        return std::string("is empty");
-    }
-    if (name.size() > MaxSecretNameSize) {
-        return "is longer than " + std::to_string(MaxSecretNameSize) + " characters";
-    }
-    if (!IsIdentifierStart(name.front()) || !std::all_of(name.begin(), name.end(), IsIdentifierByte)) {
-        return std::string("is not a Pascal identifier (a letter or _, then letters, digits or _)");
-    }
-    if (IsReservedFieldName(name)) {
-        return std::string("is a reserved word in Pascal");
-    }
-    return std::nullopt;
-}
-
 TSecretListReader::TSecretListReader(std::span<const TNamedSecret> secrets) : FSecrets(secrets)
 {
     if (secrets.empty() || secrets.size() > MaxSecrets) {

@@ -17,14 +17,6 @@
 
 namespace corvane {
 
-inline constexpr std::size_t MaxSecretNameSize = 63;
-inline constexpr std::size_t MaxSecrets = 1000;
-
-// Why the name cannot name a secret (a Pascal identifier of at most 63 ASCII
-// characters, no reserved word), as the end of a sentence such as "is not a
-// Pascal identifier"; nothing when it can.
-std::optional<std::string> SecretNameProblem(std::string_view name);
-
 // The list of the secrets, in their order, read where the secrets lie: it
 // holds no copy of a value. Throws std::invalid_argument for no secrets or
 // more than MaxSecrets, a name SecretNameProblem refuses, two names equal

@@ -7,6 +7,7 @@
 #include "PascalConstants.h"
 #include "SealedFormat.h"
 #include "SecretSet.h"
+#include "TextRules.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,9 @@ namespace corvane {
 namespace {
 
 constexpr std::array<std::string_view, 2> Extras = {"$CAMPOSSECRETOS$", "$LECTURASSECRETOS$"};
+// The Pascal types of the record's fields.
+constexpr std::string_view TextType = "UTF8String";
+constexpr std::string_view BytesType = "RawByteString";
 enum TExtra : std::size_t { Fields, Reads };
 
 // A secret's name and kind: what the record and its reading show.
@@ -39,7 +43,7 @@ std::string ExtraLines(TExtra extra, const std::vector<TFieldOf>& fields, TLineB
         }
         const bool isText = field.kind == TPayloadKind::Text;
         if (extra == Fields) {
-            text += field.name + (isText ? ": UTF8String;" : ": RawByteString;");
+            text += field.name + ": " + std::string(isText ? TextType : BytesType) + ";";
         } else {
             text += std::string(isText ? "if not TakeText(R, '" : "if not TakeBytes(R, '") + field.name +
                     "', Secrets." + field.name + ") then Exit;";
@@ -184,6 +188,45 @@ const TFormat& SetFormat() noexcept
 {
     static const TSetFormat format;
     return format;
+}
+
+std::optional<std::vector<TSecretLayout>> SetRecordLayout(std::string_view text, std::string_view unitName)
+{
+    // The record the set template declares, "T<unit> = record", one field
+    // per line up to its "end;".
+    const std::string head = "T" + std::string(unitName) + " = record";
+    std::size_t at = std::string_view::npos;
+    for (std::size_t from = 0; from + head.size() <= text.size(); ++from) {
+        if (EqualIgnoringCase(text.substr(from, head.size()), head)) {
+            at = from + head.size();
+            break;
+        }
+    }
+    const std::size_t end = at == std::string_view::npos ? at : text.find("end;", at);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::vector<TSecretLayout> layout;
+    std::string_view fields = text.substr(at, end - at);
+    while (!fields.empty()) {
+        const std::size_t semicolon = fields.find(';');
+        const std::string_view field = TrimControlBytes(fields.substr(0, semicolon));
+        fields.remove_prefix(semicolon == std::string_view::npos ? fields.size() : semicolon + 1);
+        if (field.empty()) {
+            continue;
+        }
+        const std::size_t colon = field.find(':');
+        const std::string_view type = colon == std::string_view::npos ? "" : TrimControlBytes(field.substr(colon + 1));
+        const std::string name(TrimControlBytes(field.substr(0, colon)));
+        if (SecretNameProblem(name) || (type != TextType && type != BytesType)) {
+            return std::nullopt;
+        }
+        layout.push_back({name, type == TextType ? TPayloadKind::Text : TPayloadKind::Binary});
+    }
+    if (layout.empty()) {
+        return std::nullopt;
+    }
+    return layout;
 }
 
 } // namespace corvane
