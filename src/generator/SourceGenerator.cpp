@@ -368,22 +368,17 @@ std::unique_ptr<TEncryptedMessage> EncryptAsOutput(const std::string& outputPath
     }
 }
 
-// Fills the template with the declaration, asks where to save, and writes
-// the file there with its extension changed to ".pas", unless it holds
-// those bytes already.
-void WriteGeneratedSource(const TGenerationRequest& request, const TCryptoEngines& engines, TPrepared& prepared,
-                          TGenerationResult& result)
+// Asks where to save: the output's path and program name in result, and
+// the name as the program text spells it; nothing when no path was chosen.
+std::optional<std::string> ChooseOutput(const TSourceFileOutput& file, const TTemplate& source, const TFormat& format,
+                                        TGenerationResult& result)
 {
-    const TSourceFileOutput& file = std::get<TSourceFileOutput>(request.output);
-    const TFormat& format = *prepared.format;
-    const TTemplate& source = *prepared.templateRead.source;
     result.templateEmpty = source.Empty();
     result.templateHasDeclaration = source.HasDeclarationPlaceholder();
     result.templateHasName = source.HasNamePlaceholder();
     const std::optional<std::string> chosenPath = file.askSavePath();
     if (!chosenPath || chosenPath->empty()) {
-        result.status = TGenerationStatus::Cancelled;
-        return;
+        return std::nullopt;
     }
     result.outputPath = platform::ChangeFileExt(*chosenPath, ".pas");
     result.programName = platform::ChangeFileExt(platform::ExtractFileName(*chosenPath), "");
@@ -392,46 +387,77 @@ void WriteGeneratedSource(const TGenerationRequest& request, const TCryptoEngine
     }
     // The name goes into the program text in the encoding of the texts;
     // a name that has no form there is refused, never spelt otherwise.
-    const std::optional<std::string> baseName = platform::TextFromUtf8(result.programName);
+    std::optional<std::string> baseName = platform::TextFromUtf8(result.programName);
     if (!baseName) {
         throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". " +
                             platform::CannotHoldText("file name"));
     }
-    std::unique_ptr<TEncryptedMessage> encrypted;
-    const auto writeSource = [&](TTextSink& sink) {
-        WriteFilled(source, *baseName, *encrypted, sink, result.engineRan);
-    };
+    return baseName;
+}
 
-    // Build tools go by modification times: an output that would come out
-    // the same is left as it is, so that nothing is compiled again; so is
-    // one whose line ends a checkout turned into LF. A format with random
-    // bytes comes out the same only under those the file holds.
+// The encryption the output is written with; nothing when the output holds
+// what it would write already. Build tools go by modification times: an
+// output that would come out the same is left as it is, so that nothing is
+// compiled again; so is one whose line ends a checkout turned into LF. A
+// format with random bytes comes out the same only under those the file
+// holds; a changed payload keeps of them what the format may keep.
+std::unique_ptr<TEncryptedMessage> EncryptForOutput(const TGenerationRequest& request, const TCryptoEngines& engines,
+                                                    TPrepared& prepared, const std::string& outputPath,
+                                                    const std::function<bool(TEncryptedMessage&)>& holdsSame)
+{
+    const TFormat& format = *prepared.format;
     const bool takesRandom = format.RandomSize() != 0;
-    encrypted = takesRandom ? EncryptAsOutput(result.outputPath, prepared, engines)
-                            : format.Encrypt(prepared.Payload(), prepared.key, prepared.options, {}, engines);
-    if (encrypted != nullptr && FileHoldsSameText(result.outputPath, writeSource)) {
+    std::unique_ptr<TEncryptedMessage> encrypted =
+        takesRandom ? EncryptAsOutput(outputPath, prepared, engines)
+                    : format.Encrypt(prepared.Payload(), prepared.key, prepared.options, {}, engines);
+    if (encrypted != nullptr && holdsSame(*encrypted)) {
+        return nullptr;
+    }
+    if (encrypted == nullptr) {
+        return format.Encrypt(prepared.Payload(), prepared.key, prepared.options, FreshRandom(request, format),
+                              engines);
+    }
+    if (takesRandom) {
+        encrypted->Renew(FreshRandom(request, format));
+    }
+    return encrypted;
+}
+
+// Fills the template with the declaration, asks where to save, and writes
+// the file there with its extension changed to ".pas", unless it holds
+// those bytes already.
+void WriteGeneratedSource(const TGenerationRequest& request, const TCryptoEngines& engines, TPrepared& prepared,
+                          TGenerationResult& result)
+{
+    const TTemplate& source = *prepared.templateRead.source;
+    const std::optional<std::string> baseName =
+        ChooseOutput(std::get<TSourceFileOutput>(request.output), source, *prepared.format, result);
+    if (!baseName) {
+        result.status = TGenerationStatus::Cancelled;
+        return;
+    }
+    const auto writeWith = [&](TEncryptedMessage& encrypted) {
+        return [&](TTextSink& sink) { WriteFilled(source, *baseName, encrypted, sink, result.engineRan); };
+    };
+    const std::unique_ptr<TEncryptedMessage> encrypted =
+        EncryptForOutput(request, engines, prepared, result.outputPath, [&](TEncryptedMessage& existing) {
+            return FileHoldsSameText(result.outputPath, writeWith(existing));
+        });
+    if (encrypted == nullptr) {
         result.status = TGenerationStatus::Unchanged;
         return;
     }
-    if (takesRandom) {
-        if (encrypted != nullptr) {
-            encrypted->Renew(FreshRandom(request, format));
-        } else {
-            encrypted = format.Encrypt(prepared.Payload(), prepared.key, prepared.options, FreshRandom(request, format),
-                                       engines);
-        }
-    }
-    if (format.HoldsMessage()) {
+    if (prepared.format->HoldsMessage()) {
         // What the reader cannot take back is not written: it could neither
         // be checked nor, being unreadable, be left untouched next time.
         TCountingSink size;
-        writeSource(size);
+        writeWith (*encrypted)(size);
         if (size.Count() > request.maxHeldFileSize) {
             throw TCorvaneError(
                 TFailure{TFailureKind::WrittenTooLarge, result.outputPath, size.Count(), request.maxHeldFileSize});
         }
     }
-    ReplaceFileContent(result.outputPath, writeSource);
+    ReplaceFileContent(result.outputPath, writeWith(*encrypted));
 }
 
 // Encrypts, and writes the declaration or the source file.
