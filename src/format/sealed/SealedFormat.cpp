@@ -154,7 +154,7 @@ std::unique_ptr<TSealing> TSealing::Afresh(TMessageReader& payload, std::string_
     }
     const TSealedRandom split = SplitSealedRandom(random);
     std::unique_ptr<TSealing> sealing(new TSealing(payload, key, kind, iterations, split.salt, engines));
-    sealing->Seal(split.iv);
+    sealing->FIV = split.iv;
     return sealing;
 }
 
@@ -170,20 +170,18 @@ std::unique_ptr<TSealing> TSealing::AsWritten(TMessageReader& payload, std::stri
     if (!SealedTagMatches(*sealing->FKeys, file.header, file.iv, file.tag, file.ciphertext, engines.sha256)) {
         return nullptr;
     }
-    sealing->Seal(file.iv);
+    sealing->FIV = file.iv;
     return sealing;
-}
-
-void TSealing::Seal(const TSealedIV& iv)
-{
-    platform::TSecretString bytes(static_cast<std::size_t>(FPayload.Size()), '\0');
-    FPayload.ReadAt(0, bytes);
-    FSealed = SealUnderKeys(*FKeys, FHeader, iv, AsBytes(bytes), FEngines);
 }
 
 void TSealing::WriteDeclaration(TTextSink& sink, TLineBreak lineBreak)
 {
-    WriteSealedDeclaration(FSealed, lineBreak, sink);
+    if (!FSealed) {
+        platform::TSecretString bytes(static_cast<std::size_t>(FPayload.Size()), '\0');
+        FPayload.ReadAt(0, bytes);
+        FSealed = SealUnderKeys(*FKeys, FHeader, FIV, AsBytes(bytes), FEngines);
+    }
+    WriteSealedDeclaration(*FSealed, lineBreak, sink);
 }
 
 TAESEngine TSealing::EngineRan() const noexcept
@@ -193,7 +191,8 @@ TAESEngine TSealing::EngineRan() const noexcept
 
 void TSealing::Renew(std::span<const std::uint8_t> random)
 {
-    Seal(SplitSealedRandom(random).iv);
+    FIV = SplitSealedRandom(random).iv;
+    FSealed.reset();
 }
 
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations)

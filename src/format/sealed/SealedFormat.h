@@ -71,7 +71,9 @@ std::optional<TPayloadKind> DeclaredSealedKind(const TPascalConstants& constants
 
 // A payload sealed under keys derived once, as the sealed and the set
 // formats write it; Renew seals it again under a fresh initial vector with
-// the same salt and keys. The payload is read whole for each sealing.
+// the same salt and keys. The payload is sealed when the declaration is
+// first written (so that a file it was checked against is let go of first),
+// read whole for each sealing.
 class TSealing final : public TEncryptedMessage {
 public:
     // Under the salt and initial vector of random (SealedRandomSize bytes).
@@ -93,13 +95,12 @@ public:
 private:
     TSealing(TMessageReader& payload, std::string_view key, TPayloadKind kind, std::uint32_t iterations,
              const TSealedSalt& salt, const TCryptoEngines& engines);
-    void Seal(const TSealedIV& iv);
-
     TMessageReader& FPayload;
     TCryptoEngines FEngines;
     platform::TSecret<TSealedKeys> FKeys;
     TSealedHeader FHeader;
-    TSealedMessage FSealed;
+    TSealedIV FIV{};
+    std::optional<TSealedMessage> FSealed;
 };
 
 // The constants' names, in the order they are declared.
