@@ -4,11 +4,14 @@
 #include "TestCpu.h"
 #include "TestCli.h"
 
+#include "CliFormats.h"
 #include "CliTexts.h"
+#include "Formats.h"
 #include "WindowTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -268,6 +271,31 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         EXPECT_EQ(corvane::cli::ErrorText(corvane::TCorvaneError(row.failure)), row.cli);
     }
     EXPECT_EQ(corvane::cli::ErrorText(corvane::TCorvaneError("as it is")), "as it is");
+}
+
+// The one table of corvane-cli's formats: every format on one line, one
+// line that nothing asks for (the template's choice), and every shipped
+// template it names made by the build beside corvane-cli.
+TEST(CliFormatsTest, EveryFormatHasOneLineAndItsTemplatesAreBuilt)
+{
+    const auto lines = corvane::cli::CliFormats();
+    std::size_t unasked = 0;
+    for (const corvane::cli::TCliFormat& line : lines) {
+        unasked += line.askedBy.empty() ? 1 : 0;
+    }
+    EXPECT_EQ(unasked, 1u);
+    const fs::path folder = fs::path(corvane::test::CliPath()).parent_path();
+    for (const corvane::TFormat* format : corvane::Formats()) {
+        const std::size_t count = static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const corvane::cli::TCliFormat& line) { return &line.format() == format; }));
+        EXPECT_EQ(count, 1u) << format->Placeholder();
+        for (const bool unit : {false, true}) {
+            const std::string_view name = corvane::cli::ShippedTemplate(*format, unit);
+            EXPECT_FALSE(name.empty()) << format->Placeholder();
+            EXPECT_TRUE(fs::is_regular_file(folder / name)) << folder / name;
+        }
+    }
 }
 
 } // namespace
