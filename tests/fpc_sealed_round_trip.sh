@@ -167,6 +167,7 @@ expect_payload() { # FOLDER KEY_FILE EXPECTED_FILE [ARGUMENT]
         { echo "expected: $(od -An -tx1 "$3" | tr -s ' \n' ' ')"
           echo "actual:   $(od -An -tx1 "$1/out.bin" | tr -s ' \n' ' ')"; } >"$log"
     fi
+    [[ -n $problem ]] || sha256_step_check "$1/err.txt"
 }
 
 # Sets problem unless the program in FOLDER refused the key as a wrong one.
@@ -458,4 +459,5 @@ else
 fi
 report_case "program: Cyrillic text at the default 600,000 iterations"
 
-[[ $failures -eq 0 ]]
+[[ $failures -eq 0 ]] || exit 1
+sha256_step_status

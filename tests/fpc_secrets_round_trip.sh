@@ -427,6 +427,7 @@ for mode in "${modes[@]}"; do
         continue
     fi
     run "$dir" "$work/key.txt" key.out
+    [[ -n $problem ]] || sha256_step_check "$dir/key.out.err"
     if [[ -n $problem ]]; then
         report_case "mode $mode, with the key: the program ran"
     elif [[ $mode == delphi ]]; then
@@ -459,4 +460,5 @@ for mode in "${modes[@]}"; do
     report_case "mode $mode, a wrong key: every unit False, every field empty"
 done
 
-[[ $failures -eq 0 ]]
+[[ $failures -eq 0 ]] || exit 1
+sha256_step_status
