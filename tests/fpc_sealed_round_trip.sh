@@ -17,6 +17,9 @@
 # fpc_unit_round_trip.sh. CORVANE_FPC_FLAGS and
 # CORVANE_PROGRAM_EMULATOR build and run the programs for another target
 # (see fpc_case_files.sh).
+# CORVANE_SHA256_STEP builds them with one SHA-256 block step and checks
+# that it ran (fpc_case_files.sh); the SHA instructions' half exits 77 where
+# the programs find none.
 #
 # Usage: fpc_sealed_round_trip.sh PROGRAM_TEMPLATE UNIT_TEMPLATE [GENERATOR...]
 #   GENERATOR (python3 tests/sealed_reference.py by default) is run as

@@ -29,6 +29,9 @@
 # program is compiled with warnings, notes and hints as errors in every
 # mode a unit supports. CORVANE_FPC_FLAGS and CORVANE_PROGRAM_EMULATOR
 # build and run it for another target (see fpc_case_files.sh).
+# CORVANE_SHA256_STEP builds them with one SHA-256 block step and checks
+# that it ran (fpc_case_files.sh); the SHA instructions' half exits 77 where
+# the programs find none.
 #
 # Usage: fpc_secrets_round_trip.sh UNIT_TEMPLATE [GENERATOR...]
 #   GENERATOR (python3 tests/sealed_reference.py by default) is run as

@@ -17,8 +17,11 @@
 # on Wine's console, and the same file's key typed on a Linux terminal
 # (fpc_sealed_console.sh); the sealed program and unit through their round
 # trips and refusals in every mode (fpc_sealed_round_trip.sh); the set unit,
-# filled by the reference, likewise (fpc_secrets_round_trip.sh). The Linux
-# i386 programs go through the same round trips and the terminal's prompt.
+# filled by the reference, likewise (fpc_secrets_round_trip.sh). Those
+# round trips run twice, with the SHA-256 block step on the SHA
+# instructions and with the portable one (CORVANE_SHA256_STEP), and so does
+# the SHA-256 piece alone (fpc_sha256_step.sh). The Linux i386 programs go
+# through the same round trips and the terminal's prompt.
 # Every target's programs must give back the bytes that the tables hold,
 # so all targets give back the same bytes.
 #
@@ -111,6 +114,8 @@ windows_suites() {
         "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
     echo "-- The set unit from the reference generator, built for Windows: round trips, refusals, every mode"
     both_steps env CORVANE_PROGRAM_EMULATOR="$wine" "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat
+    echo "-- The sealed templates' SHA-256 alone, built for Windows"
+    both_steps env CORVANE_PROGRAM_EMULATOR="$wine" "$tests/fpc_sha256_step.sh"
 }
 
 # Where Wine runs no 32-bit program, every template's output still compiles
@@ -189,6 +194,7 @@ linux_suites() {
     both_steps env CORVANE_SEALED_EMPTY_REFUSED=1 \
         "$tests/fpc_sealed_round_trip.sh" "$data"/corvane-sealed.dat "$data"/corvane-sealed-unit.dat "${sealer[@]}"
     both_steps "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat
+    both_steps "$tests/fpc_sha256_step.sh"
     unset CORVANE_FPC_FLAGS CORVANE_PROGRAM_EMULATOR
 }
 
