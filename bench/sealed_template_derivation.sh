@@ -40,7 +40,6 @@ fail() {
 for tool in fpc openssl python3; do
     command -v "$tool" >/dev/null || fail "$tool is needed"
 done
-[ -x /usr/bin/time ] || fail "GNU time (/usr/bin/time) is needed"
 template=$(realpath "${TEMPLATES:-build}")/corvane-sealed.dat
 [ -f "$template" ] || fail "no $template: build first, or set TEMPLATES"
 reference=$PWD/tests/sealed_reference.py
@@ -94,10 +93,12 @@ for i in "${!programs[@]}"; do
     fpc -B -O2 $options -o"p$i" "$source.pas" >fpc.log 2>&1 || { cat fpc.log >&2; fail "fpc failed on $name"; }
 done
 
-# CPU seconds of one run of the command, its output in out.txt.
+# CPU seconds (user + system) of one run of the command, its output in
+# out.txt: bash's time, to the millisecond (GNU time's are hundredths).
 cpu_seconds() { # COMMAND...
-    /usr/bin/time -o time.txt -f '%U %S' "$@" <key.txt >out.txt 2>/dev/null
-    awk '{ printf "%.3f\n", $1 + $2 }' time.txt
+    local TIMEFORMAT='%3U %3S' times
+    times=$({ time "$@" <key.txt >out.txt 2>/dev/null; } 2>&1)
+    awk '{ printf "%.3f\n", $1 + $2 }' <<<"$times"
 }
 
 # Interleaved, so that the machine's load falls on all of them alike.
