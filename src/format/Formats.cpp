@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 namespace corvane {
@@ -37,6 +38,11 @@ std::span<const TFormat* const> Formats() noexcept
     return formats;
 }
 
+const TFormat& FallbackFormat() noexcept
+{
+    return ClassicFormat();
+}
+
 TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations)
 {
     if (fileBytes.size() > MaxGeneratedSourceSize) {
@@ -45,11 +51,15 @@ TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view dis
     }
     static const std::vector<std::string_view> names = AllConstantNames();
     const TPascalConstants constants(fileBytes, names, displayName);
-    const TFormat* chosen = nullptr;
+    const TFormat* chosen = &FallbackFormat();
+    bool identified = false;
     for (const TFormat* format : Formats()) {
-        if (format->OwnConstants().empty() ? chosen == nullptr : format->Recognises(constants)) {
+        if (!format->OwnConstants().empty() && format->Identifies(constants)) {
+            if (identified) {
+                throw std::logic_error("two formats identify one file");
+            }
             chosen = format;
-            break;
+            identified = true;
         }
     }
     return {chosen, chosen->Read(constants, displayName, maxIterations)};

@@ -3,6 +3,8 @@
 // of a generated file.
 #pragma once
 
+#include "CorvaneError.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +45,8 @@ public:
     [[noreturn]] void RefuseAsForeign(std::string_view what) const;
     // "\"<file>\" cannot be opened: <what>"
     [[noreturn]] void RefuseToOpen(std::string_view what) const;
+    // The failure, its file this one.
+    [[noreturn]] void RefuseToOpen(TFailure failure) const;
 
 private:
     std::size_t PlaceOf(std::string_view name) const;

@@ -19,16 +19,10 @@ constexpr std::size_t KindOffset = 4;
 constexpr std::size_t IterationsOffset = 5;
 constexpr std::size_t SaltOffset = 9;
 
-// Kept on locked pages of their own, and wiped there.
-struct TSealedKeys {
-    TAESExpandedKey aesKey;
-    std::array<std::uint8_t, 32> hmacKey;
-};
+} // namespace
 
-using TSecretKeys = platform::TSecret<TSealedKeys>;
-
-void DeriveKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes, std::uint32_t iterations,
-                const TSealedSalt& salt, TSHA256Engine engine)
+void DeriveSealedKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes, std::uint32_t iterations,
+                      const TSealedSalt& salt, TSHA256Engine engine)
 {
     platform::TSecret<std::array<std::uint8_t, 32>> prk;
     {
@@ -45,7 +39,7 @@ void DeriveKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes, std::
     std::copy(okm->begin() + 32, okm->end(), keys.hmacKey.begin());
 }
 
-TSealedHeader WriteHeader(TSealedKind kind, std::uint32_t iterations, const TSealedSalt& salt) noexcept
+TSealedHeader SealedHeaderFor(TSealedKind kind, std::uint32_t iterations, const TSealedSalt& salt) noexcept
 {
     TSealedHeader header{};
     std::transform(Magic.begin(), Magic.end(), header.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
@@ -54,6 +48,8 @@ TSealedHeader WriteHeader(TSealedKind kind, std::uint32_t iterations, const TSea
     std::copy(salt.begin(), salt.end(), header.begin() + SaltOffset);
     return header;
 }
+
+namespace {
 
 // HMAC-SHA256(HMAC key, header || IV || C).
 TSealedTag Tag(const std::array<std::uint8_t, 32>& hmacKey, std::span<const std::uint8_t> header, const TSealedIV& iv,
@@ -69,19 +65,31 @@ TSealedTag Tag(const std::array<std::uint8_t, 32>& hmacKey, std::span<const std:
 
 } // namespace
 
-TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
-                           const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
-                           const TCryptoEngines& engines)
+TSealedMessage SealUnderKeys(const TSealedKeys& keys, const TSealedHeader& header, const TSealedIV& iv,
+                             std::span<const std::uint8_t> payload, const TCryptoEngines& engines)
 {
-    TSecretKeys secretKeys;
-    const TSealedKeys& keys = *secretKeys;
-    DeriveKeys(*secretKeys, keyBytes, iterations, salt, engines.sha256);
     TSealedMessage message;
-    message.header = WriteHeader(kind, iterations, salt);
+    message.header = header;
     message.iv = iv;
     message.ciphertext = AESEncryptCBCPadded(engines.aes, keys.aesKey, iv, payload);
     message.tag = Tag(keys.hmacKey, message.header, iv, message.ciphertext, engines.sha256);
     return message;
+}
+
+bool SealedTagMatches(const TSealedKeys& keys, std::span<const std::uint8_t> header, const TSealedIV& iv,
+                      std::span<const std::uint8_t> tag, std::span<const std::uint8_t> ciphertext,
+                      TSHA256Engine engine) noexcept
+{
+    return ConstantTimeEqual(Tag(keys.hmacKey, header, iv, ciphertext, engine), tag);
+}
+
+TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
+                           const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
+                           const TCryptoEngines& engines)
+{
+    platform::TSecret<TSealedKeys> keys;
+    DeriveSealedKeys(*keys, keyBytes, iterations, salt, engines.sha256);
+    return SealUnderKeys(*keys, SealedHeaderFor(kind, iterations, salt), iv, payload, engines);
 }
 
 std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t> header) noexcept
@@ -122,10 +130,10 @@ TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<cons
     if (!fields) {
         return {TSealedStatus::OtherFormat, std::nullopt};
     }
-    TSecretKeys secretKeys;
+    platform::TSecret<TSealedKeys> secretKeys;
     const TSealedKeys& keys = *secretKeys;
-    DeriveKeys(*secretKeys, keyBytes, fields->iterations, fields->salt, engines.sha256);
-    if (!ConstantTimeEqual(Tag(keys.hmacKey, header, iv, ciphertext, engines.sha256), tag)) {
+    DeriveSealedKeys(*secretKeys, keyBytes, fields->iterations, fields->salt, engines.sha256);
+    if (!SealedTagMatches(keys, header, iv, tag, ciphertext, engines.sha256)) {
         return {TSealedStatus::Refused, std::nullopt};
     }
     platform::TSecretBytes payload(ciphertext.begin(), ciphertext.end());

@@ -2,12 +2,14 @@
 #include "SealedFormat.h"
 
 #include "Bytes.h"
+#include "CorvaneError.h"
 #include "PascalReader.h"
 #include "PascalWriter.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <stdexcept>
 
 namespace corvane {
 namespace {
@@ -21,84 +23,85 @@ constexpr std::string_view CiphertextName = "T";
 constexpr std::array<std::string_view, 3> OwnNames = {HeaderName, IVName, TagName};
 constexpr std::array<std::string_view, 4> Names = {HeaderName, IVName, TagName, CiphertextName};
 
-class TSealedEncryption final : public TEncryptedMessage {
-public:
-    TSealedEncryption(TSealedMessage sealed, TAESEngine ran) : FSealed(std::move(sealed)), FRan(ran) {}
-    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override
-    {
-        WriteSealedDeclaration(FSealed, lineBreak, sink);
-    }
-    TAESEngine EngineRan() const noexcept override { return FRan; }
-
-private:
-    TSealedMessage FSealed;
-    TAESEngine FRan;
-};
+const TSealedOptions DefaultOptions;
 
 class TSealedDeclaration final : public TReadDeclaration {
 public:
-    TSealedDeclaration(std::vector<std::uint8_t> header, const TSealedIV& iv, const TSealedTag& tag,
-                       std::vector<std::uint8_t> ciphertext)
-        : FHeader(std::move(header)), FIV(iv), FTag(tag), FCiphertext(std::move(ciphertext))
-    {}
+    explicit TSealedDeclaration(TSealedConstants read) : FRead(std::move(read)) {}
 
-    std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const override
+    std::unique_ptr<TEncryptedMessage> EncryptAsWritten(const TPayload& payload, std::string_view key,
+                                                        const TFormatOptions* options,
+                                                        const TCryptoEngines& engines) const override
     {
-        return SealedRandomFor(FHeader, FIV, options);
+        const TSealedOptions& own = OptionsOr(options, DefaultOptions);
+        return TSealing::AsWritten(*payload.message, key, SealedFormat().PayloadKind(&own), own.iterations, FRead,
+                                   engines);
     }
 
     TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
     {
         TOpenedSource opened;
         opened.format = &SealedFormat();
-        TSealedOpening opening = OpenSealed(AsBytes(trimmedKey), FHeader, FIV, FTag, FCiphertext, engines);
+        TSealedOpening opening =
+            OpenSealed(AsBytes(trimmedKey), FRead.header, FRead.iv, FRead.tag, FRead.ciphertext, engines);
         opened.keyMatched = opening.status == TSealedStatus::Opened && opening.content;
         if (opened.keyMatched) {
             opened.kind = opening.content->kind;
             opened.message.assign(opening.content->payload.begin(), opening.content->payload.end());
-            opened.iterations = ReadSealedHeader(FHeader)->iterations;
+            opened.iterations = ReadSealedHeader(FRead.header)->iterations;
         }
         return opened;
     }
 
 private:
-    std::vector<std::uint8_t> FHeader;
-    TSealedIV FIV;
-    TSealedTag FTag;
-    std::vector<std::uint8_t> FCiphertext;
+    TSealedConstants FRead;
 };
 
 class TSealedFormat final : public TFormat {
 public:
-    std::string_view Placeholder() const noexcept override { return "$MENSAJESELLADO$"; }
+    std::string_view Placeholder() const noexcept override { return SealedPlaceholder; }
     bool PlaceholderOnce() const noexcept override { return true; }
+    TShippedTemplates Templates() const noexcept override { return {"corvane-sealed.dat", "corvane-sealed-unit.dat"}; }
     TTextEncoding Encoding() const noexcept override { return TTextEncoding::Utf8; }
-    bool TakesBytes() const noexcept override { return true; }
+    TPayloadKind PayloadKind(const TFormatOptions* options) const override
+    {
+        return OptionsOr(options, DefaultOptions).binary ? TPayloadKind::Binary : TPayloadKind::Text;
+    }
+    std::uint32_t Iterations(const TFormatOptions* options) const override
+    {
+        return OptionsOr(options, DefaultOptions).iterations;
+    }
+    std::unique_ptr<TFormatOptions> OptionsFor(TPayloadKind kind, std::uint32_t iterations) const override
+    {
+        auto options = std::make_unique<TSealedOptions>();
+        options->binary = kind == TPayloadKind::Binary;
+        options->iterations = iterations;
+        return options;
+    }
+    bool ChecksKey() const noexcept override { return true; }
+    std::string_view WhatItHolds() const noexcept override { return "a sealed message"; }
     std::size_t RandomSize() const noexcept override { return SealedRandomSize; }
     bool HoldsMessage() const noexcept override { return true; }
     std::span<const std::string_view> OwnConstants() const noexcept override { return OwnNames; }
+    // A sealed file whose header holds no set; one whose header cannot be
+    // read is this format's too, whose reader says what is wrong with it.
+    bool Identifies(const TPascalConstants& constants) const override
+    {
+        return TFormat::Identifies(constants) && DeclaredSealedKind(constants) != TPayloadKind::Set;
+    }
     std::span<const std::string_view> Constants() const noexcept override { return Names; }
 
-    // The payload is held whole: its tag comes before it in the file.
-    std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key,
-                                               const TPayloadOptions& options, std::span<const std::uint8_t> random,
+    std::unique_ptr<TEncryptedMessage> Encrypt(const TPayload& payload, std::string_view key,
+                                               const TFormatOptions* options, std::span<const std::uint8_t> random,
                                                const TCryptoEngines& engines) const override
     {
-        platform::TSecretString payload(static_cast<std::size_t>(message.Size()), '\0');
-        message.ReadAt(0, payload);
-        const TSealedRandom split = SplitSealedRandom(random);
-        return std::make_unique<TSealedEncryption>(SealMessage(AsBytes(key), options.kind, options.iterations,
-                                                               split.salt, split.iv, AsBytes(payload), engines),
-                                                   AESEngineSupported(engines.aes) ? engines.aes
-                                                                                   : TAESEngine::Portable);
+        return TSealing::Afresh(*payload.message, key, PayloadKind(options), Iterations(options), random, engines);
     }
 
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,
                                            std::uint32_t maxIterations) const override
     {
-        TSealedConstants read = ReadSealedConstants(constants, maxIterations);
-        return std::make_unique<TSealedDeclaration>(std::move(read.header), read.iv, read.tag,
-                                                    std::move(read.ciphertext));
+        return std::make_unique<TSealedDeclaration>(ReadSealedConstants(constants, maxIterations));
     }
 };
 
@@ -122,16 +125,74 @@ TSealedRandom SplitSealedRandom(std::span<const std::uint8_t> random)
     return split;
 }
 
-std::optional<std::vector<std::uint8_t>> SealedRandomFor(std::span<const std::uint8_t> header, const TSealedIV& iv,
-                                                         const TPayloadOptions& options)
+std::optional<TPayloadKind> DeclaredSealedKind(const TPascalConstants& constants)
 {
-    const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(header);
-    if (!fields || fields->kind != options.kind || fields->iterations != options.iterations) {
+    if (!constants.Declares(HeaderName)) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> random(fields->salt.begin(), fields->salt.end());
-    random.insert(random.end(), iv.begin(), iv.end());
-    return random;
+    try {
+        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(constants.ReadBytes(HeaderName));
+        return fields ? std::optional(fields->kind) : std::nullopt;
+    } catch (const TCorvaneError&) {
+        return std::nullopt; // ReadSealedConstants says what is wrong
+    }
+}
+
+TSealing::TSealing(TMessageReader& payload, std::string_view key, TPayloadKind kind, std::uint32_t iterations,
+                   const TSealedSalt& salt, const TCryptoEngines& engines)
+    : FPayload(payload), FEngines(engines), FHeader(SealedHeaderFor(kind, iterations, salt))
+{
+    DeriveSealedKeys(*FKeys, AsBytes(key), iterations, salt, engines.sha256);
+}
+
+std::unique_ptr<TSealing> TSealing::Afresh(TMessageReader& payload, std::string_view key, TPayloadKind kind,
+                                           std::uint32_t iterations, std::span<const std::uint8_t> random,
+                                           const TCryptoEngines& engines)
+{
+    if (iterations == 0) {
+        throw std::invalid_argument("a sealing takes at least one iteration");
+    }
+    const TSealedRandom split = SplitSealedRandom(random);
+    std::unique_ptr<TSealing> sealing(new TSealing(payload, key, kind, iterations, split.salt, engines));
+    sealing->FIV = split.iv;
+    return sealing;
+}
+
+std::unique_ptr<TSealing> TSealing::AsWritten(TMessageReader& payload, std::string_view key, TPayloadKind kind,
+                                              std::uint32_t iterations, const TSealedConstants& file,
+                                              const TCryptoEngines& engines)
+{
+    const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(file.header);
+    if (!fields || fields->kind != kind || fields->iterations != iterations) {
+        return nullptr;
+    }
+    std::unique_ptr<TSealing> sealing(new TSealing(payload, key, kind, iterations, fields->salt, engines));
+    if (!SealedTagMatches(*sealing->FKeys, file.header, file.iv, file.tag, file.ciphertext, engines.sha256)) {
+        return nullptr;
+    }
+    sealing->FIV = file.iv;
+    return sealing;
+}
+
+void TSealing::WriteDeclaration(TTextSink& sink, TLineBreak lineBreak)
+{
+    if (!FSealed) {
+        platform::TSecretString bytes(static_cast<std::size_t>(FPayload.Size()), '\0');
+        FPayload.ReadAt(0, bytes);
+        FSealed = SealUnderKeys(*FKeys, FHeader, FIV, AsBytes(bytes), FEngines);
+    }
+    WriteSealedDeclaration(*FSealed, lineBreak, sink);
+}
+
+TAESEngine TSealing::EngineRan() const noexcept
+{
+    return AESEngineSupported(FEngines.aes) ? FEngines.aes : TAESEngine::Portable;
+}
+
+void TSealing::Renew(std::span<const std::uint8_t> random)
+{
+    FIV = SplitSealedRandom(random).iv;
+    FSealed.reset();
 }
 
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations)
@@ -151,8 +212,7 @@ TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uin
         constants.RefuseToOpen("its sealed header is of a later version");
     }
     if (fields && fields->iterations > maxIterations) {
-        constants.RefuseToOpen("its sealed header asks for " + std::to_string(fields->iterations) +
-                               " iterations; --open stops at " + std::to_string(maxIterations));
+        constants.RefuseToOpen(TFailure{TFailureKind::IterationsOverBound, {}, fields->iterations, maxIterations});
     }
     read.iv = constants.FixedBytes<std::tuple_size_v<TSealedIV>>(IVName, iv);
     read.tag = constants.FixedBytes<std::tuple_size_v<TSealedTag>>(TagName, tag);
