@@ -519,20 +519,21 @@ begin
 end;
 
 {$IFDEF CORVANE_SHA256_TRACE}
+{ Qualified: a unit may bear the name WriteLn. }
 procedure SHA256Trace(Engine: Integer);
 begin
   if SHA256Traced[Engine] then
     Exit;
   SHA256Traced[Engine] := True;
   if Engine = 2 then
-    WriteLn(ErrOutput, 'SHA-256 block step: instructions')
+    System.WriteLn(System.ErrOutput, 'SHA-256 block step: instructions')
   else
 {$IFDEF CORVANE_SHA256_PORTABLE}
-    WriteLn(ErrOutput, 'SHA-256 block step: portable (forced)');
+    System.WriteLn(System.ErrOutput, 'SHA-256 block step: portable (forced)');
 {$ELSE}{$IFDEF CORVANE_SHA256_X86}
-    WriteLn(ErrOutput, 'SHA-256 block step: portable (the processor has no SHA instructions)');
+    System.WriteLn(System.ErrOutput, 'SHA-256 block step: portable (the processor has no SHA instructions)');
 {$ELSE}
-    WriteLn(ErrOutput, 'SHA-256 block step: portable (no x86 assembler)');
+    System.WriteLn(System.ErrOutput, 'SHA-256 block step: portable (no x86 assembler)');
 {$ENDIF}{$ENDIF}
 end;
 {$ENDIF}
