@@ -53,18 +53,19 @@ esac
 # the program runs on it, or the program was built for x86.
 sha256_step_check() { # ERROR_FILE
     [[ -n $SHA256_STEP ]] || return 0
-    local steps
-    steps=$(grep -ao 'SHA-256 block step: .*' "$1" | tr -d '\r' | sort -u | paste -sd '|' || true)
+    local steps flags=" ${FPC_TARGET_FLAGS[*]} " said='SHA-256 block step:'
+    steps=$(grep -ao "$said .*" "$1" | tr -d '\r' | sort -u | paste -sd '|' || true)
     case $SHA256_STEP:$steps in
-        "portable:SHA-256 block step: portable (forced)" | "instructions:SHA-256 block step: instructions") ;;
-        "instructions:SHA-256 block step: portable (no x86 assembler)")
-            if [[ " ${FPC_TARGET_FLAGS[*]} " == *" -Pi386 "* || ! " ${FPC_TARGET_FLAGS[*]} " == *" -P"* && $(uname -m) == x86_64 ]]; then
+        "portable:$said portable (forced)" | "instructions:$said instructions") ;;
+        "instructions:$said portable (no x86 assembler)")
+            if [[ $flags == *" -Pi386 "* || ($flags != *" -P"* && $(uname -m) == x86_64) ]]; then
                 problem="the program for x86 was built without the SHA instructions' step"
             else
                 SHA256_STEP_MISSING=1
             fi ;;
-        "instructions:SHA-256 block step: portable (the processor has no SHA instructions)")
-            if [[ " ${PROGRAM_EMULATOR[*]} " != *qemu* ]] && grep -qw sha_ni /proc/cpuinfo && grep -qw ssse3 /proc/cpuinfo; then
+        "instructions:$said portable (the processor has no SHA instructions)")
+            if [[ " ${PROGRAM_EMULATOR[*]} " != *qemu* ]] && grep -qw sha_ni /proc/cpuinfo &&
+               grep -qw ssse3 /proc/cpuinfo; then
                 problem="the program took the portable step on a processor with the SHA instructions"
             else
                 SHA256_STEP_MISSING=1
@@ -77,7 +78,8 @@ sha256_step_check() { # ERROR_FILE
 # instructions were asked for and the programs found none to run.
 sha256_step_status() {
     if [[ -n $SHA256_STEP_MISSING ]]; then
-        echo "SKIP: the programs found no SHA instructions to run (a processor without them, or not x86): that half is not tested here"
+        echo "SKIP: the programs found no SHA instructions to run (a processor without them, or not x86):"
+        echo "SKIP: the half of the SHA instructions is not tested here"
         return 77
     fi
     return 0

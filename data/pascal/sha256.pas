@@ -15,9 +15,10 @@ begin
 {$ENDIF}
 end;
 
-{ One block into the state (FIPS 180-4, 6.2.2), in Pascal alone. W and the working variables
-  are not wiped here but by BurnStack once the derivation is done: wiping
-  them on each of its million calls would slow it. }
+{ One block into the state (FIPS 180-4, 6.2.2), in Pascal alone. W and
+  the working variables are not wiped here but by BurnStack once the
+  derivation is done: wiping them on each of its million calls would slow
+  it. }
 procedure SHA256CompressPortable(var H: TWords8; const M: TWords16);
 var
   W: array[0..63] of LongWord;
