@@ -22,7 +22,7 @@ end;
 procedure SHA256CompressPortable(var H: TWords8; const M: TWords16);
 var
   W: array[0..63] of LongWord;
-  A, B, C, D, E, F, G, HH, T1, T2: LongWord;
+  A, B, C, D, E, F, G, HH, T: LongWord;
   I: Integer;
 begin
   for I := 0 to 15 do
@@ -32,13 +32,44 @@ begin
             (RotR(W[I - 15], 7) xor RotR(W[I - 15], 18) xor (W[I - 15] shr 3)) + W[I - 16];
   A := H[0]; B := H[1]; C := H[2]; D := H[3];
   E := H[4]; F := H[5]; G := H[6]; HH := H[7];
-  for I := 0 to 63 do
+  { eight rounds at a time, each naming the working variables by their
+    place, which the next round takes shifted by one: none is moved }
+  I := 0;
+  while I < 64 do
   begin
-    T1 := HH + (RotR(E, 6) xor RotR(E, 11) xor RotR(E, 25)) + ((E and F) xor ((not E) and G)) +
-          SHA256K[I] + W[I];
-    T2 := (RotR(A, 2) xor RotR(A, 13) xor RotR(A, 22)) + ((A and B) xor (A and C) xor (B and C));
-    HH := G; G := F; F := E; E := D + T1;
-    D := C; C := B; B := A; A := T1 + T2;
+    T := HH + (RotR(E, 6) xor RotR(E, 11) xor RotR(E, 25)) + (G xor (E and (F xor G))) +
+         SHA256K[I] + W[I];
+    D := D + T;
+    HH := T + (RotR(A, 2) xor RotR(A, 13) xor RotR(A, 22)) + ((A and B) or (C and (A or B)));
+    T := G + (RotR(D, 6) xor RotR(D, 11) xor RotR(D, 25)) + (F xor (D and (E xor F))) +
+         SHA256K[I + 1] + W[I + 1];
+    C := C + T;
+    G := T + (RotR(HH, 2) xor RotR(HH, 13) xor RotR(HH, 22)) + ((HH and A) or (B and (HH or A)));
+    T := F + (RotR(C, 6) xor RotR(C, 11) xor RotR(C, 25)) + (E xor (C and (D xor E))) +
+         SHA256K[I + 2] + W[I + 2];
+    B := B + T;
+    F := T + (RotR(G, 2) xor RotR(G, 13) xor RotR(G, 22)) + ((G and HH) or (A and (G or HH)));
+    T := E + (RotR(B, 6) xor RotR(B, 11) xor RotR(B, 25)) + (D xor (B and (C xor D))) +
+         SHA256K[I + 3] + W[I + 3];
+    A := A + T;
+    E := T + (RotR(F, 2) xor RotR(F, 13) xor RotR(F, 22)) + ((F and G) or (HH and (F or G)));
+    T := D + (RotR(A, 6) xor RotR(A, 11) xor RotR(A, 25)) + (C xor (A and (B xor C))) +
+         SHA256K[I + 4] + W[I + 4];
+    HH := HH + T;
+    D := T + (RotR(E, 2) xor RotR(E, 13) xor RotR(E, 22)) + ((E and F) or (G and (E or F)));
+    T := C + (RotR(HH, 6) xor RotR(HH, 11) xor RotR(HH, 25)) + (B xor (HH and (A xor B))) +
+         SHA256K[I + 5] + W[I + 5];
+    G := G + T;
+    C := T + (RotR(D, 2) xor RotR(D, 13) xor RotR(D, 22)) + ((D and E) or (F and (D or E)));
+    T := B + (RotR(G, 6) xor RotR(G, 11) xor RotR(G, 25)) + (A xor (G and (HH xor A))) +
+         SHA256K[I + 6] + W[I + 6];
+    F := F + T;
+    B := T + (RotR(C, 2) xor RotR(C, 13) xor RotR(C, 22)) + ((C and D) or (E and (C or D)));
+    T := A + (RotR(F, 6) xor RotR(F, 11) xor RotR(F, 25)) + (HH xor (F and (G xor HH))) +
+         SHA256K[I + 7] + W[I + 7];
+    E := E + T;
+    A := T + (RotR(B, 2) xor RotR(B, 13) xor RotR(B, 22)) + ((B and C) or (D and (B or C)));
+    Inc(I, 8);
   end;
   H[0] := H[0] + A; H[1] := H[1] + B; H[2] := H[2] + C; H[3] := H[3] + D;
   H[4] := H[4] + E; H[5] := H[5] + F; H[6] := H[6] + G; H[7] := H[7] + HH;
@@ -288,7 +319,6 @@ asm
   db $0F, $38, $CB, $D1 { sha256rnds2 xmm2, xmm1 }
   pshufd xmm0, xmm0, $0E
   db $0F, $38, $CB, $CA { sha256rnds2 xmm1, xmm2 }
-
   { back to H's order, added to H }
   movdqa xmm7, xmm1
   punpcklqdq xmm1, xmm2
@@ -322,7 +352,8 @@ end;
 {$ELSE}
 procedure SHA256CompressInstructions(H, M, K: Pointer); register; {$IFDEF FPC}assembler; nostackframe;{$ENDIF}
 asm
-  { H, M, K come in EAX, EDX, ECX }
+  { H, M, K come in EAX, EDX, ECX; H[0..3] and H[4..7] become ABEF (xmm1)
+    and CDGH (xmm2) }
   movdqu xmm1, [eax]
   movdqu xmm2, [eax + 16]
   movdqa xmm7, xmm1
@@ -474,7 +505,7 @@ asm
   db $0F, $38, $CB, $D1 { sha256rnds2 xmm2, xmm1 }
   pshufd xmm0, xmm0, $0E
   db $0F, $38, $CB, $CA { sha256rnds2 xmm1, xmm2 }
-
+  { back to H's order, added to H }
   movdqa xmm7, xmm1
   punpcklqdq xmm1, xmm2
   punpckhqdq xmm2, xmm7
