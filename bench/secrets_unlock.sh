@@ -15,6 +15,9 @@
 #   ITERATIONS  default 600000, the format's default
 #   RUNS=3      unlocks of each set (best of)
 #   TEMPLATES   the folder of the assembled templates, default build
+#   SHA256_STEP=portable  the units' SHA-256 block step in Pascal alone
+#               (-dCORVANE_SHA256_PORTABLE); by default the SHA instructions
+#               where the processor has them
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
@@ -104,7 +107,9 @@ begin
   end;
 end.
 PASCAL
-fpc -O2 Bench.pas >fpc.log 2>&1 || { cat fpc.log >&2; fail "fpc failed on Bench.pas"; }
+step=()
+[[ ${SHA256_STEP:-} != portable ]] || step=(-dCORVANE_SHA256_PORTABLE)
+fpc -O2 "${step[@]}" Bench.pas >fpc.log 2>&1 || { cat fpc.log >&2; fail "fpc failed on Bench.pas"; }
 ./Bench <key.txt >times.txt || fail "a set did not unlock to its secrets"
 
 best() { awk -v n="$1" '$1 == n && (best == "" || $2 < best) { best = $2 } END { print best }' times.txt; }

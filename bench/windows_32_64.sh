@@ -3,7 +3,10 @@
 # 32-bit against 64-bit, in one run, the runs alternating:
 #  - the sealed program's key derivation: one program from
 #    build-windows/corvane-sealed.dat (tests/sealed_reference.py, ITERATIONS, default
-#    the format's 600,000) compiled with fpc -O2 for i386-win32 and
+#    the format's 600,000) compiled with fpc -O2 and its portable SHA-256
+#    step (-dCORVANE_SHA256_PORTABLE: the 32-bit and 64-bit code differ
+#    there; bench/sealed_template_derivation.sh measures the SHA
+#    instructions' step) for i386-win32 and
 #    x86_64-win64 and run under Wine, and for i386-linux and x86_64-linux
 #    and run natively; best CPU time (user + system, the start included)
 #    and the ratio 32-bit / 64-bit;
@@ -84,7 +87,7 @@ for target in x86_64-linux i386-linux x86_64-win64 i386-win32; do
         *) flags=$(fpc_target_flags "$root/build-windows32" "$target") ;;
     esac
     # shellcheck disable=SC2086 # the flags are words
-    PATH=$(fpc_target_path "$root/build-windows32") fpc -O2 $flags -FU. -o"${program[$target]#./}" Sealed.pas \
+    PATH=$(fpc_target_path "$root/build-windows32") fpc -O2 -dCORVANE_SHA256_PORTABLE $flags -FU. -o"${program[$target]#./}" Sealed.pas \
         >fpc.log 2>&1 || { cat fpc.log >&2; fail "fpc failed for $target"; }
 done
 
@@ -108,7 +111,7 @@ for ((run = 0; run < runs; ++run)); do
     times[x86_64-win64]+=" $(cpu_seconds x86_64-win64 expected-windows.txt)"
     times[i386-win32]+=" $(cpu_seconds i386-win32 expected-windows.txt)"
 done
-echo "Sealed program, PBKDF2-HMAC-SHA256 at $iterations iterations (fpc -O2), best CPU time of $runs runs:"
+echo "Sealed program, PBKDF2-HMAC-SHA256 at $iterations iterations (fpc -O2, portable SHA-256 step), best CPU time of $runs runs:"
 for pair in "linux i386-linux x86_64-linux" "Windows (Wine) i386-win32 x86_64-win64"; do
     read -r system bits32 bits64 <<<"${pair/ (Wine)/_(Wine)}"
     t32=$(tr ' ' '\n' <<<"${times[$bits32]}" | sed '/^$/d' | best)

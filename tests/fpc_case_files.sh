@@ -30,6 +30,61 @@ else
     FPC_LINE_END=$'\n'
 fi
 
+# The SHA-256 block step of the sealed templates that the programs are built
+# with, CORVANE_SHA256_STEP: "portable" compiles the step in Pascal alone
+# (-dCORVANE_SHA256_PORTABLE), "instructions" the one that a processor with
+# the SHA instructions runs; unset, the programs are built as users build
+# them. Set, the programs name on standard error each step that ran
+# (-dCORVANE_SHA256_TRACE), and sha256_step_check judges those lines.
+SHA256_STEP=${CORVANE_SHA256_STEP:-}
+SHA256_STEP_MISSING= # set when a program found no SHA instructions to run
+case $SHA256_STEP in
+    "") ;;
+    portable) FPC_TARGET_FLAGS+=(-dCORVANE_SHA256_TRACE -dCORVANE_SHA256_PORTABLE) ;;
+    instructions) FPC_TARGET_FLAGS+=(-dCORVANE_SHA256_TRACE) ;;
+    *) echo "FAIL: CORVANE_SHA256_STEP is \"$SHA256_STEP\", not portable or instructions"; exit 1 ;;
+esac
+
+# Sets problem unless the standard error of a program that derived a key
+# (ERROR_FILE) names the step asked for, and no other. A processor that
+# the program finds without SHA instructions (qemu may emulate none), or a
+# processor other than x86, leaves the instructions half to be skipped
+# (sha256_step_status), unless this machine's own processor has them and
+# the program runs on it, or the program was built for x86.
+sha256_step_check() { # ERROR_FILE
+    [[ -n $SHA256_STEP ]] || return 0
+    local steps flags=" ${FPC_TARGET_FLAGS[*]} " said='SHA-256 block step:'
+    steps=$(grep -ao "$said .*" "$1" | tr -d '\r' | sort -u | paste -sd '|' || true)
+    case $SHA256_STEP:$steps in
+        "portable:$said portable (forced)" | "instructions:$said instructions") ;;
+        "instructions:$said portable (no x86 assembler)")
+            if [[ $flags == *" -Pi386 "* || ($flags != *" -P"* && $(uname -m) == x86_64) ]]; then
+                problem="the program for x86 was built without the SHA instructions' step"
+            else
+                SHA256_STEP_MISSING=1
+            fi ;;
+        "instructions:$said portable (the processor has no SHA instructions)")
+            if [[ " ${PROGRAM_EMULATOR[*]} " != *qemu* ]] && grep -qw sha_ni /proc/cpuinfo &&
+               grep -qw ssse3 /proc/cpuinfo; then
+                problem="the program took the portable step on a processor with the SHA instructions"
+            else
+                SHA256_STEP_MISSING=1
+            fi ;;
+        *) problem="the SHA-256 step that ran is not the $SHA256_STEP one: ${steps:-none named}" ;;
+    esac
+}
+
+# The exit status of a script whose cases all passed: 77 (skipped) when the
+# instructions were asked for and the programs found none to run.
+sha256_step_status() {
+    if [[ -n $SHA256_STEP_MISSING ]]; then
+        echo "SKIP: the programs found no SHA instructions to run (a processor without them, or not x86):"
+        echo "SKIP: the half of the SHA instructions is not tested here"
+        return 77
+    fi
+    return 0
+}
+
 # The modes of Free Pascal that users compile in: -M<mode>, which the
 # templates must override or accept. A program compiles in iso and
 # extendedpascal as well; a unit cannot be used there.

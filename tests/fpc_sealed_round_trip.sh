@@ -17,6 +17,9 @@
 # fpc_unit_round_trip.sh. CORVANE_FPC_FLAGS and
 # CORVANE_PROGRAM_EMULATOR build and run the programs for another target
 # (see fpc_case_files.sh).
+# CORVANE_SHA256_STEP builds them with one SHA-256 block step and checks
+# that it ran (fpc_case_files.sh); the SHA instructions' half exits 77 where
+# the programs find none.
 #
 # Usage: fpc_sealed_round_trip.sh PROGRAM_TEMPLATE UNIT_TEMPLATE [GENERATOR...]
 #   GENERATOR (python3 tests/sealed_reference.py by default) is run as
@@ -167,6 +170,7 @@ expect_payload() { # FOLDER KEY_FILE EXPECTED_FILE [ARGUMENT]
         { echo "expected: $(od -An -tx1 "$3" | tr -s ' \n' ' ')"
           echo "actual:   $(od -An -tx1 "$1/out.bin" | tr -s ' \n' ' ')"; } >"$log"
     fi
+    [[ -n $problem ]] || sha256_step_check "$1/err.txt"
 }
 
 # Sets problem unless the program in FOLDER refused the key as a wrong one.
@@ -458,4 +462,5 @@ else
 fi
 report_case "program: Cyrillic text at the default 600,000 iterations"
 
-[[ $failures -eq 0 ]]
+[[ $failures -eq 0 ]] || exit 1
+sha256_step_status

@@ -29,6 +29,9 @@
 # program is compiled with warnings, notes and hints as errors in every
 # mode a unit supports. CORVANE_FPC_FLAGS and CORVANE_PROGRAM_EMULATOR
 # build and run it for another target (see fpc_case_files.sh).
+# CORVANE_SHA256_STEP builds them with one SHA-256 block step and checks
+# that it ran (fpc_case_files.sh); the SHA instructions' half exits 77 where
+# the programs find none.
 #
 # Usage: fpc_secrets_round_trip.sh UNIT_TEMPLATE [GENERATOR...]
 #   GENERATOR (python3 tests/sealed_reference.py by default) is run as
@@ -427,6 +430,7 @@ for mode in "${modes[@]}"; do
         continue
     fi
     run "$dir" "$work/key.txt" key.out
+    [[ -n $problem ]] || sha256_step_check "$dir/key.out.err"
     if [[ -n $problem ]]; then
         report_case "mode $mode, with the key: the program ran"
     elif [[ $mode == delphi ]]; then
@@ -459,4 +463,5 @@ for mode in "${modes[@]}"; do
     report_case "mode $mode, a wrong key: every unit False, every field empty"
 done
 
-[[ $failures -eq 0 ]]
+[[ $failures -eq 0 ]] || exit 1
+sha256_step_status

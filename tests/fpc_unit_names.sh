@@ -42,14 +42,15 @@ log=
 # the units' interface routines; Windows-only and Unix-only identifiers;
 # System and ObjPas (in lower case, as fpc looks for a unit's file first:
 # ObjPas.pas fails so where file names ignore case); Self and other words
-# that compile.
+# that compile, among them the registers and labels of the templates' asm
+# (eax, Done) and their routine SHA256Compress.
 names=(café Ünï a€b $'a\xff' Byte Integer Boolean LongWord Int64 Pointer AnsiChar PAnsiChar AnsiString
     UTF8String RawByteString ShortString Length SetLength Move FillChar SizeOf High Low Ord Inc Dec Exit Break
     Halt Finalize RorDWord True False WriteLn Write Read Input Output TextRec LongBool WideChar TermIO
     TCGetAttr AESState Words8 Words16 WipeBytes SHA256 Salt HMACKey RoundKeys SecretReader ype rue ry o hen
     ables akeAll d0 mp ext TAESState ZeroBytes BurnStack WipeString SealHeader T Key Tables Secrets Message
     DecryptMessage TryDecryptMessage TryDecryptBytes TryUnlockSecrets System objpas Self Result Absolute
-    Reintroduce At Generic Specialize Private Helper Name Probe)
+    Reintroduce At Generic Specialize Private Helper Name Probe Done eax SHA256Compress)
 templates=(corvane corvane-unit corvane-sealed corvane-sealed-unit corvane-secrets-unit)
 
 generate() { # TEMPLATE FOLDER NAME

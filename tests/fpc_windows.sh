@@ -17,8 +17,11 @@
 # on Wine's console, and the same file's key typed on a Linux terminal
 # (fpc_sealed_console.sh); the sealed program and unit through their round
 # trips and refusals in every mode (fpc_sealed_round_trip.sh); the set unit,
-# filled by the reference, likewise (fpc_secrets_round_trip.sh). The Linux
-# i386 programs go through the same round trips and the terminal's prompt.
+# filled by the reference, likewise (fpc_secrets_round_trip.sh). Those
+# round trips run twice, with the SHA-256 block step on the SHA
+# instructions and with the portable one (CORVANE_SHA256_STEP), and so does
+# the SHA-256 piece alone (fpc_sha256_step.sh). The Linux i386 programs go
+# through the same round trips and the terminal's prompt.
 # Every target's programs must give back the bytes that the tables hold,
 # so all targets give back the same bytes.
 #
@@ -73,6 +76,19 @@ esac
 windows_flags=$(fpc_target_flags "$build" "$windows_target")
 echo "Free Pascal for $windows_target${linux_target:+ and $linux_target} ready in $((SECONDS - stage_start)) s"
 
+# A round trip of the sealed templates once with each SHA-256 block step
+# (CORVANE_SHA256_STEP, fpc_case_files.sh): the half of the instructions is
+# skipped (77), not failed, where the programs find no SHA instructions.
+both_steps() { # COMMAND...
+    local step status
+    for step in instructions portable; do
+        echo "-- SHA-256 block step: $step"
+        status=0
+        env CORVANE_SHA256_STEP=$step "$@" || status=$?
+        [[ $status -eq 0 || ($status -eq 77 && $step == instructions) ]] || failed=1
+    done
+}
+
 # The generated files, compiled for Windows and run under Wine.
 windows_suites() {
     echo "== The generated programs for Windows (fpc $windows_flags) under Wine"
@@ -91,13 +107,15 @@ windows_suites() {
     echo "-- The sealed program from corvane-cli.exe (code page 1252), Cyrillic key and text piped and on Wine's console"
     CORVANE_PROGRAM_EMULATOR=$wine "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
     echo "-- The sealed program and unit from corvane-cli.exe, built for Windows: round trips, refusals, every mode"
-    CORVANE_PROGRAM_EMULATOR=$wine CORVANE_SEALED_EMPTY_REFUSED=1 \
-        "$tests/fpc_sealed_round_trip.sh" "$data"/corvane-sealed.dat "$data"/corvane-sealed-unit.dat "${sealer[@]}" || failed=1
+    both_steps env CORVANE_PROGRAM_EMULATOR="$wine" CORVANE_SEALED_EMPTY_REFUSED=1 \
+        "$tests/fpc_sealed_round_trip.sh" "$data"/corvane-sealed.dat "$data"/corvane-sealed-unit.dat "${sealer[@]}"
     echo "-- The same files built for Linux, the key typed on a terminal"
     env -u CORVANE_FPC_FLAGS -u CORVANE_PROGRAM_EMULATOR \
         "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
     echo "-- The set unit from the reference generator, built for Windows: round trips, refusals, every mode"
-    CORVANE_PROGRAM_EMULATOR=$wine "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat || failed=1
+    both_steps env CORVANE_PROGRAM_EMULATOR="$wine" "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat
+    echo "-- The sealed templates' SHA-256 alone, built for Windows"
+    both_steps env CORVANE_PROGRAM_EMULATOR="$wine" "$tests/fpc_sha256_step.sh"
 }
 
 # Where Wine runs no 32-bit program, every template's output still compiles
@@ -121,18 +139,21 @@ windows_compile_only() {
             --secret-bytes Raw=key.txt --iterations 1000 --fill "$data/corvane-secrets-unit.dat" Secret \
             --output set/src/Secret.pas) >"$work/write.log" 2>&1 ||
         { sed 's/^/  | /' "$work/write.log"; echo "FAIL: the files could not be written"; failed=1; return; }
-    for name in program unit sealed sealed-unit set; do
+    # The sealed ones also with their portable SHA-256 step alone.
+    for name in program unit sealed sealed-unit set sealed:portable sealed-unit:portable set:portable; do
+        local folder=${name%:portable} step=() shown=$name
+        [[ $name == *:portable ]] && step=(-dCORVANE_SHA256_PORTABLE) shown="$folder, portable SHA-256 step,"
         local modes=("${FPC_UNIT_MODES[@]}")
-        [[ $name == program || $name == sealed ]] && modes=("${FPC_PROGRAM_MODES[@]}")
+        [[ $folder == program || $folder == sealed ]] && modes=("${FPC_PROGRAM_MODES[@]}")
         for mode in "${modes[@]}"; do
             # shellcheck disable=SC2086 # the flags are words
             local file=Demo.pas
-            [[ -e $work/$name/$file ]] || file=src/Secret.pas
-            if (cd "$work/$name" && fpc -B -Sewnh $windows_flags -M"$mode" -FU. "$file") \
+            [[ -e $work/$folder/$file ]] || file=src/Secret.pas
+            if (cd "$work/$folder" && fpc -B -Sewnh $windows_flags "${step[@]}" -M"$mode" -FU. "$file") \
                 >"$work/fpc.log" 2>&1; then
-                echo "ok   $name compiles for i386-win32 (mode $mode)"
+                echo "ok   $shown compiles for i386-win32 (mode $mode)"
             else
-                echo "FAIL $name does not compile for i386-win32 (mode $mode)"
+                echo "FAIL $shown does not compile for i386-win32 (mode $mode)"
                 sed 's/^/  | /' "$work/fpc.log"
                 failed=1
             fi
@@ -170,9 +191,10 @@ linux_suites() {
         echo "SKIP: the Linux i386 program on a terminal: no Linux corvane-cli"
     fi
     "$tests/fpc_sealed_console.sh" "$data"/corvane-sealed.dat "${sealer[@]}" || failed=1
-    CORVANE_SEALED_EMPTY_REFUSED=1 \
-        "$tests/fpc_sealed_round_trip.sh" "$data"/corvane-sealed.dat "$data"/corvane-sealed-unit.dat "${sealer[@]}" || failed=1
-    "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat || failed=1
+    both_steps env CORVANE_SEALED_EMPTY_REFUSED=1 \
+        "$tests/fpc_sealed_round_trip.sh" "$data"/corvane-sealed.dat "$data"/corvane-sealed-unit.dat "${sealer[@]}"
+    both_steps "$tests/fpc_secrets_round_trip.sh" "$data"/corvane-secrets-unit.dat
+    both_steps "$tests/fpc_sha256_step.sh"
     unset CORVANE_FPC_FLAGS CORVANE_PROGRAM_EMULATOR
 }
 

@@ -218,7 +218,8 @@ TEST(BufferedSinkTest, PassesEveryPieceOnInOrder)
 
 // The scan behind the unit name's warnings, on a small unit with what may
 // mislead it: names in comments, strings, a Delphi-only branch, after a
-// dot, as parameters and locals, a hex number, and the record type built
+// dot, as parameters and locals, a hex number, an asm body's registers,
+// instructions and labels, and the record type built
 // around the name. Which of these fpc refuses as the unit's name is what
 // tests/fpc_unit_names.sh shows on the shipped templates.
 TEST(TemplateNameClashTest, WhatTheUnitUsesDeclaresAndBuilds)
@@ -238,6 +239,12 @@ TEST(TemplateNameClashTest, WhatTheUnitUsesDeclaresAndBuilds)
         "  TBlock = array[0..15] of Byte;\r\n"
         "const\r\n"
         "  Greeting = 'WriteLn';\r\n"
+        "function Probe: LongWord;\r\n"
+        "asm\r\n"
+        "  mov eax, 1\r\n"
+        "@@Done:\r\n"
+        "  db $0F, $A2\r\n"
+        "end;\r\n"
         "function Open(const Key: AnsiString; out Value: T$NOMBREPROGRAMA$): Boolean;\r\n"
         "var\r\n"
         "  Block: TBlock;\r\n"
@@ -274,6 +281,11 @@ TEST(TemplateNameClashTest, WhatTheUnitUsesDeclaresAndBuilds)
         {"FF", std::nullopt, ""},
         {"T", std::nullopt, ""},
         {"Value", std::nullopt, ""},
+        {"LongWord", K::UsedIdentifier, "LongWord"},
+        {"eax", std::nullopt, ""},
+        {"mov", std::nullopt, ""},
+        {"Done", std::nullopt, ""},
+        {"db", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         const std::optional<TNameClash> clash = FindNameClash(text, c.name, filled);

@@ -411,6 +411,14 @@ TTemplateNames Scan(std::string_view text)
                        routine->bodyBegun) {
                 routines.pop_back();
             }
+            if (IsWord(token, "asm")) {
+                // Up to its end the words are registers, instructions and
+                // local labels (eax, movdqu, @@Done), which no unit's name
+                // hides: the templates' asm names no Pascal identifier.
+                while (i + 1 < tokens.size() && !IsWord(tokens[i + 1], "end")) {
+                    ++i;
+                }
+            }
             continue;
         }
         // Declared: in a list that ends in ":" (variables, fields,
