@@ -124,8 +124,9 @@ public:
     virtual bool TakesBytes() const noexcept = 0;
     // How many random bytes each encryption takes (fresh for each message).
     virtual std::size_t RandomSize() const noexcept = 0;
-    // Whether Encrypt holds the message whole, so that measuring the
-    // declaration costs no second encryption.
+    // Whether a source file is measured before it is written, so that none
+    // is written that cannot be read back; for a format that streams, the
+    // measure costs one more encryption.
     virtual bool HoldsMessage() const noexcept = 0;
     // The constants that name a file as this format; a file declaring none
     // of any format's is one of the format that names none.

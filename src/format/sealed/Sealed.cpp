@@ -19,16 +19,12 @@ constexpr std::size_t KindOffset = 4;
 constexpr std::size_t IterationsOffset = 5;
 constexpr std::size_t SaltOffset = 9;
 
-// Kept on locked pages of their own, and wiped there.
-struct TSealedKeys {
-    TAESExpandedKey aesKey;
-    std::array<std::uint8_t, 32> hmacKey;
-};
-
 using TSecretKeys = platform::TSecret<TSealedKeys>;
 
-void DeriveKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes, std::uint32_t iterations,
-                const TSealedSalt& salt, TSHA256Engine engine)
+} // namespace
+
+void DeriveSealedKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes, std::uint32_t iterations,
+                      const TSealedSalt& salt, TSHA256Engine engine)
 {
     platform::TSecret<std::array<std::uint8_t, 32>> prk;
     {
@@ -45,7 +41,7 @@ void DeriveKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes, std::
     std::copy(okm->begin() + 32, okm->end(), keys.hmacKey.begin());
 }
 
-TSealedHeader WriteHeader(TSealedKind kind, std::uint32_t iterations, const TSealedSalt& salt) noexcept
+TSealedHeader SealedHeaderFor(TSealedKind kind, std::uint32_t iterations, const TSealedSalt& salt) noexcept
 {
     TSealedHeader header{};
     std::transform(Magic.begin(), Magic.end(), header.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
@@ -54,6 +50,8 @@ TSealedHeader WriteHeader(TSealedKind kind, std::uint32_t iterations, const TSea
     std::copy(salt.begin(), salt.end(), header.begin() + SaltOffset);
     return header;
 }
+
+namespace {
 
 // HMAC-SHA256(HMAC key, header || IV || C).
 TSealedTag Tag(const std::array<std::uint8_t, 32>& hmacKey, std::span<const std::uint8_t> header, const TSealedIV& iv,
@@ -75,9 +73,9 @@ TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind k
 {
     TSecretKeys secretKeys;
     const TSealedKeys& keys = *secretKeys;
-    DeriveKeys(*secretKeys, keyBytes, iterations, salt, engines.sha256);
+    DeriveSealedKeys(*secretKeys, keyBytes, iterations, salt, engines.sha256);
     TSealedMessage message;
-    message.header = WriteHeader(kind, iterations, salt);
+    message.header = SealedHeaderFor(kind, iterations, salt);
     message.iv = iv;
     message.ciphertext = AESEncryptCBCPadded(engines.aes, keys.aesKey, iv, payload);
     message.tag = Tag(keys.hmacKey, message.header, iv, message.ciphertext, engines.sha256);
@@ -124,7 +122,7 @@ TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<cons
     }
     TSecretKeys secretKeys;
     const TSealedKeys& keys = *secretKeys;
-    DeriveKeys(*secretKeys, keyBytes, fields->iterations, fields->salt, engines.sha256);
+    DeriveSealedKeys(*secretKeys, keyBytes, fields->iterations, fields->salt, engines.sha256);
     if (!ConstantTimeEqual(Tag(keys.hmacKey, header, iv, ciphertext, engines.sha256), tag)) {
         return {TSealedStatus::Refused, std::nullopt};
     }

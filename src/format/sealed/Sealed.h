@@ -64,6 +64,20 @@ struct TSealedOpening {
 // makes a key of up to 64 bytes and the same key with zero bytes appended
 // one key, and a key of more than 64 bytes the same as its SHA-256 digest.
 
+// The AES and HMAC keys one derivation gives: kept in a platform::TSecret,
+// so that they live on locked pages and are wiped.
+struct TSealedKeys {
+    TAESExpandedKey aesKey;
+    std::array<std::uint8_t, 32> hmacKey;
+};
+
+// PBKDF2, then HKDF-Expand, as above.
+void DeriveSealedKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes, std::uint32_t iterations,
+                      const TSealedSalt& salt, TSHA256Engine engine);
+
+// The version 1 header of a payload of this kind, cost and salt.
+TSealedHeader SealedHeaderFor(TSealedKind kind, std::uint32_t iterations, const TSealedSalt& salt) noexcept;
+
 // Seals the payload (any bytes, any length). Throws std::invalid_argument
 // for 0 iterations.
 TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,

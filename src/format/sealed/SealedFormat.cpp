@@ -23,16 +23,20 @@ constexpr std::array<std::string_view, 4> Names = {HeaderName, IVName, TagName, 
 
 class TSealedEncryption final : public TEncryptedMessage {
 public:
-    TSealedEncryption(TSealedMessage sealed, TAESEngine ran) : FSealed(std::move(sealed)), FRan(ran) {}
+    TSealedEncryption(TMessageReader& payload, std::string_view key, TPayloadKind kind, std::uint32_t iterations,
+                      std::span<const std::uint8_t> random, const TCryptoEngines& engines)
+        : FRandom(SplitSealedRandom(random)),
+          FStream(payload, AsBytes(key), kind, iterations, FRandom.salt, FRandom.iv, engines)
+    {}
     void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override
     {
-        WriteSealedDeclaration(FSealed, lineBreak, sink);
+        WriteSealedDeclaration(FStream, lineBreak, sink);
     }
-    TAESEngine EngineRan() const noexcept override { return FRan; }
+    TAESEngine EngineRan() const noexcept override { return FStream.EngineRan(); }
 
 private:
-    TSealedMessage FSealed;
-    TAESEngine FRan;
+    TSealedRandom FRandom;
+    TSealedStream FStream;
 };
 
 class TSealedDeclaration final : public TReadDeclaration {
@@ -79,18 +83,11 @@ public:
     std::span<const std::string_view> OwnConstants() const noexcept override { return OwnNames; }
     std::span<const std::string_view> Constants() const noexcept override { return Names; }
 
-    // The payload is held whole: its tag comes before it in the file.
     std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key,
                                                const TPayloadOptions& options, std::span<const std::uint8_t> random,
                                                const TCryptoEngines& engines) const override
     {
-        platform::TSecretString payload(static_cast<std::size_t>(message.Size()), '\0');
-        message.ReadAt(0, payload);
-        const TSealedRandom split = SplitSealedRandom(random);
-        return std::make_unique<TSealedEncryption>(SealMessage(AsBytes(key), options.kind, options.iterations,
-                                                               split.salt, split.iv, AsBytes(payload), engines),
-                                                   AESEngineSupported(engines.aes) ? engines.aes
-                                                                                   : TAESEngine::Portable);
+        return std::make_unique<TSealedEncryption>(message, key, options.kind, options.iterations, random, engines);
     }
 
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,
@@ -164,17 +161,14 @@ std::span<const std::string_view> SealedConstantNames() noexcept
     return Names;
 }
 
-void WriteSealedDeclaration(const TSealedMessage& sealed, TLineBreak lineBreak, TTextSink& sink)
+void WriteSealedDeclaration(TSealedStream& sealed, TLineBreak lineBreak, TTextSink& sink)
 {
-    WriteByteArray(HeaderName, sealed.header, lineBreak, sink);
-    WriteByteArray(IVName, sealed.iv, lineBreak, sink);
-    WriteByteArray(TagName, sealed.tag, lineBreak, sink);
-    const std::span<const std::uint8_t> ciphertext = sealed.ciphertext;
-    TBlockArrayWriter out(CiphertextName, ciphertext.size() / AESBlockSize, lineBreak, sink);
-    constexpr std::size_t PieceSize = TBlockArrayWriter::MaxPieceBlocks * AESBlockSize;
-    for (std::size_t first = 0; first < ciphertext.size(); first += PieceSize) {
-        out.Write(ciphertext.subspan(first, std::min(PieceSize, ciphertext.size() - first)));
-    }
+    WriteByteArray(HeaderName, sealed.Header(), lineBreak, sink);
+    WriteByteArray(IVName, sealed.IV(), lineBreak, sink);
+    WriteByteArray(TagName, sealed.Tag(), lineBreak, sink);
+    static_assert(SealedPieceSize <= TBlockArrayWriter::MaxPieceBlocks * AESBlockSize);
+    TBlockArrayWriter out(CiphertextName, sealed.CiphertextSize() / AESBlockSize, lineBreak, sink);
+    sealed.WriteCiphertext([&](std::span<const std::uint8_t> blocks) { out.Write(blocks); });
 }
 
 } // namespace corvane

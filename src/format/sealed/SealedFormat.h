@@ -10,6 +10,7 @@
 
 #include "Format.h"
 #include "Sealed.h"
+#include "SealedStream.h"
 
 #include <cstdint>
 #include <optional>
@@ -38,8 +39,8 @@ inline constexpr std::uint32_t MaxOpenedSealedIterations = 50'000'000;
 inline constexpr std::size_t SealedRandomSize = std::tuple_size_v<TSealedSalt> + std::tuple_size_v<TSealedIV>;
 
 // Writes the four constants, the lines separated by lineBreak, no final
-// one.
-void WriteSealedDeclaration(const TSealedMessage& sealed, TLineBreak lineBreak, TTextSink& sink);
+// one, the ciphertext as it is produced.
+void WriteSealedDeclaration(TSealedStream& sealed, TLineBreak lineBreak, TTextSink& sink);
 
 // The four constants as a file declares them, read and checked: a header
 // of a later version, or one asking for more than maxIterations, refused

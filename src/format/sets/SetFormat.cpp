@@ -41,21 +41,68 @@ std::string ExtraLines(TExtra extra, const std::vector<TNamedSecret>& secrets, T
     return text;
 }
 
+// The names and kinds of a list's secrets, read from the list where it
+// lies, their values stepped over.
+std::vector<TNamedSecret> ListedSecrets(TMessageReader& list)
+{
+    const std::uint64_t size = list.Size();
+    std::uint64_t at = 0;
+    const auto number = [&](std::size_t bytes) {
+        if (size - at < bytes) {
+            throw std::invalid_argument("not a list of secrets");
+        }
+        std::array<char, 4> read{};
+        list.ReadAt(at, std::span(read).first(bytes));
+        at += bytes;
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            value = value << 8 | static_cast<unsigned char>(read[i]);
+        }
+        return value;
+    };
+    const std::uint64_t count = number(2);
+    if (count == 0 || count > MaxSecrets) {
+        throw std::invalid_argument("not a list of secrets");
+    }
+    std::vector<TNamedSecret> secrets(static_cast<std::size_t>(count));
+    for (TNamedSecret& secret : secrets) {
+        secret.name.resize(static_cast<std::size_t>(number(1)));
+        if (size - at < secret.name.size()) {
+            throw std::invalid_argument("not a list of secrets");
+        }
+        list.ReadAt(at, secret.name);
+        at += secret.name.size();
+        const std::uint64_t kind = number(1);
+        const std::uint64_t valueSize = number(4);
+        if (SecretNameProblem(secret.name) ||
+            (kind != static_cast<std::uint8_t>(TPayloadKind::Text) &&
+             kind != static_cast<std::uint8_t>(TPayloadKind::Binary)) ||
+            size - at < valueSize) {
+            throw std::invalid_argument("not a list of secrets");
+        }
+        secret.kind = static_cast<TPayloadKind>(kind);
+        at += valueSize;
+    }
+    if (at != size) {
+        throw std::invalid_argument("not a list of secrets");
+    }
+    return secrets;
+}
+
+// The list sealed as it is written; only the names and kinds of its
+// secrets are kept, for the extra placeholders.
 class TSetEncryption final : public TEncryptedMessage {
 public:
-    TSetEncryption(TSealedMessage sealed, std::vector<TNamedSecret> secrets, TAESEngine ran)
-        : FSealed(std::move(sealed)), FSecrets(std::move(secrets)), FRan(ran)
-    {
-        // Only the names and kinds are written out.
-        for (TNamedSecret& secret : FSecrets) {
-            secret.value.Wipe();
-        }
-    }
+    TSetEncryption(TMessageReader& list, std::string_view key, std::uint32_t iterations,
+                   std::span<const std::uint8_t> random, const TCryptoEngines& engines)
+        : FSecrets(ListedSecrets(list)), FRandom(SplitSealedRandom(random)),
+          FStream(list, AsBytes(key), TPayloadKind::Set, iterations, FRandom.salt, FRandom.iv, engines)
+    {}
     void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override
     {
-        WriteSealedDeclaration(FSealed, lineBreak, sink);
+        WriteSealedDeclaration(FStream, lineBreak, sink);
     }
-    TAESEngine EngineRan() const noexcept override { return FRan; }
+    TAESEngine EngineRan() const noexcept override { return FStream.EngineRan(); }
     void WriteExtra(std::size_t index, TTextSink& sink, TLineBreak lineBreak) override
     {
         if (index >= Extras.size()) {
@@ -65,9 +112,9 @@ public:
     }
 
 private:
-    TSealedMessage FSealed;
     std::vector<TNamedSecret> FSecrets;
-    TAESEngine FRan;
+    TSealedRandom FRandom;
+    TSealedStream FStream;
 };
 
 class TSetDeclaration final : public TReadDeclaration {
@@ -143,17 +190,7 @@ public:
                                                const TPayloadOptions& options, std::span<const std::uint8_t> random,
                                                const TCryptoEngines& engines) const override
     {
-        platform::TSecretString list(static_cast<std::size_t>(message.Size()), '\0');
-        message.ReadAt(0, list);
-        std::optional<std::vector<TNamedSecret>> secrets = DecodeSecretList(list);
-        if (!secrets) {
-            throw std::invalid_argument("not a list of secrets");
-        }
-        const TSealedRandom split = SplitSealedRandom(random);
-        return std::make_unique<TSetEncryption>(SealMessage(AsBytes(key), TPayloadKind::Set, options.iterations,
-                                                            split.salt, split.iv, AsBytes(list), engines),
-                                                std::move(*secrets),
-                                                AESEngineSupported(engines.aes) ? engines.aes : TAESEngine::Portable);
+        return std::make_unique<TSetEncryption>(message, key, options.iterations, random, engines);
     }
 
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view displayName,
