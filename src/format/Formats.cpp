@@ -37,22 +37,30 @@ std::span<const TFormat* const> Formats() noexcept
     return formats;
 }
 
-TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations)
+TReadSource ReadGeneratedSource(std::unique_ptr<const TSourceText> text, std::string_view displayName,
+                                std::uint32_t maxIterations)
 {
-    if (fileBytes.size() > MaxGeneratedSourceSize) {
+    if (text->Size() > MaxGeneratedSourceSize) {
         throw TCorvaneError("\"" + std::string(displayName) + "\" is not a file Corvane wrote: it is larger than " +
                             SizeText(MaxGeneratedSourceSize));
     }
     static const std::vector<std::string_view> names = AllConstantNames();
-    const TPascalConstants constants(fileBytes, names, displayName);
-    const TFormat* chosen = nullptr;
+    TReadSource source;
+    source.constants = std::make_unique<const TPascalConstants>(*text, names, displayName);
+    source.text = std::move(text);
     for (const TFormat* format : Formats()) {
-        if (format->OwnConstants().empty() ? chosen == nullptr : format->Recognises(constants)) {
-            chosen = format;
+        if (format->OwnConstants().empty() ? source.format == nullptr : format->Recognises(*source.constants)) {
+            source.format = format;
             break;
         }
     }
-    return {chosen, chosen->Read(constants, displayName, maxIterations)};
+    source.declaration = source.format->Read(*source.constants, displayName, maxIterations);
+    return source;
+}
+
+TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations)
+{
+    return ReadGeneratedSource(std::make_unique<const TMemorySourceText>(fileBytes), displayName, maxIterations);
 }
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 // one reused buffer to a file, so that memory does not grow with the text.
 #pragma once
 
+#include "Secret.h"
 #include "SecretMemory.h"
 
 #include <algorithm>
@@ -26,6 +27,16 @@ public:
 
 private:
     std::string& FText;
+};
+
+// Appends everything to a secret string the caller owns.
+class TSecretStringSink final : public TTextSink {
+public:
+    explicit TSecretStringSink(platform::TSecretString& text) noexcept : FText(text) {}
+    void Append(std::string_view bytes) override { FText += bytes; }
+
+private:
+    platform::TSecretString& FText;
 };
 
 // Gathers pieces in a buffer of a fixed capacity and hands it to flush

@@ -84,6 +84,9 @@ std::string SecretsTooLarge(const std::string& name)
            " together; their generated file could not be read back";
 }
 
+constexpr std::string_view NotUtf8Text =
+    "The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary";
+
 // A text in UTF-8 on every system, whatever the code page, a file's
 // byte-order mark dropped, trimmed; or bytes exactly. Trimmed in place: a
 // message may be as large as MaxMessageSize.
@@ -98,7 +101,7 @@ TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::s
         return bytes;
     }
     if (!IsValidUtf8(bytes)) {
-        throw TCorvaneError("The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary");
+        throw TCorvaneError(std::string(NotUtf8Text));
     }
     const std::string_view kept =
         TrimControlBytes(text.form == TUserText::TForm::File ? WithoutByteOrderMark(bytes) : std::string_view(bytes));
@@ -107,6 +110,19 @@ TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::s
     bytes.erase(0, leading);
     bytes.WipeUnused();
     return bytes;
+}
+
+// A sealed message: a file's read where it lies when it can be, otherwise
+// held.
+std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKind kind)
+{
+    if (message.form == TUserText::TForm::File) {
+        if (std::unique_ptr<TMessageReader> file =
+                OpenUtf8MessageFile(message.path, kind, MaxMessageSize, MessageTooLarge(), std::string(NotUtf8Text))) {
+            return file;
+        }
+    }
+    return std::make_unique<THeldMessage>(Utf8Payload(message, kind, MessageTooLarge()), THeldMessage::TTrim::None);
 }
 
 // The secrets' list, each secret read as a sealed message is; nothing when
@@ -281,12 +297,9 @@ TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared
 
     // The message, and only then the key, so that nobody types a key for
     // nothing.
-    prepared.message =
-        wantsSet ? SecretList(request.secrets, result.emptySecret)
-        : format.Encoding() == TTextEncoding::Utf8
-            ? std::make_unique<THeldMessage>(Utf8Payload(request.message, prepared.options.kind, MessageTooLarge()),
-                                             THeldMessage::TTrim::None)
-            : SystemTextMessage(request.message);
+    prepared.message = wantsSet                                   ? SecretList(request.secrets, result.emptySecret)
+                       : format.Encoding() == TTextEncoding::Utf8 ? Utf8Message(request.message, prepared.options.kind)
+                                                                  : SystemTextMessage(request.message);
     if (prepared.message == nullptr || prepared.message->Size() == 0) {
         return TGenerationStatus::MessageEmpty;
     }
@@ -303,18 +316,18 @@ TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared
 // message under them gives the same file.
 std::optional<std::vector<std::uint8_t>> ReusableRandom(const std::string& outputPath, const TPrepared& prepared)
 {
-    const std::optional<std::string> existing = ReadRegularFileUpTo(outputPath, MaxGeneratedSourceSize);
-    if (!existing) {
-        return std::nullopt;
-    }
     try {
-        const TReadSource source = ReadGeneratedSource(*existing, outputPath, MaxOpenedSealedIterations);
+        std::optional<std::unique_ptr<const TSourceText>> existing = OpenSourceText(outputPath, MaxGeneratedSourceSize);
+        if (!existing) {
+            return std::nullopt;
+        }
+        const TReadSource source = ReadGeneratedSource(std::move(*existing), outputPath, MaxOpenedSealedIterations);
         if (source.format != prepared.format) {
             return std::nullopt;
         }
         return source.declaration->RandomFor(prepared.options);
     } catch (const TCorvaneError&) {
-        return std::nullopt; // not ours, or damaged: written afresh
+        return std::nullopt; // none, not ours, or damaged: written afresh
     }
 }
 
@@ -747,27 +760,13 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     return result;
 }
 
-[[gnu::noinline]] TOpenedSource OpenGeneratedFileOnStack(const std::string& path, const std::function<TUserText()>& key,
-                                                         const TCryptoEngines& engines)
+// The key for a file read, refused as when the file was written, before
+// any derivation; the file opened with it.
+TOpenedSource OpenWithKey(const TReadSource& source, const std::function<TUserText()>& key,
+                          const TCryptoEngines& engines, const TMessageOutput& output)
 {
-    const std::optional<std::string> bytes = ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
-    if (!bytes) {
-        throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
-                            SizeText(MaxGeneratedSourceSize));
-    }
-    return OpenGeneratedBytes(*bytes, path, key, MaxOpenedSealedIterations, engines);
-}
-
-} // namespace
-
-TOpenedSource OpenGeneratedBytes(std::string_view fileBytes, std::string_view displayName,
-                                 const std::function<TUserText()>& key, std::uint32_t maxIterations,
-                                 const TCryptoEngines& engines)
-{
-    const TReadSource source = ReadGeneratedSource(fileBytes, displayName, maxIterations);
     const TSecretString keyText = KeyText(key(), source.format->Encoding());
     const std::string_view trimmedKey = TrimControlBytes(keyText);
-    // Refused as when the file was written, before any derivation.
     switch (CheckKey(trimmedKey)) {
     case TGenerationStatus::KeyEmpty:
         throw TCorvaneError("The key is empty");
@@ -776,7 +775,27 @@ TOpenedSource OpenGeneratedBytes(std::string_view fileBytes, std::string_view di
     default:
         break;
     }
-    return source.declaration->Open(trimmedKey, engines);
+    return source.declaration->Open(trimmedKey, engines, output);
+}
+
+[[gnu::noinline]] TOpenedSource OpenGeneratedFileOnStack(const std::string& path, const std::function<TUserText()>& key,
+                                                         const TCryptoEngines& engines, const TMessageOutput& output)
+{
+    std::optional<std::unique_ptr<const TSourceText>> text = OpenSourceText(path, MaxGeneratedSourceSize);
+    if (!text) {
+        throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
+                            SizeText(MaxGeneratedSourceSize));
+    }
+    return OpenWithKey(ReadGeneratedSource(std::move(*text), path, MaxOpenedSealedIterations), key, engines, output);
+}
+
+} // namespace
+
+TOpenedSource OpenGeneratedBytes(std::string_view fileBytes, std::string_view displayName,
+                                 const std::function<TUserText()>& key, std::uint32_t maxIterations,
+                                 const TCryptoEngines& engines)
+{
+    return OpenWithKey(ReadGeneratedSource(fileBytes, displayName, maxIterations), key, engines, {});
 }
 
 TGenerationResult GenerateSource(const TGenerationRequest& request, const TCryptoEngines& engines)
@@ -786,10 +805,10 @@ TGenerationResult GenerateSource(const TGenerationRequest& request, const TCrypt
 }
 
 TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key,
-                                const TCryptoEngines& engines)
+                                const TCryptoEngines& engines, const TMessageOutput& output)
 {
     const TStackWipe wipe;
-    return OpenGeneratedFileOnStack(path, key, engines);
+    return OpenGeneratedFileOnStack(path, key, engines, output);
 }
 
 std::vector<TSecretLayout> ReadSetLayout(const std::string& path)

@@ -41,35 +41,45 @@ private:
 
 class TSealedDeclaration final : public TReadDeclaration {
 public:
-    TSealedDeclaration(std::vector<std::uint8_t> header, const TSealedIV& iv, const TSealedTag& tag,
-                       std::vector<std::uint8_t> ciphertext)
-        : FHeader(std::move(header)), FIV(iv), FTag(tag), FCiphertext(std::move(ciphertext))
+    TSealedDeclaration(TSealedConstants read, std::string_view displayName)
+        : FRead(std::move(read)), FDisplayName(displayName)
     {}
 
     std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const override
     {
-        return SealedRandomFor(FHeader, FIV, options);
+        return SealedRandomFor(FRead.header, FRead.iv, options);
     }
 
-    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
+    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines,
+                       const TMessageOutput& output) const override
     {
         TOpenedSource opened;
         opened.format = &SealedFormat();
-        TSealedOpening opening = OpenSealed(AsBytes(trimmedKey), FHeader, FIV, FTag, FCiphertext, engines);
-        opened.keyMatched = opening.status == TSealedStatus::Opened && opening.content;
-        if (opened.keyMatched) {
-            opened.kind = opening.content->kind;
-            opened.message.assign(opening.content->payload.begin(), opening.content->payload.end());
-            opened.iterations = ReadSealedHeader(FHeader)->iterations;
-        }
+        TTextSink* sink = nullptr;
+        OpenSealedConstants(
+            FRead, trimmedKey, engines, opened,
+            [&](std::uint64_t size) {
+                sink = output ? output(opened) : nullptr;
+                if (sink == nullptr) {
+                    opened.message.reserve(static_cast<std::size_t>(size));
+                }
+                return true;
+            },
+            [&](std::span<const std::uint8_t> piece) {
+                const std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
+                if (sink != nullptr) {
+                    sink->Append(bytes);
+                } else {
+                    opened.message += bytes;
+                }
+            },
+            FDisplayName);
         return opened;
     }
 
 private:
-    std::vector<std::uint8_t> FHeader;
-    TSealedIV FIV;
-    TSealedTag FTag;
-    std::vector<std::uint8_t> FCiphertext;
+    TSealedConstants FRead;
+    std::string FDisplayName;
 };
 
 class TSealedFormat final : public TFormat {
@@ -90,12 +100,10 @@ public:
         return std::make_unique<TSealedEncryption>(message, key, options.kind, options.iterations, random, engines);
     }
 
-    std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,
+    std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view displayName,
                                            std::uint32_t maxIterations) const override
     {
-        TSealedConstants read = ReadSealedConstants(constants, maxIterations);
-        return std::make_unique<TSealedDeclaration>(std::move(read.header), read.iv, read.tag,
-                                                    std::move(read.ciphertext));
+        return std::make_unique<TSealedDeclaration>(ReadSealedConstants(constants, maxIterations), displayName);
     }
 };
 
@@ -137,7 +145,10 @@ TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uin
     read.header = constants.ReadBytes(HeaderName);
     const std::vector<std::uint8_t> iv = constants.ReadBytes(IVName);
     const std::vector<std::uint8_t> tag = constants.ReadBytes(TagName);
-    read.ciphertext = constants.ReadBlocks(CiphertextName);
+    // Read through once, so that a damaged file is told before any key is
+    // asked for.
+    constants.ReadBlocks(CiphertextName, [](std::span<const std::uint8_t>) {});
+    read.constants = &constants;
 
     // The version before the sizes: another version may size its IV and
     // tag otherwise. Any other header that is not version 1's is a damaged
@@ -154,6 +165,34 @@ TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uin
     read.iv = constants.FixedBytes<std::tuple_size_v<TSealedIV>>(IVName, iv);
     read.tag = constants.FixedBytes<std::tuple_size_v<TSealedTag>>(TagName, tag);
     return read;
+}
+
+void TSealedConstants::ReadCiphertext(const TBlockPieces& pieces) const
+{
+    constants->ReadBlocks(CiphertextName, pieces);
+}
+
+bool OpenSealedConstants(const TSealedConstants& read, std::string_view trimmedKey, const TCryptoEngines& engines,
+                         TOpenedSource& opened, const std::function<bool(std::uint64_t)>& begin,
+                         const TPlainPieces& plaintext, std::string_view displayName)
+{
+    const TOpenedSource before = {opened.format, opened.keyMatched, opened.kind, {}, {}, opened.iterations};
+    const TSealedStatus status = OpenSealedStream(
+        AsBytes(trimmedKey), read.header, read.iv, read.tag,
+        [&](const TBlockPieces& pieces) { read.ReadCiphertext(pieces); }, engines,
+        [&](TSealedKind kind, std::uint64_t plainSize) {
+            opened.keyMatched = true;
+            opened.kind = kind;
+            opened.iterations = ReadSealedHeader(read.header)->iterations;
+            return begin(plainSize);
+        },
+        plaintext, displayName);
+    if (status != TSealedStatus::Opened) {
+        opened.keyMatched = false;
+        opened.kind = before.kind;
+        opened.iterations = before.iterations;
+    }
+    return opened.keyMatched;
 }
 
 std::span<const std::string_view> SealedConstantNames() noexcept

@@ -45,14 +45,26 @@ void WriteSealedDeclaration(TSealedStream& sealed, TLineBreak lineBreak, TTextSi
 // The four constants as a file declares them, read and checked: a header
 // of a later version, or one asking for more than maxIterations, refused
 // as TPascalConstants refuses. A header that is not version 1's is given
-// as it is, to fail the tag as a wrong key does.
+// as it is, to fail the tag as a wrong key does. The ciphertext is not
+// held: it is read again from the constants, which stay referenced.
 struct TSealedConstants {
     std::vector<std::uint8_t> header;
     TSealedIV iv;
     TSealedTag tag;
-    std::vector<std::uint8_t> ciphertext;
+    const TPascalConstants* constants = nullptr;
+    // Hands the ciphertext over in pieces, as the file declares it.
+    void ReadCiphertext(const TBlockPieces& pieces) const;
 };
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations);
+
+// Opens the sealed constants under the key (OpenSealedStream): once the
+// tag is checked, opened's key match, kind and iterations are filled and
+// begin is asked, with the plaintext's size, whether to go on; then the
+// plaintext is handed to plaintext. Gives opened.keyMatched; opened is left
+// as it was when the key did not open the file or begin refused.
+bool OpenSealedConstants(const TSealedConstants& read, std::string_view trimmedKey, const TCryptoEngines& engines,
+                         TOpenedSource& opened, const std::function<bool(std::uint64_t)>& begin,
+                         const TPlainPieces& plaintext, std::string_view displayName);
 
 // The salt and the initial vector out of the SealedRandomSize random bytes
 // of a sealing, in the order SealedRandomFor gives them back. Throws

@@ -7,16 +7,13 @@
 #pragma once
 
 #include "MessageReader.h"
+#include "PascalConstants.h"
 #include "Sealed.h"
 
 #include <cstdint>
-#include <functional>
 #include <span>
 
 namespace corvane {
-
-// Whole blocks of ciphertext, handed over in order.
-using TBlockPieces = std::function<void(std::span<const std::uint8_t>)>;
 
 // Pieces are at most this many bytes.
 inline constexpr std::size_t SealedPieceSize = 4096 * 16;
@@ -63,5 +60,27 @@ private:
     TSealedTag FTag;
     TAESEngine FRan;
 };
+
+// A sealed message's ciphertext, read as often as it is asked for: whole
+// blocks handed to pieces, in order, the same bytes every time.
+using TCiphertextReading = std::function<void(const TBlockPieces& pieces)>;
+
+// Plaintext bytes, handed over in order.
+using TPlainPieces = std::function<void(std::span<const std::uint8_t>)>;
+
+// Opens a sealed message without holding it: the ciphertext read once for
+// the tag (its last block decrypted then, so that the padding is checked
+// too), and only when both hold, begin told the kind and the plaintext's
+// size, and unless it refuses (false: Refused) the ciphertext read again,
+// decrypted and handed to plaintext, all but the padding. The
+// second reading is checked against the tag as well: one that differs (the
+// file changed meanwhile) throws TCorvaneError after the last piece, with
+// fileName. Gives OtherFormat or Refused as OpenSealed does, nothing read
+// or decrypted for the first. What begin and plaintext throw passes through.
+TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,
+                               const TSealedIV& iv, std::span<const std::uint8_t> tag,
+                               const TCiphertextReading& ciphertext, const TCryptoEngines& engines,
+                               const std::function<bool(TSealedKind, std::uint64_t)>& begin,
+                               const TPlainPieces& plaintext, std::string_view fileName);
 
 } // namespace corvane
