@@ -37,7 +37,9 @@ constexpr bool IsDigit(char c) noexcept
 // readers go forward, and step back only a few bytes.
 class TCursor {
 public:
-    TCursor(const TSourceText& text, std::size_t window) : FText(text), FSize(text.Size()), FBuffer(window) {}
+    explicit TCursor(const TSourceText& text)
+        : FText(text), FSize(text.Size()), FBuffer(std::max<std::size_t>(1, text.PieceSize()))
+    {}
 
     std::uint64_t Size() const noexcept { return FSize; }
 
@@ -184,9 +186,8 @@ std::vector<std::uint64_t> FindConstants(TCursor& text, std::span<const std::str
 // tokens, keywords in any letter case.
 class TConstantReader {
 public:
-    TConstantReader(const TPascalConstants& file, const TSourceText& text, std::size_t window, std::uint64_t at,
-                    std::string_view name)
-        : FFile(file), FText(text, window), FAt(at), FName(name)
+    TConstantReader(const TPascalConstants& file, const TSourceText& text, std::uint64_t at, std::string_view name)
+        : FFile(file), FText(text), FAt(at), FName(name)
     {}
 
     std::vector<std::uint8_t> ReadBytes()
@@ -405,10 +406,10 @@ void TMemorySourceText::ReadAt(std::uint64_t offset, std::span<char> buffer) con
 }
 
 TPascalConstants::TPascalConstants(const TSourceText& text, std::span<const std::string_view> names,
-                                   std::string_view displayName, std::size_t window)
-    : FText(&text), FNames(names), FWindow(window), FDisplayName(displayName)
+                                   std::string_view displayName)
+    : FText(&text), FNames(names), FDisplayName(displayName)
 {
-    TCursor cursor(text, window);
+    TCursor cursor(text);
     FPlaces = FindConstants(cursor, names);
 }
 
@@ -434,7 +435,7 @@ bool TPascalConstants::Declares(std::string_view name) const noexcept
 std::vector<std::uint8_t> TPascalConstants::ReadBytes(std::string_view name) const
 {
     const std::uint64_t at = PlaceOf(name);
-    return TConstantReader(*this, *FText, FWindow, at, name).ReadBytes();
+    return TConstantReader(*this, *FText, at, name).ReadBytes();
 }
 
 std::vector<std::uint8_t> TPascalConstants::ReadBlocks(std::string_view name) const
@@ -448,7 +449,7 @@ std::vector<std::uint8_t> TPascalConstants::ReadBlocks(std::string_view name) co
 std::uint64_t TPascalConstants::ReadBlocks(std::string_view name, const TBlockPieces& pieces) const
 {
     const std::uint64_t at = PlaceOf(name);
-    return TConstantReader(*this, *FText, FWindow, at, name).ReadBlocks(pieces);
+    return TConstantReader(*this, *FText, at, name).ReadBlocks(pieces);
 }
 
 void TPascalConstants::CheckCount(std::string_view name, std::size_t count, std::size_t expected) const

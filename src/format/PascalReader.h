@@ -24,6 +24,8 @@ public:
     // Fills buffer from offset; buffer.size() never reaches past Size().
     // Throws TCorvaneError when the text cannot be read.
     virtual void ReadAt(std::uint64_t offset, std::span<char> buffer) const = 0;
+    // How much of it a reader holds at a time.
+    virtual std::size_t PieceSize() const noexcept { return 64 * 1024; }
 };
 
 // A text already in memory, viewed.
@@ -44,11 +46,8 @@ private:
 class TPascalConstants {
 public:
     // Views text and names, which stay referenced; reads the text once,
-    // in pieces of window bytes, and again for each constant read.
-    TPascalConstants(const TSourceText& text, std::span<const std::string_view> names, std::string_view displayName,
-                     std::size_t window = DefaultWindow);
-
-    static constexpr std::size_t DefaultWindow = 64 * 1024;
+    // in pieces of its PieceSize(), and again for each constant read.
+    TPascalConstants(const TSourceText& text, std::span<const std::string_view> names, std::string_view displayName);
 
     bool Declares(std::string_view name) const noexcept;
     // array[0..N] of Byte, exactly N + 1 numbers.
@@ -83,7 +82,6 @@ private:
 
     const TSourceText* FText;
     std::span<const std::string_view> FNames;
-    std::size_t FWindow;
     std::vector<std::uint64_t> FPlaces; // per name, just past it; NotDeclared when not declared
     std::string FDisplayName;
 };
