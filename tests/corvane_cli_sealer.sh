@@ -35,5 +35,11 @@ done
 # moved where the caller wants it.
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-"${cli[@]}" -t "$template" -o "$folder/$name" "${options[@]}" 2> >(grep -v 'iterations make a guessed key cheap' >&2)
+# Its standard error is filtered only once it has ended: a filter in a
+# process substitution would still be writing when this script exits, and
+# a caller reading what was said would find it missing under load.
+status=0
+"${cli[@]}" -t "$template" -o "$folder/$name" "${options[@]}" 2>"$folder/said" || status=$?
+grep -v 'iterations make a guessed key cheap' "$folder/said" >&2 || true
+[[ $status -eq 0 ]] || exit "$status"
 mv "$folder/$name.pas" "$output"

@@ -3,7 +3,9 @@
 """The layers of src/ as the includes draw them: app and ui above the
 generator, the generator above the formats, the formats above crypto and
 platform. Fails, naming the file, when a file includes one from a layer
-above its own, or when headers include each other round in a circle.
+above its own, when the generator or a window includes a header of one
+format's room (format/<room>/: it asks the format, whichever it is), or
+when headers include each other round in a circle.
 
 Usage: include_layers.py SRC_DIR
 """
@@ -13,6 +15,8 @@ import sys
 
 # Lower numbers lie below; a file may include its own layer and those below.
 LAYERS = {"crypto": 0, "platform": 0, "format": 1, "generator": 2, "ui": 3, "app": 4}
+# The layers that name no format: only the formats' table and app do.
+FORMAT_BLIND = {"generator", "ui"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -42,6 +46,10 @@ def main(src):
             if LAYERS[files[target]] > LAYERS[layer]:
                 problems.append(f"{os.path.relpath(path, src)} includes {os.path.relpath(target, src)}, "
                                 f"a layer above {layer}")
+            parts = os.path.relpath(target, src).split(os.sep)
+            if layer in FORMAT_BLIND and parts[0] == "format" and len(parts) > 2:
+                problems.append(f"{os.path.relpath(path, src)} includes {os.path.relpath(target, src)}, "
+                                f"a format's own header")
             edges.setdefault(path, set()).add(target)
 
     # Circles among headers: a depth-first walk that meets a header on its

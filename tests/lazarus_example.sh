@@ -17,7 +17,8 @@
 #     secrets, and Prod's unit does not open with Dev's key.
 #
 # Usage: lazarus_example.sh CORVANE_CLI EXAMPLE_DIR
-#   corvane-unit.dat lies beside CORVANE_CLI.
+#   corvane-secrets-unit.dat, the set unit template the example writes with,
+#   lies beside CORVANE_CLI (the build folder).
 set -euo pipefail
 
 if [[ $# -ne 2 ]]; then

@@ -195,16 +195,6 @@ indent <"$out/hardening.log"
 expected=(
     "corvane-cli|usr/libexec/corvane/corvane-cli|755|"
     "corvane-cli|usr/bin/corvane-cli||../libexec/corvane/corvane-cli"
-    "corvane-cli|usr/share/corvane/corvane.dat|644|"
-    "corvane-cli|usr/share/corvane/corvane-unit.dat|644|"
-    "corvane-cli|usr/libexec/corvane/corvane.dat||../../share/corvane/corvane.dat"
-    "corvane-cli|usr/libexec/corvane/corvane-unit.dat||../../share/corvane/corvane-unit.dat"
-    "corvane-cli|usr/share/corvane/corvane-sealed.dat|644|"
-    "corvane-cli|usr/share/corvane/corvane-sealed-unit.dat|644|"
-    "corvane-cli|usr/libexec/corvane/corvane-sealed.dat||../../share/corvane/corvane-sealed.dat"
-    "corvane-cli|usr/libexec/corvane/corvane-sealed-unit.dat||../../share/corvane/corvane-sealed-unit.dat"
-    "corvane-cli|usr/share/corvane/corvane-secrets-unit.dat|644|"
-    "corvane-cli|usr/libexec/corvane/corvane-secrets-unit.dat||../../share/corvane/corvane-secrets-unit.dat"
     "corvane-cli|usr/share/man/man1/corvane-cli.1.gz|644|"
     "corvane-cli|usr/share/bash-completion/completions/corvane-cli|644|"
     "corvane-cli|usr/share/doc/corvane-cli/copyright|644|"
@@ -221,6 +211,12 @@ expected=(
     "corvane|usr/share/doc/corvane/changelog.gz|644|"
     "corvane|usr/share/doc/corvane/changelog.Debian.gz|644|"
 )
+# Every template the build assembles, from its skeleton.
+for skeleton in "$source_tree"/data/templates/*.dat.in; do
+    template=$(basename "$skeleton" .in)
+    expected+=("corvane-cli|usr/share/corvane/$template|644|"
+               "corvane-cli|usr/libexec/corvane/$template||../../share/corvane/$template")
+done
 declare -A contents
 contents[corvane-cli]=$(dpkg-deb -c "$cli_deb")
 contents[corvane]=$(dpkg-deb -c "$gui_deb")

@@ -4,6 +4,9 @@
 #include "TestCpu.h"
 #include "TestCli.h"
 
+#include "CliTexts.h"
+#include "WindowTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -230,5 +233,41 @@ TEST_F(CliTest, HelpAndVersionToAFullOrClosedOutputFail)
     }
 }
 #endif
+
+// The failures the generator leaves to the front ends, worded by each: the
+// command line as it always said them, the window without any option.
+TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
+{
+    using corvane::TFailure;
+    using corvane::TFailureKind;
+    const struct {
+        TFailure failure;
+        std::string cli;
+        std::string window;
+    } rows[] = {
+        {{TFailureKind::TextNotUtf8, {}, 0, 0},
+         "The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary",
+         "The message is not valid UTF-8 text"},
+        {{TFailureKind::IterationsOverBound, "A.pas", 60000000, 50000000},
+         "\"A.pas\" cannot be opened: its sealed header asks for 60000000 iterations; --open stops at 50000000",
+         "\"A.pas\" cannot be opened: its sealed header asks for 60000000 iterations, more than the 50000000 "
+         "Corvane tries"},
+        {{TFailureKind::WrittenTooLarge, "A.pas", 1500, 1024},
+         "Cannot create file \"A.pas\". It would be larger than 1 KiB, the most --open reads back; the message is "
+         "too long to be sealed",
+         "Cannot create file \"A.pas\". It would be larger than 1 KiB, the most Corvane reads back; the message is "
+         "too long to be sealed"},
+        {{TFailureKind::UpdatedTooLarge, "A.pas", 1ull << 31, 1ull << 30},
+         "Cannot create file \"A.pas\". It would be larger than 1 GiB, the most --open reads back",
+         "Cannot create file \"A.pas\". It would be larger than 1 GiB, the most Corvane reads back; the message is "
+         "too long to be sealed"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);
+        EXPECT_EQ(corvane::ui::FailureText(row.failure), row.window);
+        EXPECT_EQ(corvane::cli::ErrorText(corvane::TCorvaneError(row.failure)), row.cli);
+    }
+    EXPECT_EQ(corvane::cli::ErrorText(corvane::TCorvaneError("as it is")), "as it is");
+}
 
 } // namespace

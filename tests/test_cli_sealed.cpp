@@ -245,8 +245,9 @@ TEST_F(CliSealedTest, FreshRandomEveryTimeYetAnUnchangedOutputIsLeftAlone)
     EXPECT_EQ(ReadFile(output), withLf);
     EXPECT_EQ(fs::last_write_time(output), past);
 
-    // Another iteration count, key or message: written again, and never
-    // under the old salt.
+    // Another iteration count or key: written again, never under the old
+    // salt. Another message under the same key and count: under the old
+    // salt, and so its keys, with a fresh initial vector.
     const std::string header = made.substr(made.find("SealHeader"), 100);
     write({"--iterations", "1001"});
     EXPECT_NE(ReadFile(output).find("SealHeader"), std::string::npos);
@@ -256,7 +257,7 @@ TEST_F(CliSealedTest, FreshRandomEveryTimeYetAnUnchangedOutputIsLeftAlone)
     const std::string before2 = ReadFile(output);
     write();
     const std::string after2 = ReadFile(output);
-    // Neither the salt (header bytes 9 to 24) nor the IV is used again.
+    // The salt (header bytes 9 to 24) is kept, the IV is not used again.
     const auto line = [](const std::string& text, const char* name) {
         const std::size_t at = text.find(name);
         return text.substr(at, text.find('\n', at) - at);
@@ -269,8 +270,14 @@ TEST_F(CliSealedTest, FreshRandomEveryTimeYetAnUnchangedOutputIsLeftAlone)
         }
         return headerLine.substr(at);
     };
-    EXPECT_NE(salt(after2), salt(before2));
+    EXPECT_EQ(salt(after2), salt(before2));
     EXPECT_NE(line(after2, "SealIV"), line(before2, "SealIV"));
+    // Under another key, a fresh salt too.
+    WriteFile(folder_ / "key.txt", "another key");
+    write();
+    const std::string after3 = ReadFile(output);
+    EXPECT_NE(salt(after3), salt(after2));
+    EXPECT_NE(line(after3, "SealIV"), line(after2, "SealIV"));
     EXPECT_EQ(Run({"--open", "Demo.pas", "-k", "key.txt"}).out, "another message\n");
 }
 
@@ -301,6 +308,9 @@ TEST_F(CliSealedTest, DamagedFilesAreToldInOneLine)
         {"header's version", replaced("(67,86,83,49", "(67,86,83,50"), "is of a later version"},
         {"header's magic", replaced("(67,86,83,49", "(67,87,83,49"), ""},
         {"header's kind", replaced("(67,86,83,49,84", "(67,86,83,49,88"), ""},
+        // 0xFF0003E8 iterations: the count written with its top byte set.
+        {"an endless iteration count", replaced("(67,86,83,49,84,0,0,3,232", "(67,86,83,49,84,255,0,3,232"),
+         "cannot be opened: its sealed header asks for 4278191080 iterations; --open stops at 50000000.\n"},
         {"IV", withIV(std::to_string((std::stoi(ivNumber) + 1) % 256)), ""},
         {"a number over 255", withIV("256"), "over 255"},
         {"T cut short", good.substr(0, tEnd - 5), "cut short"},

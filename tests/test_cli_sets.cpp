@@ -165,11 +165,18 @@ TEST_F(CliSetsTest, NothingChangedLeavesTheUnitUntouched)
     const std::string before = ReadFile(output);
     ASSERT_EQ(Write({"--secret", "DatabasePassword=db.txt"}).status, 0);
     EXPECT_EQ(fs::last_write_time(output), past);
-    // Another secret: written afresh, under another salt.
+    // Another value: written again under the same salt (and so keys) and
+    // a fresh initial vector.
     WriteFile(folder_ / "db.txt", "new password");
     ASSERT_EQ(Write({"--secret", "DatabasePassword=db.txt"}).status, 0);
     const std::string after = ReadFile(output);
-    EXPECT_NE(after.substr(0, after.find("SealIV")), before.substr(0, before.find("SealIV")));
+    const auto line = [](const std::string& text, const char* name) {
+        const std::size_t at = text.find(name);
+        return text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_EQ(line(after, "SealHeader"), line(before, "SealHeader"));
+    EXPECT_NE(line(after, "SealIV"), line(before, "SealIV"));
+    EXPECT_NE(after, before);
 }
 
 TEST_F(CliSetsTest, NamesThatCannotStandInPascalAreUsageErrorsThatNameThem)

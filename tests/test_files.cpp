@@ -286,7 +286,7 @@ TEST_P(LongNameTest, EveryNameTheFileSystemTakesWorks)
     std::string failure;
     try {
         TGenerationRequest request;
-        request.message = TUserText::Typed("Hola");
+        request.payload = TUserText::Typed("Hola");
         request.key = [] { return TUserText::Typed("clave"); };
         request.output =
             TSourceFileOutput{templatePath, [&] { return std::optional((folder_ / (base + ".txt")).string()); }};

@@ -268,6 +268,10 @@ TEST_F(SealedTest, StreamedSealingIsTheWholePayloadsSealing)
     const TBytes okm = test::ReferenceHKDFExpandSHA256(prk, Bytes("Corvane sealed v1"), 64);
     const TBytes aesKey(okm.begin(), okm.begin() + 32);
     const TBytes hmacKey(okm.begin() + 32, okm.end());
+    // The reference's keys, expanded for the cipher.
+    platform::TSecret<TSealedKeys> keys;
+    AESExpandKey(keys->aesKey, AESKeyFromBytes(std::span(aesKey).first<32>()));
+    std::copy(hmacKey.begin(), hmacKey.end(), keys->hmacKey.begin());
     for (const std::size_t size : {std::size_t{0}, std::size_t{17}, SealedPieceSize - 1, SealedPieceSize,
                                    SealedPieceSize + 1, 2 * SealedPieceSize + 15}) {
         std::string payload(size, '\0');
@@ -275,7 +279,7 @@ TEST_F(SealedTest, StreamedSealingIsTheWholePayloadsSealing)
             payload[i] = static_cast<char>(i * 131 + i / 251);
         }
         TMemoryMessage message(payload);
-        TSealedStream stream(message, Key, TSealedKind::Binary, Iterations, Salt, IV, Portable);
+        TSealedStream stream(message, *keys, SealedHeaderFor(TSealedKind::Binary, Iterations, Salt), IV, Portable);
         TBytes ciphertext;
         bool wholePieces = true;
         stream.WriteCiphertext([&](std::span<const std::uint8_t> piece) {
@@ -316,7 +320,8 @@ TEST_F(SealedTest, StreamedPayloadThatChangesBetweenReadingsIsRefused)
         int FReadings = 0;
     };
     TChanging message;
-    TSealedStream stream(message, Key, TSealedKind::Text, Iterations, Salt, IV, Portable);
+    const platform::TSecret<TSealedKeys> keys;
+    TSealedStream stream(message, *keys, SealedHeaderFor(TSealedKind::Text, Iterations, Salt), IV, Portable);
     EXPECT_THROW(stream.WriteCiphertext([](std::span<const std::uint8_t>) {}), TCorvaneError);
 }
 

@@ -3,6 +3,7 @@
 // the worked example of docs/sealed-format.md (computed by the independent
 // reference, tests/sealed_reference.py); and lists a reader must refuse.
 #include "SecretSet.h"
+#include "SetFormat.h"
 #include "SourceGenerator.h"
 #include "TestEngines.h"
 #include "TestHex.h"
@@ -62,6 +63,23 @@ TEST(SecretListTest, TheWorkedExampleByteForByteAndBack)
 
 // The example sealed through the generator, with the example's salt and IV:
 // the header and tag the reference computed.
+// A writer that streams reads the list where the secrets lie, in pieces
+// that start and end anywhere: inside a head, a value or across both.
+TEST(SecretListTest, ReadInPiecesFromAnyOffsetGivesTheListsBytes)
+{
+    TSecretListReader reader(ExampleSecrets);
+    const std::vector<std::uint8_t> bytes = test::FromHex(ExampleList);
+    const std::string whole(bytes.begin(), bytes.end());
+    ASSERT_EQ(reader.Size(), whole.size());
+    for (std::size_t offset = 0; offset < whole.size(); ++offset) {
+        for (std::size_t size = 1; offset + size <= whole.size(); ++size) {
+            std::string piece(size, '?');
+            reader.ReadAt(offset, piece);
+            ASSERT_EQ(test::ToHex(piece), test::ToHex(whole.substr(offset, size))) << "offset " << offset;
+        }
+    }
+}
+
 TEST(SecretListTest, TheWorkedExampleSealsToItsHeaderAndTag)
 {
     std::string text;
@@ -69,8 +87,11 @@ TEST(SecretListTest, TheWorkedExampleSealsToItsHeaderAndTag)
     TGenerationRequest request;
     request.key = [] { return TUserText::Typed("correct horse battery staple"); };
     request.output = TDeclarationOutput{&sink, "\r\n"};
-    request.iterations = 1000;
-    request.secrets = {
+    auto options = std::make_shared<TSetOptions>();
+    options->iterations = 1000;
+    request.format = &SetFormat();
+    request.options = options;
+    request.payload = std::vector<TSecretRequest>{
         {"DatabasePassword", TPayloadKind::Text, TUserText::Typed("s3cret pw")},
         {"ClientCert", TPayloadKind::Binary, TUserText::Typed(platform::TSecretString("\x00\x01\xfe\xff"sv))}};
     request.randomBytes = [](std::span<std::uint8_t> out) {

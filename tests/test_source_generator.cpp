@@ -3,6 +3,7 @@
 // asks, and what it leaves alone.
 #include "CorvaneError.h"
 #include "ClassicFormat.h"
+#include "SealedFormat.h"
 #include "Template.h"
 #include "TestEngines.h"
 #include "ReferenceDeclaration.h"
@@ -37,6 +38,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
+// The sealed format at a cost the tests can pay.
+std::shared_ptr<const TFormatOptions> FastSealing()
+{
+    auto options = std::make_shared<TSealedOptions>();
+    options->iterations = 1000;
+    return options;
+}
+
 // The declaration the window and -o put into a template, CR LF between
 // its lines, as the OpenSSL reference builds it.
 std::string DeclarationOf(std::string_view message, std::string_view key)
@@ -58,7 +67,7 @@ protected:
                                std::string key = "clave")
     {
         TGenerationRequest request;
-        request.message = TUserText::Typed(platform::TSecretString(message));
+        request.payload = TUserText::Typed(platform::TSecretString(message));
         request.key = [this, key] {
             ++keysAsked_;
             return TUserText::Typed(platform::TSecretString(key));
@@ -112,7 +121,7 @@ TEST_F(SourceGeneratorTest, DeclarationOutputGoesToTheSinkWithItsLineBreak)
     std::string text;
     TStringSink sink(text);
     TGenerationRequest request;
-    request.message = TUserText::Typed(platform::TSecretString(40, 'm'));
+    request.payload = TUserText::Typed(platform::TSecretString(40, 'm'));
     request.key = [] { return TUserText::Typed("clave"); };
     request.output = TDeclarationOutput{&sink, "\n"};
     EXPECT_EQ(GenerateSource(request, test::FastestEngines()).status, TGenerationStatus::Written);
@@ -133,11 +142,13 @@ TEST_F(SourceGeneratorTest, DeclarationOutputRefusesALineBreakOfOverTwoBytes)
         std::string text;
         TStringSink sink(text);
         TGenerationRequest request;
-        request.message = TUserText::Typed(platform::TSecretString(40, 'm'));
+        request.payload = TUserText::Typed(platform::TSecretString(40, 'm'));
         request.key = [] { return TUserText::Typed("clave"); };
         request.output = TDeclarationOutput{&sink, "\r\n\n"};
-        request.sealed = sealed;
-        request.iterations = 1000;
+        if (sealed) {
+            request.format = &SealedFormat();
+            request.options = FastSealing();
+        }
         EXPECT_THROW(GenerateSource(request, test::FastestEngines()), std::invalid_argument);
         EXPECT_EQ(text, "");
     }
@@ -156,11 +167,11 @@ TEST_F(SourceGeneratorTest, SealedDeclarationOfTheDocumentedExample)
     std::string text;
     TStringSink sink(text);
     TGenerationRequest request;
-    request.message = TUserText::Typed(" Meet me at the old mill at 6.\n");
+    request.payload = TUserText::Typed(" Meet me at the old mill at 6.\n");
     request.key = [] { return TUserText::Typed("correct horse battery staple"); };
     request.output = TDeclarationOutput{&sink, "\r\n"};
-    request.sealed = true;
-    request.iterations = 1000;
+    request.format = &SealedFormat();
+    request.options = FastSealing();
     std::size_t drawn = 0;
     request.randomBytes = [&](std::span<std::uint8_t> out) {
         ASSERT_LT(drawn, random.size());
@@ -221,11 +232,12 @@ TEST_F(SourceGeneratorTest, SealedFileLargerThanOpenReadsIsRefusedUnwritten)
     test::WriteFile(templatePath_, "const\n$MENSAJESELLADO$\nbegin end.\n");
     const auto generate = [&](std::uint64_t maxSize) {
         TGenerationRequest request;
-        request.message = TUserText::Typed(platform::TSecretString(100, 'm'));
+        request.payload = TUserText::Typed(platform::TSecretString(100, 'm'));
         request.key = [] { return TUserText::Typed("clave"); };
         request.output = TSourceFileOutput{templatePath_, [&] { return std::optional((folder_ / "Demo").string()); }};
-        request.iterations = 1000;
-        request.maxSealedFileSize = maxSize;
+        request.format = &SealedFormat();
+        request.options = FastSealing();
+        request.maxHeldFileSize = maxSize;
         // The same salt and IV every time, so the same size.
         request.randomBytes = [](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), std::uint8_t{7}); };
         return GenerateSource(request, test::FastestEngines());
@@ -235,10 +247,8 @@ TEST_F(SourceGeneratorTest, SealedFileLargerThanOpenReadsIsRefusedUnwritten)
     fs::remove(folder_ / "Demo.pas");
     EXPECT_EQ(generate(size).status, TGenerationStatus::Written);
     fs::remove(folder_ / "Demo.pas");
-    EXPECT_EQ(FailureOf([&] { generate(size - 1); }),
-              "Cannot create file \"" + (folder_ / "Demo.pas").string() + "\". It would be larger than " +
-                  std::to_string(size - 1) +
-                  " bytes, the most --open reads back; the message is too long to be sealed");
+    EXPECT_EQ(FailureOf([&] { generate(size - 1); }), "[kind 3] \"" + (folder_ / "Demo.pas").string() + "\" " +
+                                                          std::to_string(size) + " " + std::to_string(size - 1));
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"corvane.dat"});
 }
 

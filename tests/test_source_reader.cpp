@@ -6,6 +6,8 @@
 #include "ClassicFormat.h"
 #include "Formats.h"
 #include "PascalReader.h"
+#include "SealedFormat.h"
+#include "SetFormat.h"
 #include "SourceGenerator.h"
 #include "TestEngines.h"
 #include "TestFailure.h"
@@ -37,7 +39,7 @@ using namespace std::string_literals;
 constexpr std::uint32_t TestIterations = 3;
 
 TOpenedSource Open(std::string_view file, std::string_view key, std::string_view displayName,
-                   std::uint32_t maxIterations = MaxOpenedSealedIterations)
+                   std::uint32_t maxIterations = MaxOpenedIterations)
 {
     return OpenGeneratedBytes(
         file, displayName, [key] { return TUserText::Typed(platform::TSecretString(key)); }, maxIterations,
@@ -71,12 +73,16 @@ std::string Declaration(const std::string& message, const std::string& key, bool
     std::string text;
     TStringSink sink(text);
     TGenerationRequest request;
-    request.message = TUserText::Typed(platform::TSecretString(message));
+    request.payload = TUserText::Typed(platform::TSecretString(message));
     request.key = [key] { return TUserText::Typed(platform::TSecretString(key)); };
     request.output = TDeclarationOutput{&sink, std::move(lineBreak)};
-    request.sealed = sealed;
-    request.binary = binary;
-    request.iterations = TestIterations;
+    if (sealed) {
+        auto options = std::make_shared<TSealedOptions>();
+        options->binary = binary;
+        options->iterations = TestIterations;
+        request.format = &SealedFormat();
+        request.options = options;
+    }
     // A fixed salt and IV keep the files, and so the line numbers below,
     // the same on every run.
     request.randomBytes = [](std::span<std::uint8_t> bytes) {
@@ -127,21 +133,20 @@ private:
 // What a file opens to under a trimmed key, read in pieces of pieceSize
 // bytes: its kind and bytes, its secrets, a wrong key, or the failure.
 std::string Outcome(std::string_view file, std::string_view key, std::size_t pieceSize,
-                    std::uint32_t maxIterations = MaxOpenedSealedIterations)
+                    std::uint32_t maxIterations = MaxOpenedIterations)
 {
-    try {
+    std::string outcome;
+    const std::string failure = test::FailureOf<TCorvaneError>([&] {
         const TReadSource source =
             ReadGeneratedSource(std::make_unique<const TPiecewiseText>(file, pieceSize), "Demo.pas", maxIterations);
         const TOpenedSource opened = source.declaration->Open(key, test::FastestEngines());
-        std::string outcome = opened.keyMatched ? "opened " : "wrong key ";
+        outcome = opened.keyMatched ? "opened " : "wrong key ";
         outcome += static_cast<char>(opened.kind) + (" " + test::ToHex(opened.message));
         for (const TNamedSecret& secret : opened.secrets) {
             outcome += " " + secret.name + "=" + test::ToHex(secret.value);
         }
-        return outcome;
-    } catch (const TCorvaneError& error) {
-        return error.what();
-    }
+    });
+    return failure == "(no failure)" ? outcome : failure;
 }
 
 TEST(SourceReaderTest, ClassicFilesOpenToTheMessageWhateverTheirLineBreaks)
@@ -343,7 +348,7 @@ TEST(SourceReaderTest, DamageIsToldInOneLineSayingWhatAndWhere)
                         "SealHeader", 3, "57"),
          unopened + "its sealed header is of a later version"},
         {"an endless iteration count", NumberReplaced(sealed, "SealHeader", 5, "255"),
-         unopened + "its sealed header asks for 4278190083 iterations; --open stops at 50000000"},
+         "[kind 2] \"Demo.pas\" 4278190083 50000000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FailureOf(c.file, "clave \xE2\x82\xAC"), c.failure) << c.what;
@@ -365,11 +370,15 @@ TEST(SourceReaderTest, LargeFilesOpenToTheSameBytesHeldOrHandedOut)
     {
         TStringSink sink(set);
         TGenerationRequest request;
-        request.secrets = {{"Big", TPayloadKind::Binary, TUserText::Typed(platform::TSecretString(message))},
-                           {"Small", TPayloadKind::Text, TUserText::Typed(platform::TSecretString("tiny"))}};
+        request.payload = std::vector<TSecretRequest>{
+            {"Big", TPayloadKind::Binary, TUserText::Typed(platform::TSecretString(message))},
+            {"Small", TPayloadKind::Text, TUserText::Typed(platform::TSecretString("tiny"))}};
         request.key = [] { return TUserText::Typed(platform::TSecretString("clave")); };
         request.output = TDeclarationOutput{&sink, "\r\n"};
-        request.iterations = TestIterations;
+        auto options = std::make_shared<TSetOptions>();
+        options->iterations = TestIterations;
+        request.format = &SetFormat();
+        request.options = options;
         ASSERT_EQ(GenerateSource(request, test::FastestEngines()).status, TGenerationStatus::Written);
     }
     const struct {
@@ -381,7 +390,7 @@ TEST(SourceReaderTest, LargeFilesOpenToTheSameBytesHeldOrHandedOut)
         {"sealed bytes", SealedFile(message, "clave", true), TPayloadKind::Binary},
     };
     for (const auto& c : cases) {
-        const TReadSource source = ReadGeneratedSource(c.file, "Demo.pas", MaxOpenedSealedIterations);
+        const TReadSource source = ReadGeneratedSource(c.file, "Demo.pas", MaxOpenedIterations);
         std::string handedOut;
         TStringSink sink(handedOut);
         std::size_t asked = 0;
@@ -412,7 +421,7 @@ TEST(SourceReaderTest, AFileChangedWhileItIsOpenedIsRefused)
     const std::string file = SealedFile(std::string(70000, 'x'), "clave", true);
     auto text = std::make_unique<TPiecewiseText>(file, 4096);
     TPiecewiseText& seen = *text;
-    const TReadSource source = ReadGeneratedSource(std::move(text), "Demo.pas", MaxOpenedSealedIterations);
+    const TReadSource source = ReadGeneratedSource(std::move(text), "Demo.pas", MaxOpenedIterations);
     std::string out;
     TStringSink sink(out);
     EXPECT_EQ(test::FailureOf<TCorvaneError>([&] {
@@ -553,7 +562,9 @@ TEST(SourceReaderTest, MangledFilesAreReadOrRefusedNeverMore)
             ++opened;
         } catch (const TCorvaneError& error) {
             const std::string_view text = error.what();
-            if (text.find_first_of("\r\n") != std::string_view::npos || text.substr(0, 11) != "\"fuzz.pas\" ") {
+            const bool named = error.Failure().kind == TFailureKind::Worded ? text.substr(0, 11) == "\"fuzz.pas\" "
+                                                                            : error.Failure().file == "fuzz.pas";
+            if (text.find_first_of("\r\n") != std::string_view::npos || !named) {
                 faults.push_back(how + ": not one line naming the file: " + std::string(text));
             }
             ++refused;

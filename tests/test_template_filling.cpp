@@ -216,7 +216,7 @@ TEST_F(MessageFileTest, SealedMessageFilesAreWhatTheirWholeBytesGive)
         std::string got;
         try {
             const std::unique_ptr<TMessageReader> message =
-                OpenUtf8MessageFile(path.string(), c.kind, UINT64_MAX, "too large", "not UTF-8");
+                OpenUtf8MessageFile(path.string(), c.kind, UINT64_MAX, "too large", TCorvaneError("not UTF-8"));
             ASSERT_NE(message, nullptr) << c.what;
             got.resize(static_cast<std::size_t>(message->Size()));
             message->ReadAt(0, got);

@@ -49,9 +49,11 @@ version_probe=$build/tests/win32/VersionProbe.exe
 window_probe=$build/tests/win32/WindowProbe.exe
 scratch=$build/package-test
 fresh_prefix=$build/installer-prefix
-installed_files=(LICENSE.txt README.txt corvane-cli.exe corvane-cli.html corvane-sealed-unit.dat corvane-sealed.dat
-                 corvane-secrets-unit.dat
-                 corvane-unit.dat corvane.dat corvane.exe sealed-format.md)
+installed_files=(LICENSE.txt README.txt corvane-cli.exe corvane-cli.html corvane.exe sealed-format.md)
+# Every template the build assembles, from its skeleton.
+for skeleton in "$tests"/../data/templates/*.dat.in; do
+    installed_files+=("$(basename "$skeleton" .in)")
+done
 
 export WINEARCH=win64 WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY

@@ -36,8 +36,13 @@ CORVANE_PACKAGING_PACKAGES=(dpkg-dev debhelper devscripts file lintian diffoscop
 # (tests/ui/window_centring.sh): an X server without a screen, openbox,
 # xdotool, and xprop and xwininfo (x11-utils). Clang with its libFuzzer
 # runtime for the fuzz test of the generated-file reader (tests/fuzz/). gdb
-# for the memory dumps of the leftover scans.
-CORVANE_TEST_PACKAGES=(lcl-utils-2.2 lazarus-src-2.2 xvfb openbox xdotool x11-utils clang libclang-rt-14-dev gdb)
+# for the memory dumps of the leftover scans. For the generated programs on
+# other processors (powerpc64-linux, big-endian, and aarch64-linux;
+# tests/fpc_on_target.sh): Free Pascal's sources, from which the cross
+# compilers and their units are built, their assemblers and linkers, and
+# qemu-user to run the programs.
+CORVANE_TEST_PACKAGES=(lcl-utils-2.2 lazarus-src-2.2 xvfb openbox xdotool x11-utils clang libclang-rt-14-dev gdb
+                       fpc-source-3.2.2 binutils-powerpc64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static)
 
 # The Windows builds (tools/test-windows.sh): MinGW-w64 for x64 and x86 with
 # the posix thread model, Wine to run what they build (GnuTLS gives Wine's

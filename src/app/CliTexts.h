@@ -4,6 +4,12 @@
 // come with their errors; "corvane-cli: " goes before each line it writes.
 #pragma once
 
+#include "ClassicFormat.h"
+#include "CorvaneError.h"
+#include "SealedFormat.h"
+#include "SetFormat.h"
+#include "SizeText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,70 +17,90 @@
 
 namespace corvane::cli {
 
-inline constexpr std::string_view CliUsage =
-    "Usage: corvane-cli --declaration [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"
-    "       corvane-cli -o OUTPUT [-t TEMPLATE | --unit] [--sealed]\n"
-    "                   (-m TEXT | -f FILE) [-k FILE]\n"
-    "       corvane-cli -o OUTPUT [-t TEMPLATE] [--unit] [--iterations=N]\n"
-    "                   (--secret NAME=FILE | --secret-bytes NAME=FILE)... [-k FILE]\n"
-    "       corvane-cli --open FILE.pas [--name NAME] [-k FILE]\n"
-    "       corvane-cli --update FILE.pas [-t TEMPLATE] [--like OTHER.pas]\n"
-    "                   [--secret NAME=SOURCE | --secret-bytes NAME=SOURCE\n"
-    "                    | --remove NAME]... [-f FILE [--binary]]\n"
-    "                   [--rekey [--new-key FILE]] [--iterations=N] [-k FILE]\n"
-    "       corvane-cli --help | --version\n"
-    "\n"
-    "Encrypts a message with AES-256-CBC under the SHA-256 digest of a key and\n"
-    "writes it as a Pascal typed constant. The sealed format (--sealed, or a\n"
-    "template holding $MENSAJESELLADO$) derives its keys with PBKDF2 and a\n"
-    "random salt, and adds a tag that tells a wrong key.\n"
-    "\n"
-    "      --declaration        print the declaration on standard output\n"
-    "  -o, --output=OUTPUT      fill the template and write OUTPUT with its\n"
-    "                           extension changed to .pas; its base name becomes\n"
-    "                           the program or unit name\n"
-    "  -t, --template=TEMPLATE  the template (default: corvane.dat beside\n"
-    "                           corvane-cli)\n"
-    "      --unit               write a unit with DecryptMessage(Key) instead of\n"
-    "                           a program (the template corvane-unit.dat beside\n"
-    "                           corvane-cli)\n"
-    "  -m, --message=TEXT       the message is TEXT (visible to other local users)\n"
-    "  -f, --message-file=FILE  the message is the content of FILE; - is standard\n"
-    "                           input\n"
-    "  -k, --key-file=FILE      the key is the content of FILE; - is standard input\n"
-    "      --sealed             the sealed format (the template corvane-sealed.dat,\n"
-    "                           or corvane-sealed-unit.dat with --unit); any\n"
-    "                           character, in UTF-8\n"
-    "      --binary             seal the message file's bytes exactly as they are\n"
-    "      --iterations=N       PBKDF2 iterations of a sealed message, 1 to\n"
-    "                           4294967295 (default 600000)\n"
-    "      --secret=NAME=FILE   one secret of a set, a text read from FILE (- is\n"
-    "                           standard input); repeat it for each secret; with\n"
-    "                           -o, the unit's template corvane-secrets-unit.dat\n"
-    "      --secret-bytes=NAME=FILE\n"
-    "                           the same for FILE's bytes exactly\n"
-    "      --open=FILE          print the message a generated file holds under the\n"
-    "                           key; a sealed file says \"Wrong key.\" and exits 1\n"
-    "                           for a wrong key, a classic one prints whatever the\n"
-    "                           key gives, as it has no check\n"
-    "      --name=NAME          with --open on a set, print that secret's value;\n"
-    "                           without it, each secret's name, kind and length\n"
-    "      --update=FILE        change a sealed file in place: replace or add\n"
-    "                           secrets (SOURCE - is standard input, asked\n"
-    "                           without echo on a terminal), -f a single\n"
-    "                           message; opened with the old key first, checked\n"
-    "                           before it replaces FILE\n"
-    "      --remove=NAME        with --update, remove that secret\n"
-    "      --rekey              with --update, a new key: --new-key FILE,\n"
-    "                           CORVANE_NEW_KEY, or asked twice on the terminal\n"
-    "      --new-key=FILE       the new key is the content of FILE\n"
-    "      --like=OTHER.pas     the set must have OTHER's names, kinds and order\n"
-    "  -h, --help               print this help and exit\n"
-    "      --version            print the version and exit\n"
-    "\n"
-    "Without -k the key comes from the environment variable CORVANE_KEY, or is\n"
-    "asked for on the terminal. Leading and trailing blanks and control\n"
-    "characters of the message and the key do not count. More in corvane-cli(1).\n";
+// The shipped templates and the placeholder as the formats name them.
+inline std::string CliUsage()
+{
+    const std::string program(ClassicFormat().Templates().program);
+    const std::string unit(ClassicFormat().Templates().unit);
+    const std::string sealed(SealedFormat().Templates().program);
+    const std::string sealedUnit(SealedFormat().Templates().unit);
+    const std::string set(SetFormat().Templates().unit);
+    return "Usage: corvane-cli --declaration [--sealed] (-m TEXT | -f FILE) [-k FILE]\n"
+           "       corvane-cli -o OUTPUT [-t TEMPLATE | --unit] [--sealed]\n"
+           "                   (-m TEXT | -f FILE) [-k FILE]\n"
+           "       corvane-cli -o OUTPUT [-t TEMPLATE] [--unit] [--iterations=N]\n"
+           "                   (--secret NAME=FILE | --secret-bytes NAME=FILE)... [-k FILE]\n"
+           "       corvane-cli --open FILE.pas [--name NAME] [-k FILE]\n"
+           "       corvane-cli --update FILE.pas [-t TEMPLATE] [--like OTHER.pas]\n"
+           "                   [--secret NAME=SOURCE | --secret-bytes NAME=SOURCE\n"
+           "                    | --remove NAME]... [-f FILE [--binary]]\n"
+           "                   [--rekey [--new-key FILE]] [--iterations=N] [-k FILE]\n"
+           "       corvane-cli --help | --version\n"
+           "\n"
+           "Encrypts a message with AES-256-CBC under the SHA-256 digest of a key and\n"
+           "writes it as a Pascal typed constant. The sealed format (--sealed, or a\n"
+           "template holding " +
+           std::string(SealedPlaceholder) +
+           ") derives its keys with PBKDF2 and a\n"
+           "random salt, and adds a tag that tells a wrong key.\n"
+           "\n"
+           "      --declaration        print the declaration on standard output\n"
+           "  -o, --output=OUTPUT      fill the template and write OUTPUT with its\n"
+           "                           extension changed to .pas; its base name becomes\n"
+           "                           the program or unit name\n"
+           "  -t, --template=TEMPLATE  the template (default: " +
+           program +
+           " beside\n"
+           "                           corvane-cli)\n"
+           "      --unit               write a unit with DecryptMessage(Key) instead of\n"
+           "                           a program (the template " +
+           unit +
+           " beside\n"
+           "                           corvane-cli)\n"
+           "  -m, --message=TEXT       the message is TEXT (visible to other local users)\n"
+           "  -f, --message-file=FILE  the message is the content of FILE; - is standard\n"
+           "                           input\n"
+           "  -k, --key-file=FILE      the key is the content of FILE; - is standard input\n"
+           "      --sealed             the sealed format (the template " +
+           sealed +
+           ",\n"
+           "                           or " +
+           sealedUnit +
+           " with --unit); any\n"
+           "                           character, in UTF-8\n"
+           "      --binary             seal the message file's bytes exactly as they are\n"
+           "      --iterations=N       PBKDF2 iterations of a sealed message, 1 to\n"
+           "                           4294967295 (default 600000)\n"
+           "      --secret=NAME=FILE   one secret of a set, a text read from FILE (- is\n"
+           "                           standard input); repeat it for each secret; with\n"
+           "                           -o, the unit's template " +
+           set +
+           "\n"
+           "      --secret-bytes=NAME=FILE\n"
+           "                           the same for FILE's bytes exactly\n"
+           "      --open=FILE          print the message a generated file holds under the\n"
+           "                           key; a sealed file says \"Wrong key.\" and exits 1\n"
+           "                           for a wrong key, a classic one prints whatever the\n"
+           "                           key gives, as it has no check\n"
+           "      --name=NAME          with --open on a set, print that secret's value;\n"
+           "                           without it, each secret's name, kind and length\n"
+           "      --update=FILE        change a sealed file in place: replace or add\n"
+           "                           secrets (SOURCE - is standard input, asked\n"
+           "                           without echo on a terminal), -f a single\n"
+           "                           message; opened with the old key first, checked\n"
+           "                           before it replaces FILE\n"
+           "      --remove=NAME        with --update, remove that secret\n"
+           "      --rekey              with --update, a new key: --new-key FILE,\n"
+           "                           CORVANE_NEW_KEY, or asked twice on the terminal\n"
+           "      --new-key=FILE       the new key is the content of FILE\n"
+           "      --like=OTHER.pas     the set must have OTHER's names, kinds and order\n"
+           "  -h, --help               print this help and exit\n"
+           "      --version            print the version and exit\n"
+           "\n"
+           "Without -k the key comes from the environment variable CORVANE_KEY, or is\n"
+           "asked for on the terminal. Leading and trailing blanks and control\n"
+           "characters of the message and the key do not count. More in corvane-cli(1).\n";
+}
 
 // --- Usage errors (exit status 2, followed by a pointer to --help) ---------
 
@@ -163,9 +189,9 @@ inline std::string GoesWithSealedText(std::string_view option)
 {
     return std::string(option) + " goes with --sealed";
 }
-inline std::string NeedsSealedTemplateText(std::string_view option)
+inline std::string NeedsPlaceholderText(std::string_view option, std::string_view placeholder)
 {
-    return std::string(option) + " needs a template with $MENSAJESELLADO$";
+    return std::string(option) + " needs a template with " + std::string(placeholder);
 }
 
 // --- Failures (exit status 1) ----------------------------------------------
@@ -218,6 +244,10 @@ inline std::string ValuePromptText(std::string_view name)
 {
     return "Value of " + std::string(name) + ": ";
 }
+inline std::string NoSetRecordText(std::string_view file)
+{
+    return "\"" + std::string(file) + "\" holds no record of a set of secrets";
+}
 inline std::string ReadBackMismatchText(std::string_view file)
 {
     return "the new content did not read back as written, so \"" + std::string(file) + "\" is left as it was";
@@ -238,6 +268,32 @@ inline std::string DifferenceText(std::size_t position, std::string_view ours, s
            " where it has " + (theirs.empty() ? std::string("nothing") : std::string(theirs));
 }
 
+// The failures the generator leaves to the front end to word.
+inline std::string FailureText(const TFailure& failure)
+{
+    const std::string file = "\"" + failure.file + "\"";
+    switch (failure.kind) {
+    case TFailureKind::Worded:
+        break;
+    case TFailureKind::TextNotUtf8:
+        return "The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary";
+    case TFailureKind::IterationsOverBound:
+        return file + " cannot be opened: its sealed header asks for " + std::to_string(failure.count) +
+               " iterations; --open stops at " + std::to_string(failure.bound);
+    case TFailureKind::WrittenTooLarge:
+        return "Cannot create file " + file + ". It would be larger than " + SizeText(failure.bound) +
+               ", the most --open reads back; the message is too long to be sealed";
+    case TFailureKind::UpdatedTooLarge:
+        return "Cannot create file " + file + ". It would be larger than " + SizeText(failure.bound) +
+               ", the most --open reads back";
+    }
+    return {};
+}
+inline std::string ErrorText(const TCorvaneError& error)
+{
+    return error.Failure().kind == TFailureKind::Worded ? std::string(error.what()) : FailureText(error.Failure());
+}
+
 // --- Warnings: the run still succeeds --------------------------------------
 
 inline constexpr std::string_view WarningPrefix = "warning: ";
@@ -245,9 +301,9 @@ inline std::string TemplateEmptyText(std::string_view file)
 {
     return "the template is empty, so " + std::string(file) + " is empty";
 }
-inline std::string NoDeclarationPlaceholderText(std::string_view file)
+inline std::string NoDeclarationPlaceholderText(std::string_view placeholder, std::string_view file)
 {
-    return "the template has no $MENSAJECIFRADO$, so the message is not in " + std::string(file);
+    return "the template has no " + std::string(placeholder) + ", so the message is not in " + std::string(file);
 }
 inline std::string NotAnIdentifierText(std::string_view name, std::string_view file)
 {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // corvane-cli: the encrypt command for build scripts.
+#include "CliFormats.h"
 #include "CliOptions.h"
 #include "CliTexts.h"
 
@@ -7,6 +8,8 @@
 
 #include "CorvaneError.h"
 #include "PascalNames.h"
+#include "InputFiles.h"
+#include "SetFormat.h"
 #include "SourceGenerator.h"
 #include "StandardOutput.h"
 #include "Template.h"
@@ -105,7 +108,7 @@ void WarnOfUselessOutput(const TGenerationResult& result)
         return;
     }
     if (!result.templateHasDeclaration) {
-        WriteWarning(cli::NoDeclarationPlaceholderText(file));
+        WriteWarning(cli::NoDeclarationPlaceholderText(result.format->Placeholder(), file));
     }
     if (result.templateHasName) {
         const std::string& name = result.programName;
@@ -229,6 +232,20 @@ TUserText AskForNewKey(const TCliOptions& options)
     return TUserText::Typed(std::move(*first));
 }
 
+// --like: the names and kinds the other file's record declares.
+std::vector<TSecretLayout> ReadSetLayout(const std::string& path)
+{
+    const std::optional<std::string> bytes = ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
+    std::optional<std::vector<TSecretLayout>> layout;
+    if (bytes) {
+        layout = SetRecordLayout(*bytes, platform::ChangeFileExt(platform::ExtractFileName(path), ""));
+    }
+    if (!layout) {
+        throw TCorvaneError(cli::NoSetRecordText(path));
+    }
+    return std::move(*layout);
+}
+
 std::vector<TSecretLayout> LayoutOf(const std::vector<TCliOptions::TSecret>& secrets)
 {
     std::vector<TSecretLayout> layout;
@@ -278,18 +295,15 @@ int UpdateFile(const TCliOptions& options, const TCryptoEngines& engines)
         };
     }
     request.binary = options.binary;
-    request.templatePath = [&](TUpdateTemplate kind) {
+    request.templatePath = [&](const TFormat& format, bool unit) {
         return options.templateFile ? *options.templateFile
-                                    : TemplatePathFor(platform::ExecutablePath(),
-                                                      kind == TUpdateTemplate::Set          ? "corvane-secrets-unit.dat"
-                                                      : kind == TUpdateTemplate::SealedUnit ? "corvane-sealed-unit.dat"
-                                                                                            : "corvane-sealed.dat");
+                                    : TemplatePathFor(platform::ExecutablePath(), cli::ShippedTemplate(format, unit));
     };
     if (options.likeFile) {
         request.like = ReadSetLayout(*options.likeFile);
     }
-    if (options.iterations && *options.iterations > MaxOpenedSealedIterations) {
-        WriteWarning(cli::MoreIterationsThanOpenTriesText(*options.iterations, MaxOpenedSealedIterations));
+    if (options.iterations && *options.iterations > MaxOpenedIterations) {
+        WriteWarning(cli::MoreIterationsThanOpenTriesText(*options.iterations, MaxOpenedIterations));
     }
     const TUpdateResult result = UpdateSource(request, engines);
     switch (result.status) {
@@ -299,7 +313,7 @@ int UpdateFile(const TCliOptions& options, const TCryptoEngines& engines)
     case TUpdateStatus::WrongKey:
         platform::WriteStandardError(TextLines(std::string(cli::WrongKeyText) + "\n"));
         return ExitFailure;
-    case TUpdateStatus::Classic:
+    case TUpdateStatus::NoKeyCheck:
         throw TCliFailure{cli::ClassicRefusedText(file)};
     case TUpdateStatus::UnknownSecret:
         throw TCliFailure{cli::NoSecretToRemoveText(result.name)};
@@ -315,8 +329,8 @@ int UpdateFile(const TCliOptions& options, const TCryptoEngines& engines)
         throw TCliFailure{std::string(cli::NewKeyEmptyText)};
     case TUpdateStatus::KeyHasLineBreak:
         throw TCorvaneError(std::string(KeyHasLineBreakText));
-    case TUpdateStatus::NotSealed:
-        throw TUsageError(cli::NeedsSealedTemplateText("--update"));
+    case TUpdateStatus::NoFormatPlaceholder:
+        throw TUsageError(cli::NeedsPlaceholderText("--update", result.format->Placeholder()));
     case TUpdateStatus::Unlike:
         throw TCliFailure{cli::UnlikeText(*options.likeFile, LayoutDifferences(result.layout, *request.like))};
     case TUpdateStatus::ReadBackMismatch:
@@ -331,7 +345,7 @@ int UpdateFile(const TCliOptions& options, const TCryptoEngines& engines)
 int Run(const TCliOptions& options)
 {
     if (options.mode == TCliOptions::TMode::Help) {
-        PrintText(TextLines(cli::CliUsage));
+        PrintText(TextLines(cli::CliUsage()));
         return 0;
     }
     if (options.mode == TCliOptions::TMode::Version) {
@@ -352,38 +366,39 @@ int Run(const TCliOptions& options)
             throw TCliFailure{cli::UnlikeText(*options.likeFile, LayoutDifferences(ours, theirs))};
         }
     }
+    // The format asked for, with its options; nothing asks for the one
+    // the template chooses.
+    const cli::TCliFormat& asked = cli::AskedFormat(options);
     TGenerationRequest request;
-    // A set of secrets has no message.
-    if (options.messageText) {
-        request.message = TUserText::Typed(platform::TSecretString(*options.messageText));
+    request.format = asked.askedBy.empty() ? nullptr : &asked.format();
+    request.options = asked.options(options);
+    if (request.format != nullptr && request.format->PayloadKind(request.options.get()) == TPayloadKind::Set) {
+        std::vector<TSecretRequest> secrets;
+        for (const TCliOptions::TSecret& secret : options.secrets) {
+            secrets.push_back(
+                {secret.name, secret.bytes ? TPayloadKind::Binary : TPayloadKind::Text, TUserText::File(secret.file)});
+        }
+        request.payload = std::move(secrets);
+    } else if (options.messageText) {
+        request.payload = TUserText::Typed(platform::TSecretString(*options.messageText));
     } else if (options.messageFile) {
-        request.message = TUserText::File(*options.messageFile);
+        request.payload = TUserText::File(*options.messageFile);
     }
     request.key = [&] { return AskForKey(options); };
-    request.sealed = options.sealed || options.binary || options.iterations.has_value();
-    request.binary = options.binary;
-    request.iterations = options.iterations.value_or(DefaultSealedIterations);
-    for (const TCliOptions::TSecret& secret : options.secrets) {
-        request.secrets.push_back(
-            {secret.name, secret.bytes ? TPayloadKind::Binary : TPayloadKind::Text, TUserText::File(secret.file)});
-    }
-    request.sealed = request.sealed || !request.secrets.empty();
     TStandardOutputSink out;
     if (options.mode == TCliOptions::TMode::Declaration) {
         request.output = TDeclarationOutput{&out, std::string(platform::TextLineEnd)};
     } else {
-        const char* const shipped = !options.secrets.empty() ? "corvane-secrets-unit.dat"
-                                    : options.sealed ? (options.unit ? "corvane-sealed-unit.dat" : "corvane-sealed.dat")
-                                    : options.unit   ? "corvane-unit.dat"
-                                                     : "corvane.dat";
-        request.output = TSourceFileOutput{options.templateFile ? *options.templateFile
-                                                                : TemplatePathFor(platform::ExecutablePath(), shipped),
-                                           [&] { return options.output; }};
+        request.output = TSourceFileOutput{
+            options.templateFile ? *options.templateFile
+                                 : TemplatePathFor(platform::ExecutablePath(), cli::ShippedTemplate(options)),
+            [&] { return options.output; }};
     }
 
     // Said before a derivation that may take minutes, not after it.
-    if (request.sealed && request.iterations > MaxOpenedSealedIterations) {
-        WriteWarning(cli::MoreIterationsThanOpenTriesText(request.iterations, MaxOpenedSealedIterations));
+    const std::uint32_t iterations = request.format != nullptr ? request.format->Iterations(request.options.get()) : 0;
+    if (iterations > MaxOpenedIterations) {
+        WriteWarning(cli::MoreIterationsThanOpenTriesText(iterations, MaxOpenedIterations));
     }
     const TGenerationResult result = GenerateSource(request, engines);
     switch (result.status) {
@@ -395,11 +410,8 @@ int Run(const TCliOptions& options)
     case TGenerationStatus::KeyHasLineBreak:
         // Every program that asks for a key reads one line.
         throw TCorvaneError(std::string(KeyHasLineBreakText));
-    case TGenerationStatus::NotSealed:
-        throw TUsageError(cli::NeedsSealedTemplateText(!options.secrets.empty() ? "--secret"
-                                                       : options.sealed         ? "--sealed"
-                                                       : options.binary         ? "--binary"
-                                                                                : "--iterations"));
+    case TGenerationStatus::NoFormatPlaceholder:
+        throw TUsageError(cli::NeedsPlaceholderText(cli::AskingOption(asked, options), request.format->Placeholder()));
     case TGenerationStatus::Cancelled: // -o is never empty
     case TGenerationStatus::Written:
     case TGenerationStatus::Unchanged:
@@ -411,8 +423,8 @@ int Run(const TCliOptions& options)
     } else {
         WarnOfUselessOutput(result);
     }
-    if (result.sealed && request.iterations < CheapSealedIterations) {
-        WriteWarning(cli::CheapIterationsText(request.iterations, DefaultSealedIterations));
+    if (result.iterations != 0 && result.iterations < CheapSealedIterations) {
+        WriteWarning(cli::CheapIterationsText(result.iterations, DefaultSealedIterations));
     }
     const std::optional<TAESEngine> ran = result.engineRan;
     // For the tests, and whoever wants to see CORVANE_AES obeyed.
@@ -439,7 +451,7 @@ int main(int argc, char** argv)
     } catch (const TCliFailure& failure) {
         fail("corvane-cli: " + failure.message + "\n");
     } catch (const TCorvaneError& error) {
-        fail("corvane-cli: " + ErrorBoxText(error.what()) + "\n");
+        fail("corvane-cli: " + ErrorBoxText(cli::ErrorText(error)) + "\n");
     } catch (const platform::TFileError& error) {
         fail("corvane-cli: " + ErrorBoxText(error.what()) + "\n");
     } catch (const std::bad_alloc&) {

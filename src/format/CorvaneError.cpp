@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "CorvaneError.h"
 
+#include <utility>
+
 namespace corvane {
+
+TCorvaneError::TCorvaneError(TFailure failure)
+    : std::runtime_error("failure of kind " + std::to_string(static_cast<int>(failure.kind)) + " concerning \"" +
+                         failure.file + "\""),
+      FFailure(std::move(failure))
+{}
 
 std::string ErrorBoxText(std::string_view message)
 {

@@ -1,16 +1,42 @@
 // SPDX-License-Identifier: MIT
-// The one failure the user sees: what() is the exact message, in English.
+// The one failure the user sees: what() is the exact message, in English;
+// or, for a failure whose words depend on the front end (it names what only
+// that front end has, such as a command-line option), its kind and facts,
+// which each front end words from its own table.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace corvane {
 
+enum class TFailureKind : std::uint8_t {
+    Worded,              // what() is the text
+    TextNotUtf8,         // a text to seal is not UTF-8, where bytes could be sealed as they are
+    IterationsOverBound, // file: its sealed header asks for count iterations, more than bound
+    WrittenTooLarge,     // file: a file written by a format that holds its payload would be larger than bound bytes
+    UpdatedTooLarge,     // file: a file updated in place would be larger than bound bytes
+};
+
+struct TFailure {
+    TFailureKind kind = TFailureKind::Worded;
+    std::string file;
+    std::uint64_t count = 0;
+    std::uint64_t bound = 0;
+};
+
 class TCorvaneError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // what() then names the kind only: the front end words it.
+    explicit TCorvaneError(TFailure failure);
+    // Worded for a failure built from a text.
+    const TFailure& Failure() const noexcept { return FFailure; }
+
+private:
+    TFailure FFailure;
 };
 
 // The text an error box shows for a message: a "." is added when the last

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What every output format is: a declaration placeholder in templates, the
-// encoding its texts are encrypted in, a writer of its typed constants and a
-// reader that finds them in a file again. Each format is a room of its own
-// (classic/, sealed/); Formats.h names them all in one table.
+// encoding its texts are encrypted in, its options, a writer of its typed
+// constants and a reader that finds them in a file again. Each format is a
+// room of its own (classic/, sealed/, sets/); Formats.h names them all in one
+// table.
 #pragma once
 
 #include "AESCBC.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,12 @@ class TPascalConstants;
 // Larger generated files are refused before a byte of them is looked at; a
 // caller that reads the file may refuse them before reading.
 inline constexpr std::uint64_t MaxGeneratedSourceSize = std::uint64_t{1} << 30;
+
+// A file asking for more iterations of a key derivation than the reader's
+// bound is refused rather than derived from: a damaged count could cost up
+// to an hour. The default bound takes some 5 s with the SHA instructions,
+// 80 times the sealed format's default count.
+inline constexpr std::uint32_t MaxOpenedIterations = 50'000'000;
 
 // The engines every primitive runs on, chosen by the caller (app/).
 struct TCryptoEngines {
@@ -52,11 +60,48 @@ struct TNamedSecret {
     platform::TSecretString value;
 };
 
-// How a format that takes them derives its keys and what it says of the
-// payload; a format without a derivation ignores them.
-struct TPayloadOptions {
+// A secret's name and kind, as a set's record declares them.
+struct TSecretLayout {
+    std::string name;
     TPayloadKind kind = TPayloadKind::Text;
-    std::uint32_t iterations = 0;
+    bool operator==(const TSecretLayout&) const = default;
+};
+
+inline constexpr std::size_t MaxSecretNameSize = 63;
+inline constexpr std::size_t MaxSecrets = 1000;
+
+// Why the name cannot name a secret (a Pascal identifier of at most 63 ASCII
+// characters, no reserved word), as the end of a sentence such as "is not a
+// Pascal identifier"; nothing when it can.
+std::optional<std::string> SecretNameProblem(std::string_view name);
+
+// A format's own options: each format that has some derives its type from
+// this one and reads them back (a format given none takes its defaults).
+class TFormatOptions {
+public:
+    virtual ~TFormatOptions() = default;
+};
+
+// The options a format of options type T was given, or its defaults when
+// none; another format's are refused (std::invalid_argument).
+template <class T>
+const T& OptionsOr(const TFormatOptions* options, const T& defaults)
+{
+    if (options == nullptr) {
+        return defaults;
+    }
+    if (const auto* own = dynamic_cast<const T*>(options)) {
+        return *own;
+    }
+    throw std::invalid_argument("the options of another format");
+}
+
+// What a format encrypts: a message (trimmed or exact, never empty) for a
+// format whose payload is a text or bytes, or the secrets of a set, for one
+// whose payload kind is TPayloadKind::Set.
+struct TPayload {
+    TMessageReader* message = nullptr;
+    std::span<const TNamedSecret> secrets;
 };
 
 // One message encrypted under one key, its declaration written as often as
@@ -72,6 +117,12 @@ public:
     // What replaces the format's extra placeholder number index (see
     // TFormat::ExtraPlaceholders), its lines separated by lineBreak.
     virtual void WriteExtra(std::size_t index, TTextSink& sink, TLineBreak lineBreak);
+    // Encrypts the same payload again for a file whose content changes,
+    // under RandomSize() fresh random bytes, keeping of this encryption what
+    // the format may keep (a sealed one: the salt, and so the keys derived
+    // from it, with a fresh initial vector). Nothing for a format without
+    // random bytes: the same payload under the same key is the same.
+    virtual void Renew(std::span<const std::uint8_t> random);
 };
 
 class TFormat;
@@ -105,10 +156,14 @@ using TMessageOutput = std::function<TTextSink*(const TOpenedSource& opened)>;
 class TReadDeclaration {
 public:
     virtual ~TReadDeclaration() = default;
-    // The random bytes the file was written with, when it was written with
-    // these options: encrypting the same message with them gives the same
-    // declaration. None (an empty list) for a format without random bytes.
-    virtual std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const = 0;
+    // The payload encrypted as this file was written: under its random
+    // bytes and what it derived from them, when the file opens under this
+    // key with these options (its check passes), so that the same payload
+    // gives the same declaration; nothing otherwise. key and payload stay
+    // referenced until the result is gone.
+    virtual std::unique_ptr<TEncryptedMessage> EncryptAsWritten(const TPayload& payload, std::string_view key,
+                                                                const TFormatOptions* options,
+                                                                const TCryptoEngines& engines) const = 0;
     // Decrypts under the key, trimmed as when the file was written, the
     // file's text read again as it goes. Throws std::bad_alloc, and
     // TCorvaneError when the text cannot be read or no longer holds what was
@@ -135,30 +190,52 @@ public:
     virtual bool ChosenByTemplate() const noexcept { return true; }
     // The placeholders besides the declaration's that the format fills.
     virtual std::span<const std::string_view> ExtraPlaceholders() const noexcept { return {}; }
+    // The templates shipped for the format, as named beside the programs:
+    // a program's and a unit's, "" where it has none.
+    struct TShippedTemplates {
+        std::string_view program;
+        std::string_view unit;
+    };
+    virtual TShippedTemplates Templates() const noexcept = 0;
     virtual TTextEncoding Encoding() const noexcept = 0;
-    // Whether the payload may be bytes (TPayloadKind::Binary).
-    virtual bool TakesBytes() const noexcept = 0;
+    // What the payload is under these options: a text, bytes taken exactly
+    // as they are (untrimmed), or a set of secrets (TPayload::secrets).
+    virtual TPayloadKind PayloadKind(const TFormatOptions* options) const = 0;
+    // The cost of the key derivation these options ask for; 0 for a format
+    // without one.
+    virtual std::uint32_t Iterations(const TFormatOptions*) const { return 0; }
+    // The options that write a payload of this kind at this derivation cost
+    // (ignored by a format without one): how a file is written again.
+    virtual std::unique_ptr<TFormatOptions> OptionsFor(TPayloadKind kind, std::uint32_t iterations) const = 0;
+    // Whether opening a file tells a wrong key; a format without such a
+    // check decrypts under any key.
+    virtual bool ChecksKey() const noexcept = 0;
+    // What a file of the format holds, for the texts about it, e.g. "a
+    // sealed message".
+    virtual std::string_view WhatItHolds() const noexcept = 0;
     // How many random bytes each encryption takes (fresh for each message).
     virtual std::size_t RandomSize() const noexcept = 0;
     // Whether a source file is measured before it is written, so that none
     // is written that cannot be read back; for a format that streams, the
     // measure costs one more encryption.
     virtual bool HoldsMessage() const noexcept = 0;
-    // The constants that name a file as this format; a file declaring none
-    // of any format's is one of the format that names none.
+    // The constants that name a file as this format's: a format names none
+    // (the one that reads every other file) or some, and a file declaring
+    // any of them is this format's when Identifies says so.
     virtual std::span<const std::string_view> OwnConstants() const noexcept = 0;
-    // Whether a file that declares some of OwnConstants() is this format's;
-    // formats that share their constants look further.
-    virtual bool Recognises(const TPascalConstants& constants) const;
+    // Whether a file that declares some of OwnConstants() is this format's.
+    // Formats that share their constants tell their files apart here, so
+    // that no file is ever two formats'.
+    virtual bool Identifies(const TPascalConstants& constants) const;
     // Every constant the reader looks for.
     virtual std::span<const std::string_view> Constants() const noexcept = 0;
 
-    // Encrypts the message (trimmed or exact, never empty) under the
-    // trimmed key, in Encoding(). random holds RandomSize() bytes. A
-    // format may hold the message whole; one that reads it as it writes
-    // keeps message and key referenced until the result is gone.
-    virtual std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key,
-                                                       const TPayloadOptions& options,
+    // Encrypts the payload under the trimmed key, in Encoding(), with the
+    // options (none: the defaults). random holds RandomSize() bytes. A
+    // format may hold the payload whole; one that reads it as it writes
+    // keeps payload and key referenced until the result is gone.
+    virtual std::unique_ptr<TEncryptedMessage> Encrypt(const TPayload& payload, std::string_view key,
+                                                       const TFormatOptions* options,
                                                        std::span<const std::uint8_t> random,
                                                        const TCryptoEngines& engines) const = 0;
 

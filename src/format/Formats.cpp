@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 namespace corvane {
@@ -37,6 +38,11 @@ std::span<const TFormat* const> Formats() noexcept
     return formats;
 }
 
+const TFormat& FallbackFormat() noexcept
+{
+    return ClassicFormat();
+}
+
 TReadSource ReadGeneratedSource(std::unique_ptr<const TSourceText> text, std::string_view displayName,
                                 std::uint32_t maxIterations)
 {
@@ -48,10 +54,15 @@ TReadSource ReadGeneratedSource(std::unique_ptr<const TSourceText> text, std::st
     TReadSource source;
     source.constants = std::make_unique<const TPascalConstants>(*text, names, displayName);
     source.text = std::move(text);
+    source.format = &FallbackFormat();
+    bool identified = false;
     for (const TFormat* format : Formats()) {
-        if (format->OwnConstants().empty() ? source.format == nullptr : format->Recognises(*source.constants)) {
+        if (!format->OwnConstants().empty() && format->Identifies(*source.constants)) {
+            if (identified) {
+                throw std::logic_error("two formats identify one file");
+            }
             source.format = format;
-            break;
+            identified = true;
         }
     }
     source.declaration = source.format->Read(*source.constants, displayName, maxIterations);

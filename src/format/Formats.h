@@ -13,9 +13,12 @@
 
 namespace corvane {
 
-// The formats, the most specific first: a file is read by the first whose
-// own constants it declares, or else by the one that names none.
+// The formats. A file is read by the one format that identifies it by its
+// own constants (no two ever do), or else by the fallback format, which
+// names no constants of its own and is also the format of a template
+// holding no format's placeholder.
 std::span<const TFormat* const> Formats() noexcept;
+const TFormat& FallbackFormat() noexcept;
 
 // A generated file's constants, read and checked by its format; the text
 // and its constants held for the declaration, which reads them again.

@@ -470,4 +470,10 @@ void TPascalConstants::RefuseToOpen(std::string_view what) const
     throw TCorvaneError("\"" + std::string(FDisplayName) + "\" cannot be opened: " + std::string(what));
 }
 
+void TPascalConstants::RefuseToOpen(TFailure failure) const
+{
+    failure.file = FDisplayName;
+    throw TCorvaneError(std::move(failure));
+}
+
 } // namespace corvane

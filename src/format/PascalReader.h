@@ -3,6 +3,7 @@
 // of a generated file.
 #pragma once
 
+#include "CorvaneError.h"
 #include "PascalConstants.h"
 
 #include <array>
@@ -75,6 +76,8 @@ public:
     [[noreturn]] void RefuseAsForeign(std::string_view what) const;
     // "\"<file>\" cannot be opened: <what>"
     [[noreturn]] void RefuseToOpen(std::string_view what) const;
+    // The failure, its file this one.
+    [[noreturn]] void RefuseToOpen(TFailure failure) const;
 
 private:
     std::uint64_t PlaceOf(std::string_view name) const;

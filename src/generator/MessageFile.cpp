@@ -127,7 +127,7 @@ bool ContentMatchesSize(platform::TInputFile& file, std::uint64_t size)
 } // namespace
 
 std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPayloadKind kind, std::uint64_t limit,
-                                                    const std::string& tooLarge, const std::string& notUtf8)
+                                                    const std::string& tooLarge, const TCorvaneError& notUtf8)
 {
     if (path == "-") {
         return nullptr;
@@ -151,7 +151,7 @@ std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPa
     }
     auto whole = std::make_unique<TFileMessage>(path, std::move(*file), *size, TFileMessage::TTrim::None);
     if (!whole->IsUtf8(*size)) {
-        throw TCorvaneError(notUtf8);
+        throw notUtf8;
     }
     std::array<char, 3> head{};
     const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), *size));

@@ -3,6 +3,7 @@
 // read in place.
 #pragma once
 
+#include "CorvaneError.h"
 #include "Format.h"
 #include "MessageReader.h"
 
@@ -29,6 +30,6 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64
 // Throws TCorvaneError tooLarge past limit, notUtf8 for a text that is not
 // UTF-8, and as OpenMessage does.
 std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPayloadKind kind, std::uint64_t limit,
-                                                    const std::string& tooLarge, const std::string& notUtf8);
+                                                    const std::string& tooLarge, const TCorvaneError& notUtf8);
 
 } // namespace corvane

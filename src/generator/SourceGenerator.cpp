@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "SourceGenerator.h"
 
-#include "ClassicFormat.h"
 #include "CorvaneError.h"
 #include "Formats.h"
 #include "InputFiles.h"
 #include "MessageFile.h"
 #include "OutputFile.h"
 #include "PascalNames.h"
-#include "SecretSet.h"
-#include "SetFormat.h"
 #include "SizeText.h"
 #include "Template.h"
 #include "TextEncoding.h"
@@ -84,9 +81,6 @@ std::string SecretsTooLarge(const std::string& name)
            " together; their generated file could not be read back";
 }
 
-constexpr std::string_view NotUtf8Text =
-    "The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary";
-
 // A text in UTF-8 on every system, whatever the code page, a file's
 // byte-order mark dropped, trimmed; or bytes exactly. Trimmed in place: a
 // message may be as large as MaxMessageSize.
@@ -101,7 +95,7 @@ TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::s
         return bytes;
     }
     if (!IsValidUtf8(bytes)) {
-        throw TCorvaneError(std::string(NotUtf8Text));
+        throw TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0});
     }
     const std::string_view kept =
         TrimControlBytes(text.form == TUserText::TForm::File ? WithoutByteOrderMark(bytes) : std::string_view(bytes));
@@ -118,16 +112,18 @@ std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKi
 {
     if (message.form == TUserText::TForm::File) {
         if (std::unique_ptr<TMessageReader> file =
-                OpenUtf8MessageFile(message.path, kind, MaxMessageSize, MessageTooLarge(), std::string(NotUtf8Text))) {
+                OpenUtf8MessageFile(message.path, kind, MaxMessageSize, MessageTooLarge(),
+                                    TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0}))) {
             return file;
         }
     }
     return std::make_unique<THeldMessage>(Utf8Payload(message, kind, MessageTooLarge()), THeldMessage::TTrim::None);
 }
 
-// The secrets' list, each secret read as a sealed message is; nothing when
-// a text is empty once trimmed, and then its name in emptySecret.
-std::unique_ptr<TMessageReader> SecretList(const std::vector<TSecretRequest>& requested, std::string& emptySecret)
+// The secrets of a set, each read as a sealed message is; nothing when a
+// text is empty once trimmed, and then its name in emptySecret.
+std::optional<std::vector<TNamedSecret>> ReadSecrets(const std::vector<TSecretRequest>& requested,
+                                                     std::string& emptySecret)
 {
     std::vector<TNamedSecret> secrets;
     std::uint64_t size = 0;
@@ -138,7 +134,7 @@ std::unique_ptr<TMessageReader> SecretList(const std::vector<TSecretRequest>& re
         TSecretString value = Utf8Payload(secret.value, secret.kind, SecretTooLarge(secret.name));
         if (secret.kind == TPayloadKind::Text && value.empty()) {
             emptySecret = secret.name;
-            return nullptr;
+            return std::nullopt;
         }
         size += value.size();
         if (size > MaxMessageSize) {
@@ -146,12 +142,20 @@ std::unique_ptr<TMessageReader> SecretList(const std::vector<TSecretRequest>& re
         }
         secrets.push_back({secret.name, secret.kind, std::move(value)});
     }
-    try {
-        return std::make_unique<THeldMessage>(EncodeSecretList(secrets), THeldMessage::TTrim::None);
-    } catch (const std::invalid_argument&) {
+    const auto sameName = [&](std::size_t i) {
+        return std::any_of(
+            secrets.begin(), secrets.begin() + static_cast<std::ptrdiff_t>(i),
+            [&](const TNamedSecret& earlier) { return EqualIgnoringCase(earlier.name, secrets[i].name); });
+    };
+    bool twice = false;
+    for (std::size_t i = 0; i < secrets.size() && !twice; ++i) {
+        twice = sameName(i);
+    }
+    if (secrets.empty() || secrets.size() > MaxSecrets || twice) {
         throw TCorvaneError("The secrets are more than " + std::to_string(MaxSecrets) +
                             " or two of them have one name, letter case aside");
     }
+    return secrets;
 }
 
 // The key as the format encrypts under it: in the system's text encoding,
@@ -189,18 +193,18 @@ TSecretString KeyText(const TUserText& key, TTextEncoding encoding)
     return typed ? Converted(platform::SecretTextFromUtf8(text), "key") : text;
 }
 
-// Whether a trimmed key can be used (Written), or why not: nothing is left
-// of it, or it has more than one line, which no program's one-line prompt
-// could take back.
-TGenerationStatus CheckKey(std::string_view trimmedKey) noexcept
+// Why a trimmed key cannot be used: nothing is left of it, or it has more
+// than one line, which no program's one-line prompt could take back.
+enum class TKeyProblem { Empty, HasLineBreak };
+std::optional<TKeyProblem> KeyProblemOf(std::string_view trimmedKey) noexcept
 {
     if (trimmedKey.empty()) {
-        return TGenerationStatus::KeyEmpty;
+        return TKeyProblem::Empty;
     }
     if (trimmedKey.find_first_of("\r\n") != std::string_view::npos) {
-        return TGenerationStatus::KeyHasLineBreak;
+        return TKeyProblem::HasLineBreak;
     }
-    return TGenerationStatus::Written;
+    return std::nullopt;
 }
 
 // Counts what it is given.
@@ -236,231 +240,250 @@ TTemplateRead ReadTemplate(const std::string& path, std::span<const std::string_
     return read;
 }
 
+// The template filled with the encryption's declaration and extras, and
+// the engine that ran.
+void WriteFilled(const TTemplate& source, std::string_view baseName, TEncryptedMessage& encrypted, TTextSink& sink,
+                 std::optional<TAESEngine>& engineRan)
+{
+    source.WriteFilled(
+        baseName,
+        [&](TTextSink& out, TLineBreak lineBreak) {
+            encrypted.WriteDeclaration(out, lineBreak);
+            engineRan = encrypted.EngineRan();
+        },
+        sink,
+        [&](std::size_t index, TTextSink& out, TLineBreak lineBreak) { encrypted.WriteExtra(index, out, lineBreak); });
+}
+
 // Everything the format needs, read, trimmed, converted or refused.
 struct TPrepared {
     const TFormat* format = nullptr;
+    const TFormatOptions* options = nullptr;
     TTemplateRead templateRead;
-    TPayloadOptions options;
     std::unique_ptr<TMessageReader> message;
+    std::vector<TNamedSecret> secrets;
     TSecretString keyText;
     std::string_view key; // keyText trimmed
+
+    TPayload Payload() noexcept { return {message.get(), secrets}; }
 };
+
+// The format a source file is written in: the one asked for, whose
+// placeholder the template must hold, or the template's; a template no
+// text fits is told at once. Nothing when the template lacks the asked
+// format's placeholder.
+const TFormat* SourceFormat(const TSourceFileOutput& file, const TFormat* asked, TTemplateRead& templateRead)
+{
+    templateRead = ReadTemplate(file.templatePath,
+                                asked != nullptr ? asked->ExtraPlaceholders() : std::span<const std::string_view>());
+    if (!templateRead.source) {
+        return asked != nullptr ? asked : &FallbackFormat();
+    }
+    const TTemplate& source = *templateRead.source;
+    if (source.SecondFormat() != nullptr) {
+        throw TCorvaneError("The template \"" + file.templatePath + "\" holds both " +
+                            std::string(source.SecondFormat()->Placeholder()) + " and " +
+                            std::string(source.Format()->Placeholder()) + "; it can take only one of them");
+    }
+    if (source.RepeatsPlaceholder()) {
+        throw TCorvaneError("The template \"" + file.templatePath + "\" holds " +
+                            std::string(source.Format()->Placeholder()) + " more than once; " +
+                            std::string(source.Format()->WhatItHolds()) + "'s constants can be declared only once");
+    }
+    const TFormat* chosen = source.Format() != nullptr ? source.Format() : &FallbackFormat();
+    if (asked == nullptr) {
+        return chosen;
+    }
+    if (source.Format() == nullptr || chosen->Placeholder() != asked->Placeholder()) {
+        return nullptr;
+    }
+    const std::span<const std::string_view> extras = asked->ExtraPlaceholders();
+    for (std::size_t extra = 0; extra < extras.size(); ++extra) {
+        if (!source.HasExtraPlaceholder(extra)) {
+            throw TCorvaneError("The template \"" + file.templatePath + "\" has no " + std::string(extras[extra]) +
+                                "; " + std::string(asked->WhatItHolds()) + " needs it");
+        }
+    }
+    return asked;
+}
 
 // Prepares, or gives the status that stops it before anything is written.
 TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared, TGenerationResult& result)
 {
     const auto* file = std::get_if<TSourceFileOutput>(&request.output);
-    const bool wantsSet = !request.secrets.empty();
-    const bool wantsSealed = request.sealed || request.binary || wantsSet;
-    // The format the user asks for, not the template; it names the extra
-    // placeholders the template is cut at.
-    const TFormat* asked = wantsSet ? &SetFormat() : nullptr;
-    // A source file's format is the template's; a template no text fits is
-    // told at once.
-    if (file != nullptr) {
-        prepared.templateRead = ReadTemplate(
-            file->templatePath, asked != nullptr ? asked->ExtraPlaceholders() : std::span<const std::string_view>());
-        const std::optional<TTemplate>& source = prepared.templateRead.source;
-        if (source && source->SecondFormat() != nullptr) {
-            throw TCorvaneError("The template \"" + file->templatePath + "\" holds both " +
-                                std::string(source->SecondFormat()->Placeholder()) + " and " +
-                                std::string(source->Format()->Placeholder()) + "; it can take only one of them");
-        }
-        if (source && source->RepeatsPlaceholder()) {
-            throw TCorvaneError("The template \"" + file->templatePath + "\" holds " +
-                                std::string(source->Format()->Placeholder()) +
-                                " more than once; a sealed message's constants can be declared only once");
-        }
-        prepared.format = source && source->Format() != nullptr ? source->Format() : &ClassicFormat();
-        if (source && wantsSealed && prepared.format != &SealedFormat()) {
-            return TGenerationStatus::NotSealed;
-        }
-        if (asked != nullptr) {
-            // The set's constants go where the sealed ones would.
-            prepared.format = asked;
-            const std::span<const std::string_view> extras = asked->ExtraPlaceholders();
-            for (std::size_t extra = 0; source && extra < extras.size(); ++extra) {
-                if (!source->HasExtraPlaceholder(extra)) {
-                    throw TCorvaneError("The template \"" + file->templatePath + "\" has no " +
-                                        std::string(extras[extra]) + "; a set of secrets needs it");
-                }
-            }
-        }
-    } else {
-        prepared.format = wantsSet ? &SetFormat() : wantsSealed ? &SealedFormat() : &ClassicFormat();
+    prepared.format = file != nullptr             ? SourceFormat(*file, request.format, prepared.templateRead)
+                      : request.format != nullptr ? request.format
+                                                  : &FallbackFormat();
+    if (prepared.format == nullptr) {
+        return TGenerationStatus::NoFormatPlaceholder;
     }
     const TFormat& format = *prepared.format;
-    prepared.options.kind = wantsSet                                ? TPayloadKind::Set
-                            : request.binary && format.TakesBytes() ? TPayloadKind::Binary
-                                                                    : TPayloadKind::Text;
-    prepared.options.iterations = request.iterations;
+    prepared.options = prepared.format == request.format ? request.options.get() : nullptr;
+    const TPayloadKind kind = format.PayloadKind(prepared.options);
 
-    // The message, and only then the key, so that nobody types a key for
+    // The payload, and only then the key, so that nobody types a key for
     // nothing.
-    prepared.message = wantsSet                                   ? SecretList(request.secrets, result.emptySecret)
-                       : format.Encoding() == TTextEncoding::Utf8 ? Utf8Message(request.message, prepared.options.kind)
-                                                                  : SystemTextMessage(request.message);
-    if (prepared.message == nullptr || prepared.message->Size() == 0) {
-        return TGenerationStatus::MessageEmpty;
+    if (kind == TPayloadKind::Set) {
+        std::optional<std::vector<TNamedSecret>> secrets =
+            ReadSecrets(std::get<std::vector<TSecretRequest>>(request.payload), result.emptySecret);
+        if (!secrets) {
+            return TGenerationStatus::MessageEmpty;
+        }
+        prepared.secrets = std::move(*secrets);
+    } else {
+        const TUserText& message = std::get<TUserText>(request.payload);
+        prepared.message =
+            format.Encoding() == TTextEncoding::Utf8 ? Utf8Message(message, kind) : SystemTextMessage(message);
+        if (prepared.message->Size() == 0) {
+            return TGenerationStatus::MessageEmpty;
+        }
     }
     prepared.keyText = KeyText(request.key(), format.Encoding());
     prepared.key = TrimControlBytes(prepared.keyText);
-    const TGenerationStatus status = CheckKey(prepared.key);
-    if (status == TGenerationStatus::Written && prepared.templateRead.failure) {
+    if (const std::optional<TKeyProblem> problem = KeyProblemOf(prepared.key)) {
+        return *problem == TKeyProblem::Empty ? TGenerationStatus::KeyEmpty : TGenerationStatus::KeyHasLineBreak;
+    }
+    if (prepared.templateRead.failure) {
         std::rethrow_exception(prepared.templateRead.failure);
     }
-    return status;
+    return TGenerationStatus::Written;
 }
 
-// The random bytes an existing output was written with, when the same
-// message under them gives the same file.
-std::optional<std::vector<std::uint8_t>> ReusableRandom(const std::string& outputPath, const TPrepared& prepared)
+// Draws the random bytes a format takes: never the same for another payload.
+std::vector<std::uint8_t> FreshRandom(const TGenerationRequest& request, const TFormat& format)
+{
+    std::vector<std::uint8_t> random(format.RandomSize());
+    if (!random.empty()) {
+        (request.randomBytes ? request.randomBytes : platform::RandomBytes)(random);
+    }
+    return random;
+}
+
+// The payload encrypted as the existing output was written, when it opens
+// under the key with these options: the same payload then gives the same
+// file, and a changed one keeps what the format may keep.
+std::unique_ptr<TEncryptedMessage> EncryptAsOutput(const std::string& outputPath, TPrepared& prepared,
+                                                   const TCryptoEngines& engines)
 {
     try {
         std::optional<std::unique_ptr<const TSourceText>> existing = OpenSourceText(outputPath, MaxGeneratedSourceSize);
         if (!existing) {
-            return std::nullopt;
+            return nullptr;
         }
-        const TReadSource source = ReadGeneratedSource(std::move(*existing), outputPath, MaxOpenedSealedIterations);
+        const TReadSource source = ReadGeneratedSource(std::move(*existing), outputPath, MaxOpenedIterations);
         if (source.format != prepared.format) {
-            return std::nullopt;
+            return nullptr;
         }
-        return source.declaration->RandomFor(prepared.options);
+        return source.declaration->EncryptAsWritten(prepared.Payload(), prepared.key, prepared.options, engines);
     } catch (const TCorvaneError&) {
-        return std::nullopt; // none, not ours, or damaged: written afresh
+        return nullptr; // none, not ours, or damaged: written afresh
     }
 }
 
-// The message encrypted through its format, under random bytes chosen
-// afresh or taken from an existing output.
-class TEmission {
-public:
-    TEmission(const TGenerationRequest& request, const TCryptoEngines& engines, TPrepared& prepared,
-              TGenerationResult& result)
-        : FRequest(request), FEngines(engines), FPrepared(prepared), FResult(result),
-          FRandom(prepared.format->RandomSize())
-    {}
-
-    const TFormat& Format() const noexcept { return *FPrepared.format; }
-    const TPrepared& Prepared() const noexcept { return FPrepared; }
-    bool TakesRandom() const noexcept { return !FRandom.empty(); }
-
-    // Encrypts under fresh random bytes: never the same ones for another
-    // message.
-    void EncryptAfresh()
-    {
-        if (TakesRandom()) {
-            (FRequest.randomBytes ? FRequest.randomBytes : platform::RandomBytes)(FRandom);
-        }
-        Encrypt();
-    }
-    void EncryptUnder(std::vector<std::uint8_t> random)
-    {
-        FRandom = std::move(random);
-        Encrypt();
-    }
-    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak)
-    {
-        FEncrypted->WriteDeclaration(sink, lineBreak);
-        FResult.engineRan = FEncrypted->EngineRan();
-    }
-    void WriteExtra(std::size_t index, TTextSink& sink, TLineBreak lineBreak)
-    {
-        FEncrypted->WriteExtra(index, sink, lineBreak);
-    }
-
-private:
-    void Encrypt()
-    {
-        FEncrypted = Format().Encrypt(*FPrepared.message, FPrepared.key, FPrepared.options, FRandom, FEngines);
-    }
-
-    const TGenerationRequest& FRequest;
-    const TCryptoEngines& FEngines;
-    TPrepared& FPrepared;
-    TGenerationResult& FResult;
-    std::vector<std::uint8_t> FRandom;
-    std::unique_ptr<TEncryptedMessage> FEncrypted;
-};
-
-// Fills the template with the declaration, asks where to save, and writes
-// the file there with its extension changed to ".pas".
-void WriteGeneratedSource(const TSourceFileOutput& file, std::uint64_t maxHeldFileSize, TEmission& emission,
-                          TGenerationResult& result)
+// Asks where to save: the output's path and program name in result, and
+// the name as the program text spells it; nothing when no path was chosen.
+std::optional<std::string> ChooseOutput(const TSourceFileOutput& file, const TTemplate& source, const TFormat& format,
+                                        TGenerationResult& result)
 {
-    const TTemplate& source = *emission.Prepared().templateRead.source;
     result.templateEmpty = source.Empty();
     result.templateHasDeclaration = source.HasDeclarationPlaceholder();
     result.templateHasName = source.HasNamePlaceholder();
     const std::optional<std::string> chosenPath = file.askSavePath();
     if (!chosenPath || chosenPath->empty()) {
-        result.status = TGenerationStatus::Cancelled;
-        return;
+        return std::nullopt;
     }
     result.outputPath = platform::ChangeFileExt(*chosenPath, ".pas");
     result.programName = platform::ChangeFileExt(platform::ExtractFileName(*chosenPath), "");
     if (result.templateHasName && ClassifyPascalName(result.programName) == TPascalName::Identifier) {
-        result.nameClash = source.NameClash(result.programName, emission.Format());
+        result.nameClash = source.NameClash(result.programName, format);
     }
     // The name goes into the program text in the encoding of the texts;
     // a name that has no form there is refused, never spelt otherwise.
-    const std::optional<std::string> baseName = platform::TextFromUtf8(result.programName);
+    std::optional<std::string> baseName = platform::TextFromUtf8(result.programName);
     if (!baseName) {
         throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". " +
                             platform::CannotHoldText("file name"));
     }
-    const auto writeDeclaration = [&](TTextSink& sink, TLineBreak lineBreak) {
-        emission.WriteDeclaration(sink, lineBreak);
-    };
-    const auto writeExtra = [&](std::size_t index, TTextSink& sink, TLineBreak lineBreak) {
-        emission.WriteExtra(index, sink, lineBreak);
-    };
-    const auto writeSource = [&](TTextSink& sink) {
-        source.WriteFilled(*baseName, writeDeclaration, sink, writeExtra);
-    };
+    return baseName;
+}
 
-    // Build tools go by modification times: an output that would come out
-    // the same is left as it is, so that nothing is compiled again; so is
-    // one whose line ends a checkout turned into LF. A format with random
-    // bytes comes out the same only under those the file holds.
-    std::optional<std::vector<std::uint8_t>> reusable = emission.TakesRandom()
-                                                            ? ReusableRandom(result.outputPath, emission.Prepared())
-                                                            : std::optional(std::vector<std::uint8_t>());
-    if (reusable) {
-        emission.EncryptUnder(std::move(*reusable));
-        if (FileHoldsSameText(result.outputPath, writeSource)) {
-            result.status = TGenerationStatus::Unchanged;
-            return;
-        }
+// The encryption the output is written with; nothing when the output holds
+// what it would write already. Build tools go by modification times: an
+// output that would come out the same is left as it is, so that nothing is
+// compiled again; so is one whose line ends a checkout turned into LF. A
+// format with random bytes comes out the same only under those the file
+// holds; a changed payload keeps of them what the format may keep.
+std::unique_ptr<TEncryptedMessage> EncryptForOutput(const TGenerationRequest& request, const TCryptoEngines& engines,
+                                                    TPrepared& prepared, const std::string& outputPath,
+                                                    const std::function<bool(TEncryptedMessage&)>& holdsSame)
+{
+    const TFormat& format = *prepared.format;
+    const bool takesRandom = format.RandomSize() != 0;
+    std::unique_ptr<TEncryptedMessage> encrypted =
+        takesRandom ? EncryptAsOutput(outputPath, prepared, engines)
+                    : format.Encrypt(prepared.Payload(), prepared.key, prepared.options, {}, engines);
+    if (encrypted != nullptr && holdsSame(*encrypted)) {
+        return nullptr;
     }
-    if (!reusable || emission.TakesRandom()) {
-        emission.EncryptAfresh(); // a changed message under new random bytes
+    if (encrypted == nullptr) {
+        return format.Encrypt(prepared.Payload(), prepared.key, prepared.options, FreshRandom(request, format),
+                              engines);
     }
-    if (emission.Format().HoldsMessage()) {
-        // What --open cannot read back is not written: it could neither be
-        // checked nor, being unreadable, be left untouched next time.
+    if (takesRandom) {
+        encrypted->Renew(FreshRandom(request, format));
+    }
+    return encrypted;
+}
+
+// Fills the template with the declaration, asks where to save, and writes
+// the file there with its extension changed to ".pas", unless it holds
+// those bytes already.
+void WriteGeneratedSource(const TGenerationRequest& request, const TCryptoEngines& engines, TPrepared& prepared,
+                          TGenerationResult& result)
+{
+    const TTemplate& source = *prepared.templateRead.source;
+    const std::optional<std::string> baseName =
+        ChooseOutput(std::get<TSourceFileOutput>(request.output), source, *prepared.format, result);
+    if (!baseName) {
+        result.status = TGenerationStatus::Cancelled;
+        return;
+    }
+    const auto writeWith = [&](TEncryptedMessage& encrypted) {
+        return [&](TTextSink& sink) { WriteFilled(source, *baseName, encrypted, sink, result.engineRan); };
+    };
+    const std::unique_ptr<TEncryptedMessage> encrypted =
+        EncryptForOutput(request, engines, prepared, result.outputPath, [&](TEncryptedMessage& existing) {
+            return FileHoldsSameText(result.outputPath, writeWith(existing));
+        });
+    if (encrypted == nullptr) {
+        result.status = TGenerationStatus::Unchanged;
+        return;
+    }
+    if (prepared.format->HoldsMessage()) {
+        // What the reader cannot take back is not written: it could neither
+        // be checked nor, being unreadable, be left untouched next time.
         TCountingSink size;
-        writeSource(size);
-        if (size.Count() > maxHeldFileSize) {
-            throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". It would be larger than " +
-                                SizeText(maxHeldFileSize) +
-                                ", the most --open reads back; the message is too long to be sealed");
+        writeWith (*encrypted)(size);
+        if (size.Count() > request.maxHeldFileSize) {
+            throw TCorvaneError(
+                TFailure{TFailureKind::WrittenTooLarge, result.outputPath, size.Count(), request.maxHeldFileSize});
         }
     }
-    ReplaceFileContent(result.outputPath, writeSource);
+    ReplaceFileContent(result.outputPath, writeWith(*encrypted));
 }
 
 // Encrypts, and writes the declaration or the source file.
 void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPrepared& prepared,
           TGenerationResult& result)
 {
-    TEmission emission(request, engines, prepared, result);
     if (const auto* declaration = std::get_if<TDeclarationOutput>(&request.output)) {
-        emission.EncryptAfresh();
-        emission.WriteDeclaration(*declaration->sink, declaration->lineBreak);
+        const std::unique_ptr<TEncryptedMessage> encrypted = prepared.format->Encrypt(
+            prepared.Payload(), prepared.key, prepared.options, FreshRandom(request, *prepared.format), engines);
+        encrypted->WriteDeclaration(*declaration->sink, declaration->lineBreak);
+        result.engineRan = encrypted->EngineRan();
         return;
     }
-    WriteGeneratedSource(std::get<TSourceFileOutput>(request.output), request.maxSealedFileSize, emission, result);
+    WriteGeneratedSource(request, engines, prepared, result);
 }
 
 // The work of GenerateSource, which wipes what its frames left on the
@@ -472,7 +495,7 @@ void Emit(const TGenerationRequest& request, const TCryptoEngines& engines, TPre
     TPrepared prepared;
     result.status = Prepare(request, prepared, result);
     result.format = prepared.format;
-    result.sealed = prepared.format != nullptr && prepared.format->Encoding() == TTextEncoding::Utf8;
+    result.iterations = prepared.format != nullptr ? prepared.format->Iterations(prepared.options) : 0;
     if (result.status == TGenerationStatus::Written) {
         Emit(request, engines, prepared, result);
     }
@@ -525,13 +548,19 @@ bool SameSecrets(const std::vector<TNamedSecret>& a, const std::vector<TNamedSec
 // the update otherwise.
 std::optional<TUpdateStatus> KeyProblem(std::string_view trimmedKey)
 {
-    switch (CheckKey(trimmedKey)) {
-    case TGenerationStatus::KeyEmpty:
-        return TUpdateStatus::KeyEmpty;
-    case TGenerationStatus::KeyHasLineBreak:
-        return TUpdateStatus::KeyHasLineBreak;
-    default:
+    const std::optional<TKeyProblem> problem = KeyProblemOf(trimmedKey);
+    if (!problem) {
         return std::nullopt;
+    }
+    return *problem == TKeyProblem::Empty ? TUpdateStatus::KeyEmpty : TUpdateStatus::KeyHasLineBreak;
+}
+
+// The text a trimmed key is refused with when it opens a file.
+void RefuseKeyToOpen(std::string_view trimmedKey)
+{
+    if (const std::optional<TKeyProblem> problem = KeyProblemOf(trimmedKey)) {
+        throw TCorvaneError(*problem == TKeyProblem::Empty ? std::string("The key is empty")
+                                                           : std::string(KeyHasLineBreakText));
     }
 }
 
@@ -612,12 +641,14 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
         throw TCorvaneError("\"" + request.path + "\" is not a file Corvane wrote: it is larger than " +
                             SizeText(MaxGeneratedSourceSize));
     }
-    const TReadSource source = ReadGeneratedSource(*bytes, request.path, MaxOpenedSealedIterations);
-    if (source.format->Encoding() != TTextEncoding::Utf8) {
-        result.status = TUpdateStatus::Classic;
+    const TReadSource source = ReadGeneratedSource(*bytes, request.path, MaxOpenedIterations);
+    const TFormat& format = *source.format;
+    result.format = source.format;
+    if (!format.ChecksKey()) {
+        result.status = TUpdateStatus::NoKeyCheck;
         return result;
     }
-    const bool isSet = source.format == &SetFormat();
+    const bool isSet = format.PayloadKind(nullptr) == TPayloadKind::Set;
     result.kind = isSet ? TPayloadKind::Set : TPayloadKind::Text;
     // Asked of the wrong kind of file: told before any key is asked for.
     if (isSet && request.message) {
@@ -630,12 +661,9 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     }
 
     // The old key, and nothing else read or asked for until it opens the file.
-    const TSecretString oldKeyText = KeyText(request.key(), TTextEncoding::Utf8);
+    const TSecretString oldKeyText = KeyText(request.key(), format.Encoding());
     const std::string_view oldKey = TrimControlBytes(oldKeyText);
-    if (CheckKey(oldKey) != TGenerationStatus::Written) {
-        throw TCorvaneError(CheckKey(oldKey) == TGenerationStatus::KeyEmpty ? std::string("The key is empty")
-                                                                            : std::string(KeyHasLineBreakText));
-    }
+    RefuseKeyToOpen(oldKey);
     TOpenedSource opened = source.declaration->Open(oldKey, engines);
     if (!opened.keyMatched) {
         result.status = TUpdateStatus::WrongKey;
@@ -679,7 +707,7 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     TSecretString newKeyText;
     std::string_view newKey = oldKey;
     if (request.newKey) {
-        newKeyText = KeyText(request.newKey(), TTextEncoding::Utf8);
+        newKeyText = KeyText(request.newKey(), format.Encoding());
         newKey = TrimControlBytes(newKeyText);
         if (const std::optional<TUpdateStatus> problem = KeyProblem(newKey)) {
             result.status = *problem;
@@ -693,33 +721,32 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
         return result;
     }
 
-    const TFormat& format = isSet ? SetFormat() : SealedFormat();
-    const std::string templatePath = request.templatePath(isSet                  ? TUpdateTemplate::Set
-                                                          : StartsAsUnit(*bytes) ? TUpdateTemplate::SealedUnit
-                                                                                 : TUpdateTemplate::SealedProgram);
+    const std::string templatePath = request.templatePath(format, StartsAsUnit(*bytes));
     TTemplateRead templateRead = ReadTemplate(templatePath, format.ExtraPlaceholders());
     if (templateRead.failure) {
         std::rethrow_exception(templateRead.failure);
     }
     const TTemplate& filled = *templateRead.source;
-    if (filled.Format() != &SealedFormat() || filled.SecondFormat() != nullptr || filled.RepeatsPlaceholder()) {
-        result.status = TUpdateStatus::NotSealed;
+    if (filled.Format() == nullptr || filled.Format()->Placeholder() != format.Placeholder() ||
+        filled.SecondFormat() != nullptr || filled.RepeatsPlaceholder()) {
+        result.status = TUpdateStatus::NoFormatPlaceholder;
         return result;
     }
     const std::span<const std::string_view> extras = format.ExtraPlaceholders();
     for (std::size_t extra = 0; extra < extras.size(); ++extra) {
         if (!filled.HasExtraPlaceholder(extra)) {
-            throw TCorvaneError("The template \"" + templatePath + "\" has no " + std::string(extras[extra]) +
-                                "; a set of secrets needs it");
+            throw TCorvaneError("The template \"" + templatePath + "\" has no " + std::string(extras[extra]) + "; " +
+                                std::string(format.WhatItHolds()) + " needs it");
         }
     }
 
     // A changed content under fresh random bytes, never the file's own.
-    std::vector<std::uint8_t> random(SealedRandomSize);
+    std::vector<std::uint8_t> random(format.RandomSize());
     (request.randomBytes ? request.randomBytes : platform::RandomBytes)(random);
-    THeldMessage message(isSet ? EncodeSecretList(content.secrets) : content.message, THeldMessage::TTrim::None);
+    THeldMessage message(content.message, THeldMessage::TTrim::None);
+    const std::unique_ptr<TFormatOptions> options = format.OptionsFor(content.kind, content.iterations);
     const std::unique_ptr<TEncryptedMessage> encrypted =
-        format.Encrypt(message, newKey, TPayloadOptions{content.kind, content.iterations}, random, engines);
+        format.Encrypt(TPayload{&message, content.secrets}, newKey, options.get(), random, engines);
 
     const std::string programName = platform::ChangeFileExt(platform::ExtractFileName(request.path), "");
     const std::optional<std::string> baseName = platform::TextFromUtf8(programName);
@@ -727,28 +754,19 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
         throw TCorvaneError("Cannot create file \"" + request.path + "\". " + platform::CannotHoldText("file name"));
     }
     const auto writeSource = [&](TTextSink& sink) {
-        filled.WriteFilled(
-            *baseName,
-            [&](TTextSink& out, TLineBreak lineBreak) {
-                encrypted->WriteDeclaration(out, lineBreak);
-                result.engineRan = encrypted->EngineRan();
-            },
-            sink,
-            [&](std::size_t index, TTextSink& out, TLineBreak lineBreak) {
-                encrypted->WriteExtra(index, out, lineBreak);
-            });
+        WriteFilled(filled, *baseName, *encrypted, sink, result.engineRan);
     };
     TCountingSink size;
     writeSource(size);
     if (size.Count() > MaxGeneratedSourceSize) {
-        throw TCorvaneError("Cannot create file \"" + request.path + "\". It would be larger than " +
-                            SizeText(MaxGeneratedSourceSize) + ", the most --open reads back");
+        throw TCorvaneError(
+            TFailure{TFailureKind::UpdatedTooLarge, request.path, size.Count(), MaxGeneratedSourceSize});
     }
-    // Read back as --open reads it, and opened with the new key.
+    // Read back as a file is opened, and opened with the new key.
     const auto readsBack = [&](std::string_view written) {
         try {
             const TReadSource back =
-                ReadGeneratedSource(written, request.path, std::max(MaxOpenedSealedIterations, content.iterations));
+                ReadGeneratedSource(written, request.path, std::max(MaxOpenedIterations, content.iterations));
             return back.format == &format && HoldsContent(back.declaration->Open(newKey, engines), content);
         } catch (const TCorvaneError&) {
             return false;
@@ -767,14 +785,8 @@ TOpenedSource OpenWithKey(const TReadSource& source, const std::function<TUserTe
 {
     const TSecretString keyText = KeyText(key(), source.format->Encoding());
     const std::string_view trimmedKey = TrimControlBytes(keyText);
-    switch (CheckKey(trimmedKey)) {
-    case TGenerationStatus::KeyEmpty:
-        throw TCorvaneError("The key is empty");
-    case TGenerationStatus::KeyHasLineBreak:
-        throw TCorvaneError(std::string(KeyHasLineBreakText));
-    default:
-        break;
-    }
+    // Refused as when the file was written, before any derivation.
+    RefuseKeyToOpen(trimmedKey);
     return source.declaration->Open(trimmedKey, engines, output);
 }
 
@@ -786,7 +798,7 @@ TOpenedSource OpenWithKey(const TReadSource& source, const std::function<TUserTe
         throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
                             SizeText(MaxGeneratedSourceSize));
     }
-    return OpenWithKey(ReadGeneratedSource(std::move(*text), path, MaxOpenedSealedIterations), key, engines, output);
+    return OpenWithKey(ReadGeneratedSource(std::move(*text), path, MaxOpenedIterations), key, engines, output);
 }
 
 } // namespace
@@ -809,51 +821,6 @@ TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUs
 {
     const TStackWipe wipe;
     return OpenGeneratedFileOnStack(path, key, engines, output);
-}
-
-std::vector<TSecretLayout> ReadSetLayout(const std::string& path)
-{
-    const std::optional<std::string> bytes = ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
-    const std::string notASet = "\"" + path + "\" holds no record of a set of secrets";
-    if (!bytes) {
-        throw TCorvaneError(notASet);
-    }
-    // The record the set template declares, "T<unit> = record", one field
-    // per line up to its "end;".
-    const std::string_view text = *bytes;
-    const std::string head = "T" + platform::ChangeFileExt(platform::ExtractFileName(path), "") + " = record";
-    std::size_t at = std::string_view::npos;
-    for (std::size_t from = 0; from + head.size() <= text.size(); ++from) {
-        if (EqualIgnoringCase(text.substr(from, head.size()), head)) {
-            at = from + head.size();
-            break;
-        }
-    }
-    const std::size_t end = at == std::string_view::npos ? at : text.find("end;", at);
-    if (end == std::string_view::npos) {
-        throw TCorvaneError(notASet);
-    }
-    std::vector<TSecretLayout> layout;
-    std::string_view fields = text.substr(at, end - at);
-    while (!fields.empty()) {
-        const std::size_t semicolon = fields.find(';');
-        const std::string_view field = TrimControlBytes(fields.substr(0, semicolon));
-        fields.remove_prefix(semicolon == std::string_view::npos ? fields.size() : semicolon + 1);
-        if (field.empty()) {
-            continue;
-        }
-        const std::size_t colon = field.find(':');
-        const std::string_view type = colon == std::string_view::npos ? "" : TrimControlBytes(field.substr(colon + 1));
-        const std::string name(TrimControlBytes(field.substr(0, colon)));
-        if (SecretNameProblem(name) || (type != "UTF8String" && type != "RawByteString")) {
-            throw TCorvaneError(notASet);
-        }
-        layout.push_back({name, type == "UTF8String" ? TPayloadKind::Text : TPayloadKind::Binary});
-    }
-    if (layout.empty()) {
-        throw TCorvaneError(notASet);
-    }
-    return layout;
 }
 
 TUpdateResult UpdateSource(const TUpdateRequest& request, const TCryptoEngines& engines)

@@ -6,12 +6,12 @@
 #pragma once
 
 #include "Format.h"
-#include "SealedFormat.h"
 #include "TemplateNames.h"
 #include "TextSink.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,25 +74,22 @@ struct TSecretRequest {
 };
 
 struct TGenerationRequest {
-    TUserText message;
-    // Asked for only once the message is known not to be empty, so that
+    // The message, or for a format whose payload is a set, its secrets.
+    std::variant<TUserText, std::vector<TSecretRequest>> payload;
+    // Asked for only once the payload is known not to be empty, so that
     // nobody types a key for nothing.
     std::function<TUserText()> key;
     std::variant<TSourceFileOutput, TDeclarationOutput> output;
 
-    // The sealed format. A source file is sealed when its template holds
-    // "$MENSAJESELLADO$"; asking for it here then only requires that. The
-    // declaration alone is sealed when asked for here.
-    bool sealed = false;
-    // Sealed only: the message file's bytes exactly, untrimmed.
-    bool binary = false;
-    std::uint32_t iterations = DefaultSealedIterations;
-    // The largest sealed source file written: what --open reads back.
-    std::uint64_t maxSealedFileSize = MaxGeneratedSourceSize;
-    // A set of named secrets, when given: written in place of the message
-    // into a set template ("$MENSAJESELLADO$", "$CAMPOSSECRETOS$",
-    // "$LECTURASSECRETOS$") with the sealed derivation.
-    std::vector<TSecretRequest> secrets;
+    // The format asked for, with its options (none: its defaults). A source
+    // file's template must then hold its placeholder. Asked for none, a
+    // source file is written in the format its template's placeholder
+    // chooses, a declaration in the fallback format (Formats.h).
+    const TFormat* format = nullptr;
+    std::shared_ptr<const TFormatOptions> options;
+    // The largest source file written by a format that holds its payload
+    // whole, whose reader could take no larger one.
+    std::uint64_t maxHeldFileSize = MaxGeneratedSourceSize;
     // Fills the random bytes of a format that takes them (the sealed one:
     // the salt, then the initial vector), in one call per message; the
     // system's random source when empty.
@@ -100,13 +97,13 @@ struct TGenerationRequest {
 };
 
 enum class TGenerationStatus {
-    Written,         // the file or declaration is out
-    Unchanged,       // the output file already held exactly these bytes: left untouched
-    Cancelled,       // no path was chosen: nothing written
-    MessageEmpty,    // nothing left of the message once trimmed
-    KeyEmpty,        // nothing left of the key once trimmed
-    KeyHasLineBreak, // a key no program's one-line prompt could take back
-    NotSealed,       // sealed or binary asked for, but the template has no "$MENSAJESELLADO$"
+    Written,             // the file or declaration is out
+    Unchanged,           // the output file already held exactly these bytes: left untouched
+    Cancelled,           // no path was chosen: nothing written
+    MessageEmpty,        // nothing left of the message once trimmed
+    KeyEmpty,            // nothing left of the key once trimmed
+    KeyHasLineBreak,     // a key no program's one-line prompt could take back
+    NoFormatPlaceholder, // a format was asked for, but the template lacks its placeholder
 };
 
 struct TGenerationResult {
@@ -119,7 +116,7 @@ struct TGenerationResult {
     // Why Free Pascal would refuse the name though it is an identifier.
     std::optional<TNameClash> nameClash;
     const TFormat* format = nullptr; // the format written
-    bool sealed = false;             // it is the sealed one
+    std::uint32_t iterations = 0;    // its key derivation's cost; 0 for a format without one
     std::optional<TAESEngine> engineRan;
     std::string emptySecret; // MessageEmpty for a set: the secret that is empty once trimmed
 };
@@ -128,11 +125,14 @@ struct TGenerationResult {
 // told only after the key, as the texts come first; one holding both
 // declaration placeholders refused at once); the message is read and trimmed
 // (bytes 0x00..0x20 at both ends); the key is asked for and trimmed; the
-// texts are converted or refused (classic: to the texts' encoding; sealed:
-// valid UTF-8, a byte-order mark dropped); the path is chosen; the file is
-// written, unless it already holds exactly what would be written (for a
-// sealed file: the same message, key, iterations and template under the
-// salt and initial vector it holds). Stops early with the matching status.
+// texts are converted or refused (to the texts' encoding, or valid UTF-8 with
+// a byte-order mark dropped, as the format wants); the path is chosen; the
+// file is written, unless it already holds exactly what would be written (for
+// a format with random bytes: the same payload, key, options and template
+// under those the file holds, when it opens under the key). A changed
+// payload in such a file is written under fresh random bytes, keeping what
+// the format may keep (TEncryptedMessage::Renew). Stops early with the
+// matching status.
 // Throws TCorvaneError with the text the user sees ("Cannot open file ...",
 // "Cannot create file ...", "Stream write error", "The message holds
 // characters ..."), and whatever the output's callbacks and sink throw.
@@ -150,7 +150,7 @@ TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUs
 // What OpenGeneratedFile does with the file's bytes once it has read them,
 // displayName naming the file in what it throws, sealed headers asking for
 // more than maxIterations refused (OpenGeneratedFile's bound is
-// MaxOpenedSealedIterations). Does not wipe the stack.
+// MaxOpenedIterations). Does not wipe the stack.
 TOpenedSource OpenGeneratedBytes(std::string_view fileBytes, std::string_view displayName,
                                  const std::function<TUserText()>& key, std::uint32_t maxIterations,
                                  const TCryptoEngines& engines);
@@ -163,17 +163,6 @@ struct TSecretChange {
     std::string name;
     TPayloadKind kind = TPayloadKind::Text;
     std::function<TUserText()> value;
-};
-
-// What a file is written from again: a set's unit template, or a single
-// sealed message's unit or program template.
-enum class TUpdateTemplate { Set, SealedUnit, SealedProgram };
-
-// A secret's name and kind, as a set's record declares them.
-struct TSecretLayout {
-    std::string name;
-    TPayloadKind kind = TPayloadKind::Text;
-    bool operator==(const TSecretLayout&) const = default;
 };
 
 struct TUpdateRequest {
@@ -192,7 +181,9 @@ struct TUpdateRequest {
     // exactly, otherwise a text.
     std::function<TUserText()> message;
     bool binary = false;
-    std::function<std::string(TUpdateTemplate)> templatePath;
+    // The template the file is written from again: its format's, for a
+    // unit or a program as the file is.
+    std::function<std::string(const TFormat& format, bool unit)> templatePath;
     // The names, kinds and order the result must have, when given.
     std::optional<std::vector<TSecretLayout>> like;
     // As TGenerationRequest::randomBytes.
@@ -200,24 +191,25 @@ struct TUpdateRequest {
 };
 
 enum class TUpdateStatus {
-    Written,          // the file holds the new content, read back and checked
-    Unchanged,        // the same secrets, key and cost: the file is left alone
-    Classic,          // a classic file: no check tells a wrong key, so it is not updated
-    WrongKey,         // the key did not open the file
-    UnknownSecret,    // a secret to remove is not in the set (name)
-    NotASet,          // changes of a set asked of a single message
-    NotAMessage,      // a single message's content asked of a set
-    NoSecretLeft,     // every secret removed
-    MessageEmpty,     // a text empty once trimmed (name: the secret's, for a set)
-    KeyEmpty,         // the new key is empty once trimmed
-    KeyHasLineBreak,  // the new key has more than one line
-    NotSealed,        // the template has no "$MENSAJESELLADO$"
-    Unlike,           // the result's names, kinds or order are not like's
-    ReadBackMismatch, // the new content did not read back as meant: the file is left as it was
+    Written,             // the file holds the new content, read back and checked
+    Unchanged,           // the same secrets, key and cost: the file is left alone
+    NoKeyCheck,          // a format without a check that tells a wrong key (classic): not updated
+    WrongKey,            // the key did not open the file
+    UnknownSecret,       // a secret to remove is not in the set (name)
+    NotASet,             // changes of a set asked of a single message
+    NotAMessage,         // a single message's content asked of a set
+    NoSecretLeft,        // every secret removed
+    MessageEmpty,        // a text empty once trimmed (name: the secret's, for a set)
+    KeyEmpty,            // the new key is empty once trimmed
+    KeyHasLineBreak,     // the new key has more than one line
+    NoFormatPlaceholder, // the template lacks the file's format's placeholder
+    Unlike,              // the result's names, kinds or order are not like's
+    ReadBackMismatch,    // the new content did not read back as meant: the file is left as it was
 };
 
 struct TUpdateResult {
     TUpdateStatus status = TUpdateStatus::Written;
+    const TFormat* format = nullptr; // the file's
     std::string name;
     TPayloadKind kind = TPayloadKind::Set; // what the file holds
     std::vector<TSecretLayout> layout;     // Unlike: the result's
@@ -237,10 +229,5 @@ struct TUpdateResult {
 // before that point. Throws as GenerateSource does, and whatever the
 // callbacks throw.
 TUpdateResult UpdateSource(const TUpdateRequest& request, const TCryptoEngines& engines);
-
-// The names and kinds a generated set's record declares, in order, read
-// from its text alone: no key is needed. Throws TCorvaneError when the file
-// cannot be read or declares no such record.
-std::vector<TSecretLayout> ReadSetLayout(const std::string& path);
 
 } // namespace corvane

@@ -47,9 +47,12 @@ private:
 class TClassicDeclaration final : public TReadDeclaration {
 public:
     explicit TClassicDeclaration(const TPascalConstants& constants) : FConstants(constants) {}
-    std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions&) const override
+    // Nothing is kept: the same message under the same key is the same.
+    std::unique_ptr<TEncryptedMessage> EncryptAsWritten(const TPayload& payload, std::string_view key,
+                                                        const TFormatOptions*,
+                                                        const TCryptoEngines& engines) const override
     {
-        return std::vector<std::uint8_t>{};
+        return std::make_unique<TClassicMessage>(*payload.message, key, engines);
     }
     TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines,
                        const TMessageOutput& output) const override
@@ -69,20 +72,24 @@ private:
 
 class TClassicFormat final : public TFormat {
 public:
-    std::string_view Placeholder() const noexcept override { return "$MENSAJECIFRADO$"; }
+    std::string_view Placeholder() const noexcept override { return ClassicPlaceholder; }
     bool PlaceholderOnce() const noexcept override { return false; }
+    TShippedTemplates Templates() const noexcept override { return {"corvane.dat", "corvane-unit.dat"}; }
     TTextEncoding Encoding() const noexcept override { return TTextEncoding::SystemText; }
-    bool TakesBytes() const noexcept override { return false; }
+    TPayloadKind PayloadKind(const TFormatOptions*) const override { return TPayloadKind::Text; }
+    std::unique_ptr<TFormatOptions> OptionsFor(TPayloadKind, std::uint32_t) const override { return nullptr; }
+    bool ChecksKey() const noexcept override { return false; }
+    std::string_view WhatItHolds() const noexcept override { return "a message"; }
     std::size_t RandomSize() const noexcept override { return 0; }
     bool HoldsMessage() const noexcept override { return false; }
     std::span<const std::string_view> OwnConstants() const noexcept override { return {}; }
     std::span<const std::string_view> Constants() const noexcept override { return Names; }
 
-    std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key, const TPayloadOptions&,
+    std::unique_ptr<TEncryptedMessage> Encrypt(const TPayload& payload, std::string_view key, const TFormatOptions*,
                                                std::span<const std::uint8_t>,
                                                const TCryptoEngines& engines) const override
     {
-        return std::make_unique<TClassicMessage>(message, key, engines);
+        return std::make_unique<TClassicMessage>(*payload.message, key, engines);
     }
 
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,

@@ -19,6 +19,9 @@ namespace corvane {
 
 const TFormat& ClassicFormat() noexcept;
 
+// The placeholder of a classic declaration.
+inline constexpr std::string_view ClassicPlaceholder = "$MENSAJECIFRADO$";
+
 // Writes the declaration of a message (trimmed, not empty) under a trimmed,
 // non-empty key, encrypting it as it goes: the message is never held whole.
 // Gives the engine that ran. Throws what the reader or the sink throw.

@@ -17,8 +17,6 @@ constexpr std::size_t KindOffset = 4;
 constexpr std::size_t IterationsOffset = 5;
 constexpr std::size_t SaltOffset = 9;
 
-using TSecretKeys = platform::TSecret<TSealedKeys>;
-
 } // namespace
 
 void DeriveSealedKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes, std::uint32_t iterations,

@@ -2,12 +2,14 @@
 #include "SealedFormat.h"
 
 #include "Bytes.h"
+#include "CorvaneError.h"
 #include "PascalReader.h"
 #include "PascalWriter.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <stdexcept>
 
 namespace corvane {
 namespace {
@@ -21,23 +23,7 @@ constexpr std::string_view CiphertextName = "T";
 constexpr std::array<std::string_view, 3> OwnNames = {HeaderName, IVName, TagName};
 constexpr std::array<std::string_view, 4> Names = {HeaderName, IVName, TagName, CiphertextName};
 
-class TSealedEncryption final : public TEncryptedMessage {
-public:
-    TSealedEncryption(TMessageReader& payload, std::string_view key, TPayloadKind kind, std::uint32_t iterations,
-                      std::span<const std::uint8_t> random, const TCryptoEngines& engines)
-        : FRandom(SplitSealedRandom(random)),
-          FStream(payload, AsBytes(key), kind, iterations, FRandom.salt, FRandom.iv, engines)
-    {}
-    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override
-    {
-        WriteSealedDeclaration(FStream, lineBreak, sink);
-    }
-    TAESEngine EngineRan() const noexcept override { return FStream.EngineRan(); }
-
-private:
-    TSealedRandom FRandom;
-    TSealedStream FStream;
-};
+const TSealedOptions DefaultOptions;
 
 class TSealedDeclaration final : public TReadDeclaration {
 public:
@@ -45,9 +31,13 @@ public:
         : FRead(std::move(read)), FDisplayName(displayName)
     {}
 
-    std::optional<std::vector<std::uint8_t>> RandomFor(const TPayloadOptions& options) const override
+    std::unique_ptr<TEncryptedMessage> EncryptAsWritten(const TPayload& payload, std::string_view key,
+                                                        const TFormatOptions* options,
+                                                        const TCryptoEngines& engines) const override
     {
-        return SealedRandomFor(FRead.header, FRead.iv, options);
+        const TSealedOptions& own = OptionsOr(options, DefaultOptions);
+        return TSealing::AsWritten(*payload.message, key, SealedFormat().PayloadKind(&own), own.iterations, FRead,
+                                   engines);
     }
 
     TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines,
@@ -84,20 +74,43 @@ private:
 
 class TSealedFormat final : public TFormat {
 public:
-    std::string_view Placeholder() const noexcept override { return "$MENSAJESELLADO$"; }
+    std::string_view Placeholder() const noexcept override { return SealedPlaceholder; }
     bool PlaceholderOnce() const noexcept override { return true; }
+    TShippedTemplates Templates() const noexcept override { return {"corvane-sealed.dat", "corvane-sealed-unit.dat"}; }
     TTextEncoding Encoding() const noexcept override { return TTextEncoding::Utf8; }
-    bool TakesBytes() const noexcept override { return true; }
+    TPayloadKind PayloadKind(const TFormatOptions* options) const override
+    {
+        return OptionsOr(options, DefaultOptions).binary ? TPayloadKind::Binary : TPayloadKind::Text;
+    }
+    std::uint32_t Iterations(const TFormatOptions* options) const override
+    {
+        return OptionsOr(options, DefaultOptions).iterations;
+    }
+    std::unique_ptr<TFormatOptions> OptionsFor(TPayloadKind kind, std::uint32_t iterations) const override
+    {
+        auto options = std::make_unique<TSealedOptions>();
+        options->binary = kind == TPayloadKind::Binary;
+        options->iterations = iterations;
+        return options;
+    }
+    bool ChecksKey() const noexcept override { return true; }
+    std::string_view WhatItHolds() const noexcept override { return "a sealed message"; }
     std::size_t RandomSize() const noexcept override { return SealedRandomSize; }
     bool HoldsMessage() const noexcept override { return true; }
     std::span<const std::string_view> OwnConstants() const noexcept override { return OwnNames; }
+    // A sealed file whose header holds no set; one whose header cannot be
+    // read is this format's too, whose reader says what is wrong with it.
+    bool Identifies(const TPascalConstants& constants) const override
+    {
+        return TFormat::Identifies(constants) && DeclaredSealedKind(constants) != TPayloadKind::Set;
+    }
     std::span<const std::string_view> Constants() const noexcept override { return Names; }
 
-    std::unique_ptr<TEncryptedMessage> Encrypt(TMessageReader& message, std::string_view key,
-                                               const TPayloadOptions& options, std::span<const std::uint8_t> random,
+    std::unique_ptr<TEncryptedMessage> Encrypt(const TPayload& payload, std::string_view key,
+                                               const TFormatOptions* options, std::span<const std::uint8_t> random,
                                                const TCryptoEngines& engines) const override
     {
-        return std::make_unique<TSealedEncryption>(message, key, options.kind, options.iterations, random, engines);
+        return TSealing::Afresh(*payload.message, key, PayloadKind(options), Iterations(options), random, engines);
     }
 
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view displayName,
@@ -127,16 +140,74 @@ TSealedRandom SplitSealedRandom(std::span<const std::uint8_t> random)
     return split;
 }
 
-std::optional<std::vector<std::uint8_t>> SealedRandomFor(std::span<const std::uint8_t> header, const TSealedIV& iv,
-                                                         const TPayloadOptions& options)
+std::optional<TPayloadKind> DeclaredSealedKind(const TPascalConstants& constants)
 {
-    const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(header);
-    if (!fields || fields->kind != options.kind || fields->iterations != options.iterations) {
+    if (!constants.Declares(HeaderName)) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> random(fields->salt.begin(), fields->salt.end());
-    random.insert(random.end(), iv.begin(), iv.end());
-    return random;
+    try {
+        const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(constants.ReadBytes(HeaderName));
+        return fields ? std::optional(fields->kind) : std::nullopt;
+    } catch (const TCorvaneError&) {
+        return std::nullopt; // ReadSealedConstants says what is wrong
+    }
+}
+
+TSealing::TSealing(TMessageReader& payload, std::string_view key, TPayloadKind kind, std::uint32_t iterations,
+                   const TSealedSalt& salt, const TCryptoEngines& engines)
+    : FPayload(payload), FEngines(engines), FHeader(SealedHeaderFor(kind, iterations, salt))
+{
+    DeriveSealedKeys(*FKeys, AsBytes(key), iterations, salt, engines.sha256);
+}
+
+std::unique_ptr<TSealing> TSealing::Afresh(TMessageReader& payload, std::string_view key, TPayloadKind kind,
+                                           std::uint32_t iterations, std::span<const std::uint8_t> random,
+                                           const TCryptoEngines& engines)
+{
+    if (iterations == 0) {
+        throw std::invalid_argument("a sealing takes at least one iteration");
+    }
+    const TSealedRandom split = SplitSealedRandom(random);
+    std::unique_ptr<TSealing> sealing(new TSealing(payload, key, kind, iterations, split.salt, engines));
+    sealing->FIV = split.iv;
+    return sealing;
+}
+
+std::unique_ptr<TSealing> TSealing::AsWritten(TMessageReader& payload, std::string_view key, TPayloadKind kind,
+                                              std::uint32_t iterations, const TSealedConstants& file,
+                                              const TCryptoEngines& engines)
+{
+    const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(file.header);
+    if (!fields || fields->kind != kind || fields->iterations != iterations) {
+        return nullptr;
+    }
+    std::unique_ptr<TSealing> sealing(new TSealing(payload, key, kind, iterations, fields->salt, engines));
+    if (!SealedTagMatches(
+            *sealing->FKeys, file.header, file.iv, file.tag,
+            [&](const TBlockPieces& pieces) { file.ReadCiphertext(pieces); }, engines.sha256)) {
+        return nullptr;
+    }
+    sealing->FIV = file.iv;
+    return sealing;
+}
+
+void TSealing::WriteDeclaration(TTextSink& sink, TLineBreak lineBreak)
+{
+    if (!FStream) {
+        FStream.emplace(FPayload, *FKeys, FHeader, FIV, FEngines);
+    }
+    WriteSealedDeclaration(*FStream, lineBreak, sink);
+}
+
+TAESEngine TSealing::EngineRan() const noexcept
+{
+    return AESEngineSupported(FEngines.aes) ? FEngines.aes : TAESEngine::Portable;
+}
+
+void TSealing::Renew(std::span<const std::uint8_t> random)
+{
+    FIV = SplitSealedRandom(random).iv;
+    FStream.reset();
 }
 
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations)
@@ -159,8 +230,7 @@ TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uin
         constants.RefuseToOpen("its sealed header is of a later version");
     }
     if (fields && fields->iterations > maxIterations) {
-        constants.RefuseToOpen("its sealed header asks for " + std::to_string(fields->iterations) +
-                               " iterations; --open stops at " + std::to_string(maxIterations));
+        constants.RefuseToOpen(TFailure{TFailureKind::IterationsOverBound, {}, fields->iterations, maxIterations});
     }
     read.iv = constants.FixedBytes<std::tuple_size_v<TSealedIV>>(IVName, iv);
     read.tag = constants.FixedBytes<std::tuple_size_v<TSealedTag>>(TagName, tag);
@@ -176,7 +246,8 @@ bool OpenSealedConstants(const TSealedConstants& read, std::string_view trimmedK
                          TOpenedSource& opened, const std::function<bool(std::uint64_t)>& begin,
                          const TPlainPieces& plaintext, std::string_view displayName)
 {
-    const TOpenedSource before = {opened.format, opened.keyMatched, opened.kind, {}, {}, opened.iterations};
+    const TPayloadKind kindBefore = opened.kind;
+    const std::uint32_t iterationsBefore = opened.iterations;
     const TSealedStatus status = OpenSealedStream(
         AsBytes(trimmedKey), read.header, read.iv, read.tag,
         [&](const TBlockPieces& pieces) { read.ReadCiphertext(pieces); }, engines,
@@ -189,8 +260,8 @@ bool OpenSealedConstants(const TSealedConstants& read, std::string_view trimmedK
         plaintext, displayName);
     if (status != TSealedStatus::Opened) {
         opened.keyMatched = false;
-        opened.kind = before.kind;
-        opened.iterations = before.iterations;
+        opened.kind = kindBefore;
+        opened.iterations = iterationsBefore;
     }
     return opened.keyMatched;
 }

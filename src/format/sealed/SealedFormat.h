@@ -13,6 +13,7 @@
 #include "SealedStream.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -24,16 +25,19 @@ class TPascalConstants;
 
 const TFormat& SealedFormat() noexcept;
 
+// The placeholder of a sealed declaration.
+inline constexpr std::string_view SealedPlaceholder = "$MENSAJESELLADO$";
+
 // The PBKDF2 iterations of a sealed message unless told otherwise, and the
 // count below which a guess is cheap enough to warn of.
 inline constexpr std::uint32_t DefaultSealedIterations = 600'000;
 inline constexpr std::uint32_t CheapSealedIterations = 100'000;
 
-// A sealed header asking for more PBKDF2 iterations than the reader's
-// bound is refused rather than derived from: a damaged count could cost up
-// to an hour. The default bound takes some 5 s with the SHA instructions,
-// 80 times the generator's default count.
-inline constexpr std::uint32_t MaxOpenedSealedIterations = 50'000'000;
+struct TSealedOptions final : TFormatOptions {
+    // The message's bytes exactly as they are: no trimming, any bytes.
+    bool binary = false;
+    std::uint32_t iterations = DefaultSealedIterations;
+};
 
 // The random bytes of each sealing: the salt, then the initial vector.
 inline constexpr std::size_t SealedRandomSize = std::tuple_size_v<TSealedSalt> + std::tuple_size_v<TSealedIV>;
@@ -67,18 +71,50 @@ bool OpenSealedConstants(const TSealedConstants& read, std::string_view trimmedK
                          const TPlainPieces& plaintext, std::string_view displayName);
 
 // The salt and the initial vector out of the SealedRandomSize random bytes
-// of a sealing, in the order SealedRandomFor gives them back. Throws
-// std::invalid_argument for any other count.
+// of a sealing. Throws std::invalid_argument for any other count.
 struct TSealedRandom {
     TSealedSalt salt;
     TSealedIV iv;
 };
 TSealedRandom SplitSealedRandom(std::span<const std::uint8_t> random);
 
-// The salt and initial vector a sealed file was written with, when its
-// header is version 1's with the options' kind and iteration count.
-std::optional<std::vector<std::uint8_t>> SealedRandomFor(std::span<const std::uint8_t> header, const TSealedIV& iv,
-                                                         const TPayloadOptions& options);
+// The kind a sealed file's header declares; nothing when it declares no
+// header or one that is not version 1's.
+std::optional<TPayloadKind> DeclaredSealedKind(const TPascalConstants& constants);
+
+// A payload sealed under keys derived once, as the sealed and the set
+// formats write it; Renew seals it again under a fresh initial vector with
+// the same salt and keys. The payload is sealed when the declaration is
+// first written (so that a file it was checked against is let go of first),
+// read twice for each sealing and never held (TSealedStream).
+class TSealing final : public TEncryptedMessage {
+public:
+    // Under the salt and initial vector of random (SealedRandomSize bytes).
+    static std::unique_ptr<TSealing> Afresh(TMessageReader& payload, std::string_view key, TPayloadKind kind,
+                                            std::uint32_t iterations, std::span<const std::uint8_t> random,
+                                            const TCryptoEngines& engines);
+    // Under the salt and initial vector a file was written with, when its
+    // header is version 1's of this kind and cost and its tag checks under
+    // the key; nothing otherwise (after one derivation when the header
+    // matches).
+    static std::unique_ptr<TSealing> AsWritten(TMessageReader& payload, std::string_view key, TPayloadKind kind,
+                                               std::uint32_t iterations, const TSealedConstants& file,
+                                               const TCryptoEngines& engines);
+
+    void WriteDeclaration(TTextSink& sink, TLineBreak lineBreak) override;
+    TAESEngine EngineRan() const noexcept override;
+    void Renew(std::span<const std::uint8_t> random) override;
+
+private:
+    TSealing(TMessageReader& payload, std::string_view key, TPayloadKind kind, std::uint32_t iterations,
+             const TSealedSalt& salt, const TCryptoEngines& engines);
+    TMessageReader& FPayload;
+    TCryptoEngines FEngines;
+    platform::TSecret<TSealedKeys> FKeys;
+    TSealedHeader FHeader;
+    TSealedIV FIV{};
+    std::optional<TSealedStream> FStream;
+};
 
 // The constants' names, in the order they are declared.
 std::span<const std::string_view> SealedConstantNames() noexcept;

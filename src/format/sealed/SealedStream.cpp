@@ -16,16 +16,11 @@
 
 namespace corvane {
 
-TSealedStream::TSealedStream(TMessageReader& payload, std::span<const std::uint8_t> keyBytes, TSealedKind kind,
-                             std::uint32_t iterations, const TSealedSalt& salt, const TSealedIV& iv,
-                             const TCryptoEngines& engines)
-    : FPayload(payload), FEngines(engines), FHeader(SealedHeaderFor(kind, iterations, salt)), FIV(iv), FTag{},
+TSealedStream::TSealedStream(TMessageReader& payload, const TSealedKeys& keys, const TSealedHeader& header,
+                             const TSealedIV& iv, const TCryptoEngines& engines)
+    : FPayload(payload), FKeys(keys), FEngines(engines), FHeader(header), FIV(iv), FTag{},
       FRan(AESEngineSupported(engines.aes) ? engines.aes : TAESEngine::Portable)
 {
-    if (iterations == 0) {
-        throw std::invalid_argument("a sealing takes at least one iteration");
-    }
-    DeriveSealedKeys(*FKeys, keyBytes, iterations, salt, engines.sha256);
     FTag = Pass([](std::span<const std::uint8_t>) {});
 }
 
@@ -38,7 +33,7 @@ void TSealedStream::WriteCiphertext(const TBlockPieces& pieces)
 
 TSealedTag TSealedStream::Pass(const TBlockPieces& pieces)
 {
-    const THMACSHA256 hmac(FKeys->hmacKey, FEngines.sha256);
+    const THMACSHA256 hmac(FKeys.hmacKey, FEngines.sha256);
     TSHA256 inner = hmac.Begin();
     inner.Update(FHeader);
     inner.Update(FIV);
@@ -66,7 +61,7 @@ TSealedTag TSealedStream::Pass(const TBlockPieces& pieces)
         std::memcpy(blocks, plain, plainCount);
         std::fill(blocks + plainCount, blocks + count, padding);
         const std::span<std::uint8_t> piece(blocks, count);
-        AESEncryptCBC(FEngines.aes, FKeys->aesKey, chain, piece);
+        AESEncryptCBC(FEngines.aes, FKeys.aesKey, chain, piece);
         inner.Update(piece);
         pieces(piece);
     }
@@ -166,12 +161,28 @@ TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span
     return TSealedStatus::Opened;
 }
 
+bool SealedTagMatches(const TSealedKeys& keys, std::span<const std::uint8_t> header, const TSealedIV& iv,
+                      std::span<const std::uint8_t> tag, const TCiphertextReading& ciphertext, TSHA256Engine engine)
+{
+    const THMACSHA256 hmac(keys.hmacKey, engine);
+    TSHA256 inner = hmac.Begin();
+    inner.Update(header);
+    inner.Update(iv);
+    ciphertext([&](std::span<const std::uint8_t> blocks) { inner.Update(blocks); });
+    return ConstantTimeEqual(hmac.End(inner), tag);
+}
+
 TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
                            const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
                            const TCryptoEngines& engines)
 {
+    if (iterations == 0) {
+        throw std::invalid_argument("a sealing takes at least one iteration");
+    }
+    platform::TSecret<TSealedKeys> keys;
+    DeriveSealedKeys(*keys, keyBytes, iterations, salt, engines.sha256);
     TMemoryMessage message(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
-    TSealedStream stream(message, keyBytes, kind, iterations, salt, iv, engines);
+    TSealedStream stream(message, *keys, SealedHeaderFor(kind, iterations, salt), iv, engines);
     TSealedMessage sealed;
     sealed.header = stream.Header();
     sealed.iv = stream.IV();

@@ -27,11 +27,10 @@ constexpr std::uint64_t SealedCiphertextSize(std::uint64_t payloadSize) noexcept
 
 class TSealedStream {
 public:
-    // Derives the keys and reads the payload once for the tag. The payload
-    // stays referenced. Throws std::invalid_argument for 0 iterations, and
-    // what the payload's reader throws.
-    TSealedStream(TMessageReader& payload, std::span<const std::uint8_t> keyBytes, TSealedKind kind,
-                  std::uint32_t iterations, const TSealedSalt& salt, const TSealedIV& iv,
+    // Reads the payload once for the tag, under keys derived for the
+    // header's salt and cost. Payload and keys stay referenced. Throws what
+    // the payload's reader throws.
+    TSealedStream(TMessageReader& payload, const TSealedKeys& keys, const TSealedHeader& header, const TSealedIV& iv,
                   const TCryptoEngines& engines);
     TSealedStream(const TSealedStream&) = delete;
     TSealedStream& operator=(const TSealedStream&) = delete;
@@ -53,8 +52,8 @@ private:
     TSealedTag Pass(const TBlockPieces& pieces);
 
     TMessageReader& FPayload;
+    const TSealedKeys& FKeys;
     TCryptoEngines FEngines;
-    platform::TSecret<TSealedKeys> FKeys;
     TSealedHeader FHeader;
     TSealedIV FIV;
     TSealedTag FTag;
@@ -64,6 +63,11 @@ private:
 // A sealed message's ciphertext, read as often as it is asked for: whole
 // blocks handed to pieces, in order, the same bytes every time.
 using TCiphertextReading = std::function<void(const TBlockPieces& pieces)>;
+
+// Whether the tag is the one these keys give over the ciphertext as it is
+// read (checked in constant time).
+bool SealedTagMatches(const TSealedKeys& keys, std::span<const std::uint8_t> header, const TSealedIV& iv,
+                      std::span<const std::uint8_t> tag, const TCiphertextReading& ciphertext, TSHA256Engine engine);
 
 // Plaintext bytes, handed over in order.
 using TPlainPieces = std::function<void(std::span<const std::uint8_t>)>;

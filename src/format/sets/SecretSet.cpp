@@ -12,7 +12,7 @@
 namespace corvane {
 namespace {
 
-void AppendBigEndian(platform::TSecretString& out, std::uint64_t value, std::size_t bytes)
+void AppendBigEndian(std::string& out, std::uint64_t value, std::size_t bytes)
 {
     for (std::size_t i = bytes; i-- > 0;) {
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -21,35 +21,12 @@ void AppendBigEndian(platform::TSecretString& out, std::uint64_t value, std::siz
 
 } // namespace
 
-std::optional<std::string> SecretNameProblem(std::string_view name)
-{
-    if (name.empty()) {
-        return std::string("is empty");
-    }
-    if (name.size() > MaxSecretNameSize) {
-        return "is longer than " + std::to_string(MaxSecretNameSize) + " characters";
-    }
-    if (!IsIdentifierStart(name.front()) || !std::all_of(name.begin(), name.end(), IsIdentifierByte)) {
-        return std::string("is not a Pascal identifier (a letter or _, then letters, digits or _)");
-    }
-    if (IsReservedFieldName(name)) {
-        return std::string("is a reserved word in Pascal");
-    }
-    return std::nullopt;
-}
-
-platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets)
+TSecretListReader::TSecretListReader(std::span<const TNamedSecret> secrets) : FSecrets(secrets)
 {
     if (secrets.empty() || secrets.size() > MaxSecrets) {
         throw std::invalid_argument("a set holds 1 to 1000 secrets");
     }
-    std::size_t size = 2;
-    for (const TNamedSecret& secret : secrets) {
-        size += 1 + secret.name.size() + 1 + 4 + secret.value.size();
-    }
-    platform::TSecretString list;
-    list.reserve(size);
-    AppendBigEndian(list, secrets.size(), 2);
+    FHeads.reserve(secrets.size());
     for (std::size_t i = 0; i < secrets.size(); ++i) {
         const TNamedSecret& secret = secrets[i];
         if (SecretNameProblem(secret.name)) {
@@ -68,12 +45,47 @@ platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets)
         if (secret.value.size() > 0xFFFFFFFFu) {
             throw std::invalid_argument("a secret of 4 GiB or more");
         }
-        AppendBigEndian(list, secret.name.size(), 1);
-        list += secret.name;
-        list += static_cast<char>(secret.kind);
-        AppendBigEndian(list, secret.value.size(), 4);
-        list += secret.value;
+        std::string head;
+        if (i == 0) {
+            AppendBigEndian(head, secrets.size(), 2);
+        }
+        AppendBigEndian(head, secret.name.size(), 1);
+        head += secret.name;
+        head += static_cast<char>(secret.kind);
+        AppendBigEndian(head, secret.value.size(), 4);
+        FSize += head.size() + secret.value.size();
+        FHeads.push_back(std::move(head));
     }
+}
+
+void TSecretListReader::ReadAt(std::uint64_t offset, std::span<char> buffer)
+{
+    // Each secret is its head, then its value: copied piece by piece where
+    // the buffer meets them.
+    std::uint64_t start = 0;
+    std::size_t filled = 0;
+    const auto copy = [&](std::string_view piece) {
+        const std::uint64_t end = start + piece.size();
+        const std::uint64_t at = offset + filled;
+        if (filled < buffer.size() && at < end) {
+            const auto from = static_cast<std::size_t>(at - start);
+            const std::size_t count = std::min(piece.size() - from, buffer.size() - filled);
+            std::copy_n(piece.data() + from, count, buffer.data() + filled);
+            filled += count;
+        }
+        start = end;
+    };
+    for (std::size_t i = 0; i < FSecrets.size() && filled < buffer.size(); ++i) {
+        copy(FHeads[i]);
+        copy(FSecrets[i].value);
+    }
+}
+
+platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets)
+{
+    TSecretListReader reader(secrets);
+    platform::TSecretString list(static_cast<std::size_t>(reader.Size()), '\0');
+    reader.ReadAt(0, list);
     return list;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Format.h"
+#include "MessageReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,18 +17,26 @@
 
 namespace corvane {
 
-inline constexpr std::size_t MaxSecretNameSize = 63;
-inline constexpr std::size_t MaxSecrets = 1000;
+// The list of the secrets, in their order, read where the secrets lie: it
+// holds no copy of a value. Throws std::invalid_argument for no secrets or
+// more than MaxSecrets, a name SecretNameProblem refuses, two names equal
+// but for letter case, a kind other than text or bytes, a text that is not
+// UTF-8, or a value of 2^32 bytes or more. The secrets stay referenced.
+class TSecretListReader final : public TMessageReader {
+public:
+    explicit TSecretListReader(std::span<const TNamedSecret> secrets);
+    std::uint64_t Size() const override { return FSize; }
+    void ReadAt(std::uint64_t offset, std::span<char> buffer) override;
 
-// Why the name cannot name a secret (a Pascal identifier of at most 63 ASCII
-// characters, no reserved word), as the end of a sentence such as "is not a
-// Pascal identifier"; nothing when it can.
-std::optional<std::string> SecretNameProblem(std::string_view name);
+private:
+    // Each secret's bytes before its value: name size, name, kind, value
+    // size; the count before the first.
+    std::span<const TNamedSecret> FSecrets;
+    std::vector<std::string> FHeads;
+    std::uint64_t FSize = 0;
+};
 
-// The list of the secrets, in their order. Throws std::invalid_argument for
-// no secrets or more than MaxSecrets, a name SecretNameProblem refuses, two
-// names equal but for letter case, a kind other than text or bytes, a text
-// that is not UTF-8, or a value of 2^32 bytes or more.
+// The whole list, as TSecretListReader reads it.
 platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets);
 
 // The secrets of a list, or nothing when it is not one EncodeSecretList

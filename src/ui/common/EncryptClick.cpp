@@ -28,10 +28,19 @@ std::optional<std::string_view> StatusText(TGenerationStatus status) noexcept
 void EncryptClick(const TEncryptClick& click)
 {
     TGenerationRequest request;
-    request.message = TUserText::Typed(click.message);
+    request.payload = TUserText::Typed(click.message);
     request.key = [&click] { return TUserText::Typed(click.key()); };
     request.output = TSourceFileOutput{click.templatePath, click.askSavePath};
-    if (const std::optional<std::string_view> text = StatusText(GenerateSource(request, click.engines).status)) {
+    TGenerationStatus status = TGenerationStatus::Written;
+    try {
+        status = GenerateSource(request, click.engines).status;
+    } catch (const TCorvaneError& error) {
+        if (error.Failure().kind == TFailureKind::Worded) {
+            throw;
+        }
+        throw TCorvaneError(FailureText(error.Failure()));
+    }
+    if (const std::optional<std::string_view> text = StatusText(status)) {
         throw TCorvaneError(std::string(*text));
     }
 }

@@ -4,6 +4,8 @@
 // window's and not the generator's. The error box adds the final ".".
 #pragma once
 
+#include "CorvaneError.h"
+#include "SizeText.h"
 #include "SourceGenerator.h"
 
 #include <string>
@@ -18,6 +20,27 @@ inline constexpr std::string_view KBtnCifrarText = "Cifrar";
 
 // The generator's own text, which corvane-cli shows too.
 inline constexpr std::string_view KKeyHasLineBreakText = KeyHasLineBreakText;
+
+// The failures the generator leaves to the front end to word: as
+// corvane-cli words them, without its options, which the window has none of.
+inline std::string FailureText(const TFailure& failure)
+{
+    const std::string file = "\"" + failure.file + "\"";
+    switch (failure.kind) {
+    case TFailureKind::Worded:
+        break;
+    case TFailureKind::TextNotUtf8:
+        return "The message is not valid UTF-8 text";
+    case TFailureKind::IterationsOverBound:
+        return file + " cannot be opened: its sealed header asks for " + std::to_string(failure.count) +
+               " iterations, more than the " + std::to_string(failure.bound) + " Corvane tries";
+    case TFailureKind::WrittenTooLarge:
+    case TFailureKind::UpdatedTooLarge:
+        return "Cannot create file " + file + ". It would be larger than " + SizeText(failure.bound) +
+               ", the most Corvane reads back; the message is too long to be sealed";
+    }
+    return {};
+}
 
 // The system's save dialog failed for a reason other than being cancelled.
 inline std::string SaveDialogFailedText(unsigned long error)
