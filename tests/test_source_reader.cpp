@@ -301,6 +301,7 @@ TEST(SourceReaderTest, DamageIsToldInOneLineSayingWhatAndWhere)
         {"a sealed file without T", Replaced(sealed, "T: array", "U: array"), foreign + "no constant T"},
         {"a number over 255", NumberReplaced(sealed, "SealTag", 5, "256"),
          foreign + "a number over 255 in SealTag, line 9"},
+        {"a number over 255 in T", NumberReplaced(classic, "T", 17, "256"), foreign + "a number over 255 in T, line 9"},
         {"a number of four digits", NumberReplaced(classic, "T", 17, "0255"),
          foreign + "a number of more than 3 digits in T, line 9"},
         {"T cut in a line", CutBefore(classic, "),("), foreign + "the constant T is cut short"},

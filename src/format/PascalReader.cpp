@@ -52,6 +52,17 @@ public:
         return FBuffer[static_cast<std::size_t>(at - FStart)];
     }
 
+    // Up to count bytes from at (fewer at the end of the text, or where the
+    // window is smaller), straight from the window. at < Size().
+    std::string_view View(std::uint64_t at, std::size_t count)
+    {
+        if (at - FStart >= FHeld || FHeld - static_cast<std::size_t>(at - FStart) < count) {
+            Load(at);
+        }
+        const auto from = static_cast<std::size_t>(at - FStart);
+        return std::string_view(FBuffer.data() + from, std::min(count, FHeld - from));
+    }
+
 private:
     void Load(std::uint64_t at)
     {
@@ -157,14 +168,15 @@ std::vector<std::uint64_t> FindConstants(TCursor& text, std::span<const std::str
         } else if (IsIdentifierByte(c)) {
             // A whole word: digits lead numbers such as 1e5 or 0T, which
             // are not names.
+            const bool number = IsDigit(c);
             word.clear();
             while (i < size && IsIdentifierByte(text[i])) {
-                if (word.size() <= longest) {
+                if (!number && word.size() <= longest) {
                     word += text[i];
                 }
                 ++i;
             }
-            for (std::size_t k = 0; k < names.size(); ++k) {
+            for (std::size_t k = 0; !number && k < names.size(); ++k) {
                 if (word == names[k] && places[k] == NotDeclared) {
                     std::uint64_t next = i;
                     while (next < size && IsBlank(text[next])) {
@@ -213,7 +225,9 @@ public:
                                     (FText.Size() - FAt) / 2)));
         std::uint64_t count = 0;
         do {
-            ReadBlock(piece);
+            if (!ReadPlainBlock(piece)) {
+                ReadBlock(piece);
+            }
             ++count;
             if (piece.size() == TPascalConstants::MaxPieceBlocks * BlockSize) {
                 pieces(piece);
@@ -370,6 +384,63 @@ private:
             RefuseHere("a number over 255 in " + std::string(FName));
         }
         return static_cast<std::uint8_t>(value);
+    }
+
+    // A block as the writers lay it out, no blank inside it, read straight
+    // from the window; false, with nothing read, for any other, which
+    // ReadBlock then reads or refuses. Most of a file's bytes are these.
+    bool ReadPlainBlock(std::vector<std::uint8_t>& bytes)
+    {
+        std::uint64_t at = FAt;
+        while (at < FText.Size() && IsBlank(FText[at])) {
+            ++at;
+        }
+        if (at == FText.Size()) {
+            return false;
+        }
+        // "((255,255,255,255),...)" is 66 bytes.
+        const std::string_view text = FText.View(at, 80);
+        std::size_t i = 0;
+        const auto take = [&](char c) {
+            if (i < text.size() && text[i] == c) {
+                ++i;
+                return true;
+            }
+            return false;
+        };
+        std::array<std::uint8_t, BlockSize> block;
+        if (!take('(')) {
+            return false;
+        }
+        for (std::size_t group = 0; group < GroupsPerBlock; ++group) {
+            if ((group > 0 && !take(',')) || !take('(')) {
+                return false;
+            }
+            for (std::size_t number = 0; number < NumbersPerGroup; ++number) {
+                if (number > 0 && !take(',')) {
+                    return false;
+                }
+                const std::size_t start = i;
+                unsigned value = 0;
+                while (i < text.size() && IsDigit(text[i]) && i - start < MaxNumberDigits) {
+                    value = value * 10 + static_cast<unsigned>(text[i] - '0');
+                    ++i;
+                }
+                if (i == start || value > 255) {
+                    return false;
+                }
+                block[group * NumbersPerGroup + number] = static_cast<std::uint8_t>(value);
+            }
+            if (!take(')')) {
+                return false;
+            }
+        }
+        if (!take(')')) {
+            return false;
+        }
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        FAt = at + i;
+        return true;
     }
 
     // ((b0,b1,b2,b3),(b4,...),(b8,...),(b12,...)): the state's columns.
