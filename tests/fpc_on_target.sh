@@ -65,7 +65,7 @@ PASCAL
 # shellcheck disable=SC2086 # the flags are words
 if ! (cd "$probe" && fpc $flags -oprobe probe.pas) >"$probe/fpc.log" 2>&1; then
     sed 's/^/  | /' "$probe/fpc.log"
-    echo "FAIL: $target: a program of three lines does not compile (fpc $flags)"
+    echo "FAIL: $target: the probe does not compile (fpc $flags)"
     exit 1
 fi
 printed=$(cd "$probe" && "${emulator[@]}" ./probe 2>&1) || {

@@ -4,11 +4,14 @@
 #include "TestCpu.h"
 #include "TestCli.h"
 
+#include "CliFormats.h"
 #include "CliTexts.h"
+#include "Formats.h"
 #include "WindowTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -245,19 +248,22 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         std::string cli;
         std::string window;
     } rows[] = {
-        {{TFailureKind::TextNotUtf8, {}, 0, 0},
+        {{TFailureKind::TextNotUtf8, {}, 0, 0, {}},
          "The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary",
          "The message is not valid UTF-8 text"},
-        {{TFailureKind::IterationsOverBound, "A.pas", 60000000, 50000000},
+        {{TFailureKind::SecretNotUtf8, {}, 0, 0, "ApiToken"},
+         "The secret \"ApiToken\" is not valid UTF-8 text; to seal bytes as they are, give it with --secret-bytes",
+         "The secret \"ApiToken\" is not valid UTF-8 text"},
+        {{TFailureKind::IterationsOverBound, "A.pas", 60000000, 50000000, {}},
          "\"A.pas\" cannot be opened: its sealed header asks for 60000000 iterations; --open stops at 50000000",
          "\"A.pas\" cannot be opened: its sealed header asks for 60000000 iterations, more than the 50000000 "
          "Corvane tries"},
-        {{TFailureKind::WrittenTooLarge, "A.pas", 1500, 1024},
+        {{TFailureKind::WrittenTooLarge, "A.pas", 1500, 1024, {}},
          "Cannot create file \"A.pas\". It would be larger than 1 KiB, the most --open reads back; the message is "
          "too long to be sealed",
          "Cannot create file \"A.pas\". It would be larger than 1 KiB, the most Corvane reads back; the message is "
          "too long to be sealed"},
-        {{TFailureKind::UpdatedTooLarge, "A.pas", 1ull << 31, 1ull << 30},
+        {{TFailureKind::UpdatedTooLarge, "A.pas", 1ull << 31, 1ull << 30, {}},
          "Cannot create file \"A.pas\". It would be larger than 1 GiB, the most --open reads back",
          "Cannot create file \"A.pas\". It would be larger than 1 GiB, the most Corvane reads back; the message is "
          "too long to be sealed"},
@@ -268,6 +274,31 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         EXPECT_EQ(corvane::cli::ErrorText(corvane::TCorvaneError(row.failure)), row.cli);
     }
     EXPECT_EQ(corvane::cli::ErrorText(corvane::TCorvaneError("as it is")), "as it is");
+}
+
+// The one table of corvane-cli's formats: every format on one line, one
+// line that nothing asks for (the template's choice), and every shipped
+// template it names made by the build beside corvane-cli.
+TEST(CliFormatsTest, EveryFormatHasOneLineAndItsTemplatesAreBuilt)
+{
+    const auto lines = corvane::cli::CliFormats();
+    std::size_t unasked = 0;
+    for (const corvane::cli::TCliFormat& line : lines) {
+        unasked += line.askedBy.empty() ? 1 : 0;
+    }
+    EXPECT_EQ(unasked, 1u);
+    const fs::path folder = fs::path(corvane::test::CliPath()).parent_path();
+    for (const corvane::TFormat* format : corvane::Formats()) {
+        const std::size_t count = static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const corvane::cli::TCliFormat& line) { return &line.format() == format; }));
+        EXPECT_EQ(count, 1u) << format->Placeholder();
+        for (const bool unit : {false, true}) {
+            const std::string_view name = corvane::cli::ShippedTemplate(*format, unit);
+            EXPECT_FALSE(name.empty()) << format->Placeholder();
+            EXPECT_TRUE(fs::is_regular_file(folder / name)) << folder / name;
+        }
+    }
 }
 
 } // namespace

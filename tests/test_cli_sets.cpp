@@ -220,12 +220,21 @@ TEST_F(CliSetsTest, NamesThatCannotStandInPascalAreUsageErrorsThatNameThem)
     EXPECT_FALSE(fs::exists(folder_ / "AppSecrets.pas"));
 }
 
-TEST_F(CliSetsTest, AnEmptyTextOrATemplateWithoutTheSetsPlaceholdersIsRefusedUnwritten)
+TEST_F(CliSetsTest, AnEmptyOrNonUtf8TextOrATemplateWithoutTheSetsPlaceholdersIsRefusedUnwritten)
 {
     WriteFile(folder_ / "blank.txt", " \r\n\t");
     const TRun empty = Write({"--secret", "A=db.txt", "--secret", "Blank=blank.txt"});
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.err, "corvane-cli: nothing to encrypt: the secret Blank is empty\n");
+    // The advice names the option that takes bytes in a set.
+    WriteFile(folder_ / "latin1.txt",
+              "Gr\xF6\xDF"
+              "e");
+    const TRun notUtf8 = Write({"--secret", "A=db.txt", "--secret", "Latin=latin1.txt"});
+    EXPECT_EQ(notUtf8.status, 1);
+    EXPECT_EQ(notUtf8.err,
+              "corvane-cli: The secret \"Latin\" is not valid UTF-8 text; to seal bytes as they are, "
+              "give it with --secret-bytes.\n");
 
     WriteFile(folder_ / "set.dat", "unit $NOMBREPROGRAMA$;\n$CAMPOSSECRETOS$\n$MENSAJESELLADO$\nend.\n");
     const TRun noReads = Write({"--secret", "A=db.txt"});

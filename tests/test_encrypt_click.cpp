@@ -83,5 +83,33 @@ TEST_F(EncryptClickTest, EachEndSaysWhatTheUserIsToSee)
     }
 }
 
+// A failure the generator leaves to the front end is worded as the window
+// words it: without corvane-cli's options, which the window has none of.
+// Its texts come from a box in UTF-8; bytes that are not are refused when
+// the template beside it is a sealed one.
+TEST_F(EncryptClickTest, TheGeneratorsFailuresAreWordedWithoutAnOption)
+{
+    std::ofstream(folder_ / "corvane.dat", std::ios::binary) << "program $NOMBREPROGRAMA$;\n$MENSAJESELLADO$\n";
+    int keysRead = 0;
+    const TEncryptClick click{platform::TSecretString("Gr\xF6\xDF"
+                                                      "e"),
+                              [&] {
+                                  ++keysRead;
+                                  return platform::TSecretString("clave");
+                              },
+                              (folder_ / "corvane.dat").string(),
+                              [&]() -> std::optional<std::string> { return (folder_ / "Demo.pas").string(); },
+                              test::FastestEngines()};
+    std::string error;
+    try {
+        EncryptClick(click);
+    } catch (const TCorvaneError& failure) {
+        error = failure.what();
+    }
+    EXPECT_EQ(error, "The message is not valid UTF-8 text");
+    EXPECT_EQ(keysRead, 0);
+    EXPECT_FALSE(fs::exists(folder_ / "Demo.pas"));
+}
+
 } // namespace
 } // namespace corvane::ui

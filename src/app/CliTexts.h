@@ -277,6 +277,9 @@ inline std::string FailureText(const TFailure& failure)
         break;
     case TFailureKind::TextNotUtf8:
         return "The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary";
+    case TFailureKind::SecretNotUtf8:
+        return "The secret \"" + failure.name +
+               "\" is not valid UTF-8 text; to seal bytes as they are, give it with --secret-bytes";
     case TFailureKind::IterationsOverBound:
         return file + " cannot be opened: its sealed header asks for " + std::to_string(failure.count) +
                " iterations; --open stops at " + std::to_string(failure.bound);

@@ -84,7 +84,8 @@ std::string SecretsTooLarge(const std::string& name)
 // A text in UTF-8 on every system, whatever the code page, a file's
 // byte-order mark dropped, trimmed; or bytes exactly. Trimmed in place: a
 // message may be as large as MaxMessageSize.
-TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::string& tooLarge)
+TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::string& tooLarge,
+                          const std::string& secretName = {})
 {
     TSecretString bytes =
         text.form == TUserText::TForm::File ? ReadUserFile(text.path, MaxMessageSize, tooLarge) : text.value;
@@ -95,7 +96,8 @@ TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::s
         return bytes;
     }
     if (!IsValidUtf8(bytes)) {
-        throw TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0});
+        throw TCorvaneError(secretName.empty() ? TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}}
+                                               : TFailure{TFailureKind::SecretNotUtf8, {}, 0, 0, secretName});
     }
     const std::string_view kept =
         TrimControlBytes(text.form == TUserText::TForm::File ? WithoutByteOrderMark(bytes) : std::string_view(bytes));
@@ -131,7 +133,7 @@ std::optional<std::vector<TNamedSecret>> ReadSecrets(const std::vector<TSecretRe
         if (const std::optional<std::string> problem = SecretNameProblem(secret.name)) {
             throw TCorvaneError("The secret's name \"" + secret.name + "\" " + *problem);
         }
-        TSecretString value = Utf8Payload(secret.value, secret.kind, SecretTooLarge(secret.name));
+        TSecretString value = Utf8Payload(secret.value, secret.kind, SecretTooLarge(secret.name), secret.name);
         if (secret.kind == TPayloadKind::Text && value.empty()) {
             emptySecret = secret.name;
             return std::nullopt;
@@ -466,7 +468,7 @@ void WriteGeneratedSource(const TGenerationRequest& request, const TCryptoEngine
         writeWith (*encrypted)(size);
         if (size.Count() > request.maxHeldFileSize) {
             throw TCorvaneError(
-                TFailure{TFailureKind::WrittenTooLarge, result.outputPath, size.Count(), request.maxHeldFileSize});
+                TFailure{TFailureKind::WrittenTooLarge, result.outputPath, size.Count(), request.maxHeldFileSize, {}});
         }
     }
     ReplaceFileContent(result.outputPath, writeWith(*encrypted));
@@ -585,7 +587,7 @@ std::optional<TUpdateStatus> ApplyChanges(const TUpdateRequest& request, std::ve
         if (const std::optional<std::string> problem = SecretNameProblem(change.name)) {
             throw TCorvaneError("The secret's name \"" + change.name + "\" " + *problem);
         }
-        TSecretString value = Utf8Payload(change.value(), change.kind, SecretTooLarge(change.name));
+        TSecretString value = Utf8Payload(change.value(), change.kind, SecretTooLarge(change.name), change.name);
         if (change.kind == TPayloadKind::Text && value.empty()) {
             result.name = change.name;
             return TUpdateStatus::MessageEmpty;
@@ -760,7 +762,7 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     writeSource(size);
     if (size.Count() > MaxGeneratedSourceSize) {
         throw TCorvaneError(
-            TFailure{TFailureKind::UpdatedTooLarge, request.path, size.Count(), MaxGeneratedSourceSize});
+            TFailure{TFailureKind::UpdatedTooLarge, request.path, size.Count(), MaxGeneratedSourceSize, {}});
     }
     // Read back as a file is opened, and opened with the new key.
     const auto readsBack = [&](std::string_view written) {

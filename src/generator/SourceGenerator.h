@@ -58,7 +58,7 @@ struct TDeclarationOutput {
 inline constexpr std::size_t MaxKeySize = 64 * 1024;
 // The longest message or payload taken. Every byte takes at least 2.75
 // bytes of the declaration (a block of sixteen one-digit numbers is a line
-// of 44), so that a longer one could never make a file --open reads back.
+// of 44), so that a longer one could never make a file the reader takes back.
 inline constexpr std::uint64_t MaxMessageSize = MaxGeneratedSourceSize * 4 / 11 / (1024 * 1024) * (1024 * 1024);
 
 // The text every front end shows for a key refused as KeyHasLineBreak.
@@ -135,7 +135,9 @@ struct TGenerationResult {
 // matching status.
 // Throws TCorvaneError with the text the user sees ("Cannot open file ...",
 // "Cannot create file ...", "Stream write error", "The message holds
-// characters ..."), and whatever the output's callbacks and sink throw.
+// characters ...") or with a failure the front end words (TFailure: a text
+// to seal that is not UTF-8, a file too large to be read back), and
+// whatever the output's callbacks and sink throw.
 TGenerationResult GenerateSource(const TGenerationRequest& request, const TCryptoEngines& engines);
 
 // Reads a generated file of any format back (see Formats.h) and opens it

@@ -31,6 +31,8 @@ inline std::string FailureText(const TFailure& failure)
         break;
     case TFailureKind::TextNotUtf8:
         return "The message is not valid UTF-8 text";
+    case TFailureKind::SecretNotUtf8:
+        return "The secret \"" + failure.name + "\" is not valid UTF-8 text";
     case TFailureKind::IterationsOverBound:
         return file + " cannot be opened: its sealed header asks for " + std::to_string(failure.count) +
                " iterations, more than the " + std::to_string(failure.bound) + " Corvane tries";
