@@ -15,10 +15,10 @@ namespace corvane {
 enum class TFailureKind : std::uint8_t {
     Worded,              // what() is the text
     TextNotUtf8,         // a text to seal is not UTF-8, where bytes could be sealed as they are
-    SecretNotUtf8,       // name: a set's secret given as a text is not UTF-8; it could be given as bytes
     IterationsOverBound, // file: its sealed header asks for count iterations, more than bound
     WrittenTooLarge,     // file: a file written by a format that holds its payload would be larger than bound bytes
     UpdatedTooLarge,     // file: a file updated in place would be larger than bound bytes
+    SecretNotUtf8,       // name: a set's secret given as a text is not UTF-8; it could be given as bytes
 };
 
 struct TFailure {
