@@ -115,7 +115,7 @@ std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKi
     if (message.form == TUserText::TForm::File) {
         if (std::unique_ptr<TMessageReader> file =
                 OpenUtf8MessageFile(message.path, kind, MaxMessageSize, MessageTooLarge(),
-                                    TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0}))) {
+                                    TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}}))) {
             return file;
         }
     }
