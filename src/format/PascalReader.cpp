@@ -120,7 +120,8 @@ bool IsOtherType(TCursor& text, std::uint64_t at)
     std::uint64_t end = at;
     bool isArray = true;
     while (end < text.Size() && IsIdentifierByte(text[end])) {
-        isArray = isArray && end - at < Array.size() && LowerCaseAscii(text[end]) == Array[end - at];
+        isArray = isArray && end - at < Array.size() &&
+                  LowerCaseAscii(text[end]) == Array[static_cast<std::size_t>(end - at)];
         ++end;
     }
     return end > at && !(isArray && end - at == Array.size());
