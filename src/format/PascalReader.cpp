@@ -510,14 +510,6 @@ std::vector<std::uint8_t> TPascalConstants::ReadBytes(std::string_view name) con
     return TConstantReader(*this, *FText, at, name).ReadBytes();
 }
 
-std::vector<std::uint8_t> TPascalConstants::ReadBlocks(std::string_view name) const
-{
-    std::vector<std::uint8_t> bytes;
-    ReadBlocks(name,
-               [&](std::span<const std::uint8_t> piece) { bytes.insert(bytes.end(), piece.begin(), piece.end()); });
-    return bytes;
-}
-
 std::uint64_t TPascalConstants::ReadBlocks(std::string_view name, const TBlockPieces& pieces) const
 {
     const std::uint64_t at = PlaceOf(name);

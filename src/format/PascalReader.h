@@ -64,11 +64,10 @@ public:
         }
         return fixed;
     }
-    // array[0..N] of TAESState, exactly N + 1 blocks, as their bytes.
-    std::vector<std::uint8_t> ReadBlocks(std::string_view name) const;
-    // The same handed over as they are read, at most MaxPieceBlocks at a
-    // time, without being held: the count is checked after the last piece.
-    // Gives the number of bytes.
+    // array[0..N] of TAESState, exactly N + 1 blocks, their bytes handed
+    // over as they are read, at most MaxPieceBlocks at a time, without
+    // being held: the count is checked after the last piece. Gives the
+    // number of bytes.
     std::uint64_t ReadBlocks(std::string_view name, const TBlockPieces& pieces) const;
     static constexpr std::size_t MaxPieceBlocks = 4096;
 
