@@ -14,20 +14,18 @@
 namespace corvane {
 namespace {
 
-// The trimmed stretch of a regular file from `from`, or the whole file
-// exactly, read where it lies.
+// A regular file read where it lies: whole, until Trim() narrows it.
 class TFileMessage final : public TMessageReader {
 public:
-    enum class TTrim { ControlBytes, None };
+    TFileMessage(std::string path, platform::TInputFile file, std::uint64_t fileSize)
+        : FPath(std::move(path)), FFile(std::move(file)), FSize(fileSize)
+    {}
 
-    TFileMessage(std::string path, platform::TInputFile file, std::uint64_t fileSize, TTrim trim = TTrim::ControlBytes,
-                 std::uint64_t from = 0)
-        : FPath(std::move(path)), FFile(std::move(file))
+    // Narrows the message to its stretch from `from` without the bytes
+    // 0x00..0x20 at either end, found from both ends.
+    void Trim(std::uint64_t from)
     {
-        if (trim == TTrim::None) {
-            FSize = fileSize;
-            return;
-        }
+        const std::uint64_t fileSize = FStart + FSize;
         TWiped<std::array<char, ReadPieceSize>> piece;
         std::array<char, ReadPieceSize>& buffer = piece.value;
         // The first byte above 0x20 from the start...
@@ -124,6 +122,26 @@ bool ContentMatchesSize(platform::TInputFile& file, std::uint64_t size)
     }
 }
 
+// The file at path, opened, and its size when its content is what the size
+// says (nothing otherwise: it is read in order, once).
+struct TSizedFile {
+    platform::TInputFile file;
+    std::optional<std::uint64_t> size;
+};
+TSizedFile OpenSized(const std::string& path)
+{
+    try {
+        TSizedFile opened{platform::TInputFile(path), std::nullopt};
+        opened.size = opened.file.Size();
+        if (opened.size && !ContentMatchesSize(opened.file, *opened.size)) {
+            opened.size.reset();
+        }
+        return opened;
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(CannotOpenText(path, error.what()));
+    }
+}
+
 } // namespace
 
 std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPayloadKind kind, std::uint64_t limit,
@@ -132,41 +150,27 @@ std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPa
     if (path == "-") {
         return nullptr;
     }
-    std::optional<platform::TInputFile> file;
-    std::optional<std::uint64_t> size;
-    try {
-        file.emplace(path);
-        size = file->Size();
-    } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CannotOpenText(path, error.what()));
-    }
-    if (!size || !ContentMatchesSize(*file, *size)) {
+    TSizedFile opened = OpenSized(path);
+    if (!opened.size) {
         return nullptr;
     }
-    if (*size > limit) {
+    const std::uint64_t size = *opened.size;
+    if (size > limit) {
         throw TCorvaneError(tooLarge);
     }
+    auto message = std::make_unique<TFileMessage>(path, std::move(opened.file), size);
     if (kind == TPayloadKind::Binary) {
-        return std::make_unique<TFileMessage>(path, std::move(*file), *size, TFileMessage::TTrim::None);
+        return message;
     }
-    auto whole = std::make_unique<TFileMessage>(path, std::move(*file), *size, TFileMessage::TTrim::None);
-    if (!whole->IsUtf8(*size)) {
+    if (!message->IsUtf8(size)) {
         throw notUtf8;
     }
     std::array<char, 3> head{};
-    const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), *size));
-    whole->ReadAt(0, std::span(head).first(headSize));
+    const auto headSize = static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), size));
+    message->ReadAt(0, std::span(head).first(headSize));
     const std::string_view start(head.data(), headSize);
-    const std::uint64_t from = start.size() - WithoutByteOrderMark(start).size();
-    // Opened again for the trimmed stretch: the first reader is done with.
-    platform::TInputFile again = [&] {
-        try {
-            return platform::TInputFile(path);
-        } catch (const platform::TFileError& error) {
-            throw TCorvaneError(CannotOpenText(path, error.what()));
-        }
-    }();
-    return std::make_unique<TFileMessage>(path, std::move(again), *size, TFileMessage::TTrim::ControlBytes, from);
+    message->Trim(start.size() - WithoutByteOrderMark(start).size());
+    return message;
 }
 
 std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
@@ -178,18 +182,11 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64
         }
         return std::make_unique<THeldMessage>(std::move(*bytes));
     }
-    std::optional<platform::TInputFile> file;
-    std::optional<std::uint64_t> size;
-    try {
-        file.emplace(path);
-        size = file->Size();
-    } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CannotOpenText(path, error.what()));
-    }
-    if (!size || !ContentMatchesSize(*file, *size)) {
+    TSizedFile opened = OpenSized(path);
+    if (!opened.size) {
         platform::TSecretString bytes;
         try {
-            if (!ReadAllUpTo(*file, bytes, limit)) {
+            if (!ReadAllUpTo(opened.file, bytes, limit)) {
                 throw TCorvaneError(tooLarge);
             }
         } catch (const platform::TFileError& error) {
@@ -197,10 +194,12 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64
         }
         return std::make_unique<THeldMessage>(std::move(bytes));
     }
-    if (*size > limit) {
+    if (*opened.size > limit) {
         throw TCorvaneError(tooLarge);
     }
-    return std::make_unique<TFileMessage>(path, std::move(*file), *size);
+    auto message = std::make_unique<TFileMessage>(path, std::move(opened.file), *opened.size);
+    message->Trim(0);
+    return message;
 }
 
 } // namespace corvane
