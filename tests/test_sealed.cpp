@@ -3,7 +3,9 @@
 // refusal of anything but the right key on undamaged bytes.
 #include "AESCBCPadded.h"
 #include "ReferenceSealedCrypto.h"
+#include "CorvaneError.h"
 #include "Sealed.h"
+#include "SealedStream.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +257,72 @@ TEST_F(SealedTest, OtherFormatsReportedApart)
 TEST_F(SealedTest, ZeroIterationsCannotBeSealed)
 {
     EXPECT_THROW(SealMessage(Key, TSealedKind::Binary, 0, Salt, IV, Payload, Portable), std::invalid_argument);
+}
+
+// Sealed in pieces, sizes about the piece size: the ciphertext the pieces
+// give and the tag are OpenSSL's padded CBC and the reference HMAC over the
+// whole payload, every piece whole blocks no larger than a piece.
+TEST_F(SealedTest, StreamedSealingIsTheWholePayloadsSealing)
+{
+    const TBytes prk = test::ReferencePBKDF2HMACSHA256(Key, Salt, Iterations, 32);
+    const TBytes okm = test::ReferenceHKDFExpandSHA256(prk, Bytes("Corvane sealed v1"), 64);
+    const TBytes aesKey(okm.begin(), okm.begin() + 32);
+    const TBytes hmacKey(okm.begin() + 32, okm.end());
+    // The reference's keys, expanded for the cipher.
+    platform::TSecret<TSealedKeys> keys;
+    AESExpandKey(keys->aesKey, AESKeyFromBytes(std::span(aesKey).first<32>()));
+    std::copy(hmacKey.begin(), hmacKey.end(), keys->hmacKey.begin());
+    for (const std::size_t size : {std::size_t{0}, std::size_t{17}, SealedPieceSize - 1, SealedPieceSize,
+                                   SealedPieceSize + 1, 2 * SealedPieceSize + 15}) {
+        std::string payload(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            payload[i] = static_cast<char>(i * 131 + i / 251);
+        }
+        TMemoryMessage message(payload);
+        TSealedStream stream(message, *keys, SealedHeaderFor(TSealedKind::Binary, Iterations, Salt), IV, Portable);
+        TBytes ciphertext;
+        bool wholePieces = true;
+        stream.WriteCiphertext([&](std::span<const std::uint8_t> piece) {
+            wholePieces = wholePieces && piece.size() % 16 == 0 && !piece.empty() && piece.size() <= SealedPieceSize;
+            ciphertext.insert(ciphertext.end(), piece.begin(), piece.end());
+        });
+        const std::string where = std::to_string(size) + " bytes";
+        EXPECT_TRUE(wholePieces) << where;
+        EXPECT_EQ(stream.CiphertextSize(), ciphertext.size()) << where;
+        EXPECT_EQ(test::ToHex(stream.Header()),
+                  "4356533142"
+                  "00000003"
+                  "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf")
+            << where;
+        EXPECT_EQ(test::ToHex(ciphertext), test::ToHex(test::ReferenceAES256CBCPadded(aesKey, IV, Bytes(payload))))
+            << where;
+        TBytes authenticated(stream.Header().begin(), stream.Header().end());
+        authenticated.insert(authenticated.end(), IV.begin(), IV.end());
+        authenticated.insert(authenticated.end(), ciphertext.begin(), ciphertext.end());
+        EXPECT_EQ(test::ToHex(stream.Tag()), test::ToHex(test::ReferenceHMACSHA256(hmacKey, authenticated))) << where;
+    }
+}
+
+// A payload that reads otherwise the second time (a file rewritten while it
+// is sealed) is refused once its ciphertext is out, never declared under the
+// first reading's tag.
+TEST_F(SealedTest, StreamedPayloadThatChangesBetweenReadingsIsRefused)
+{
+    class TChanging final : public TMessageReader {
+    public:
+        std::uint64_t Size() const override { return 40; }
+        void ReadAt(std::uint64_t offset, std::span<char> buffer) override
+        {
+            std::fill(buffer.begin(), buffer.end(), offset == 0 ? static_cast<char>('a' + FReadings++) : 'z');
+        }
+
+    private:
+        int FReadings = 0;
+    };
+    TChanging message;
+    const platform::TSecret<TSealedKeys> keys;
+    TSealedStream stream(message, *keys, SealedHeaderFor(TSealedKind::Text, Iterations, Salt), IV, Portable);
+    EXPECT_THROW(stream.WriteCiphertext([](std::span<const std::uint8_t>) {}), TCorvaneError);
 }
 
 } // namespace

@@ -29,6 +29,16 @@ const std::string ExampleList =
     "000210446174616261736550617373776f726454000000097333637265742070770a436c69656e74"
     "4365727442000000040001feff";
 
+// A list decoded as it is decrypted: in pieces of a few bytes.
+std::optional<std::vector<TNamedSecret>> DecodedInPieces(std::string_view list, std::size_t piece)
+{
+    TSecretListDecoder decoder(list.size());
+    for (std::size_t at = 0; at < list.size(); at += piece) {
+        decoder.Feed(list.substr(at, piece));
+    }
+    return decoder.Finish();
+}
+
 TEST(SecretListTest, TheWorkedExampleByteForByteAndBack)
 {
     const platform::TSecretString list = EncodeSecretList(ExampleSecrets);
@@ -39,6 +49,16 @@ TEST(SecretListTest, TheWorkedExampleByteForByteAndBack)
     EXPECT_EQ((*decoded)[1].name, "ClientCert");
     EXPECT_EQ(test::ToHex((*decoded)[1].value), "0001feff");
     EXPECT_EQ((*decoded)[0].kind, TPayloadKind::Text);
+    for (const std::size_t piece : {1, 2, 3, 5, 16}) {
+        const std::optional<std::vector<TNamedSecret>> inPieces = DecodedInPieces(list, piece);
+        ASSERT_TRUE(inPieces.has_value()) << "pieces of " << piece;
+        ASSERT_EQ(inPieces->size(), 2U);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ((*inPieces)[i].name, (*decoded)[i].name) << "pieces of " << piece;
+            EXPECT_EQ((*inPieces)[i].kind, (*decoded)[i].kind) << "pieces of " << piece;
+            EXPECT_EQ(test::ToHex((*inPieces)[i].value), test::ToHex((*decoded)[i].value)) << "pieces of " << piece;
+        }
+    }
 }
 
 // The example sealed through the generator, with the example's salt and IV:
@@ -136,6 +156,7 @@ TEST(SecretListTest, ListsAReaderMustRefuse)
     };
     for (const auto& row : rows) {
         EXPECT_FALSE(DecodeSecretList(row.list).has_value()) << row.name << ": " << test::ToHex(row.list);
+        EXPECT_FALSE(DecodedInPieces(row.list, 1).has_value()) << row.name << ", byte by byte";
     }
 }
 

@@ -5,7 +5,9 @@
 #include "CorvaneError.h"
 #include "ClassicFormat.h"
 #include "Formats.h"
+#include "PascalReader.h"
 #include "SealedFormat.h"
+#include "SetFormat.h"
 #include "SourceGenerator.h"
 #include "TestEngines.h"
 #include "TestFailure.h"
@@ -14,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,6 +109,44 @@ std::string SealedFile(const std::string& message = "Hola, mundo: \xC3\xB1 and m
 std::string FailureOf(std::string_view file, std::string_view key = "clave")
 {
     return test::FailureOf<TCorvaneError>([&] { Open(file, key, "Demo.pas"); });
+}
+
+// A file's text handed to the reader a few bytes at a time, as a file on
+// disk is in pieces: what is read must not depend on where the pieces end.
+// `text` may change while it is read.
+class TPiecewiseText final : public TSourceText {
+public:
+    TPiecewiseText(std::string_view initial, std::size_t piece) : text(initial), FPiece(piece) {}
+    std::uint64_t Size() const override { return text.size(); }
+    void ReadAt(std::uint64_t offset, std::span<char> buffer) const override
+    {
+        std::copy_n(text.data() + offset, buffer.size(), buffer.data());
+    }
+    std::size_t PieceSize() const noexcept override { return FPiece; }
+
+    std::string text;
+
+private:
+    std::size_t FPiece;
+};
+
+// What a file opens to under a trimmed key, read in pieces of pieceSize
+// bytes: its kind and bytes, its secrets, a wrong key, or the failure.
+std::string Outcome(std::string_view file, std::string_view key, std::size_t pieceSize,
+                    std::uint32_t maxIterations = MaxOpenedIterations)
+{
+    std::string outcome;
+    const std::string failure = test::FailureOf<TCorvaneError>([&] {
+        const TReadSource source =
+            ReadGeneratedSource(std::make_unique<const TPiecewiseText>(file, pieceSize), "Demo.pas", maxIterations);
+        const TOpenedSource opened = source.declaration->Open(key, test::FastestEngines());
+        outcome = opened.keyMatched ? "opened " : "wrong key ";
+        outcome += static_cast<char>(opened.kind) + (" " + test::ToHex(opened.message));
+        for (const TNamedSecret& secret : opened.secrets) {
+            outcome += " " + secret.name + "=" + test::ToHex(secret.value);
+        }
+    });
+    return failure == "(no failure)" ? outcome : failure;
 }
 
 TEST(SourceReaderTest, ClassicFilesOpenToTheMessageWhateverTheirLineBreaks)
@@ -259,6 +301,7 @@ TEST(SourceReaderTest, DamageIsToldInOneLineSayingWhatAndWhere)
         {"a sealed file without T", Replaced(sealed, "T: array", "U: array"), foreign + "no constant T"},
         {"a number over 255", NumberReplaced(sealed, "SealTag", 5, "256"),
          foreign + "a number over 255 in SealTag, line 9"},
+        {"a number over 255 in T", NumberReplaced(classic, "T", 17, "256"), foreign + "a number over 255 in T, line 9"},
         {"a number of four digits", NumberReplaced(classic, "T", 17, "0255"),
          foreign + "a number of more than 3 digits in T, line 9"},
         {"T cut in a line", CutBefore(classic, "),("), foreign + "the constant T is cut short"},
@@ -310,7 +353,85 @@ TEST(SourceReaderTest, DamageIsToldInOneLineSayingWhatAndWhere)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FailureOf(c.file, "clave \xE2\x82\xAC"), c.failure) << c.what;
+        // The same where the reader sees the file five bytes at a time.
+        EXPECT_EQ(Outcome(c.file, "clave \xE2\x82\xAC", 5), c.failure) << c.what << ", in pieces";
     }
+}
+
+// Files of many pieces (a piece of ciphertext is 4096 blocks) open to the
+// same bytes whether the message is held or handed out as it is
+// decrypted, and a set's values to the bytes sealed.
+TEST(SourceReaderTest, LargeFilesOpenToTheSameBytesHeldOrHandedOut)
+{
+    std::string message(3 * 65536 + 21, '\0');
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        message[i] = static_cast<char>('!' + (i * 7 + i / 65536) % 90);
+    }
+    std::string set;
+    {
+        TStringSink sink(set);
+        TGenerationRequest request;
+        request.payload = std::vector<TSecretRequest>{
+            {"Big", TPayloadKind::Binary, TUserText::Typed(platform::TSecretString(message))},
+            {"Small", TPayloadKind::Text, TUserText::Typed(platform::TSecretString("tiny"))}};
+        request.key = [] { return TUserText::Typed(platform::TSecretString("clave")); };
+        request.output = TDeclarationOutput{&sink, "\r\n"};
+        auto options = std::make_shared<TSetOptions>();
+        options->iterations = TestIterations;
+        request.format = &SetFormat();
+        request.options = options;
+        ASSERT_EQ(GenerateSource(request, test::FastestEngines()).status, TGenerationStatus::Written);
+    }
+    const struct {
+        const char* what;
+        std::string file;
+        TPayloadKind kind;
+    } cases[] = {
+        {"classic", ClassicFile(message, "clave"), TPayloadKind::Text},
+        {"sealed bytes", SealedFile(message, "clave", true), TPayloadKind::Binary},
+    };
+    for (const auto& c : cases) {
+        const TReadSource source = ReadGeneratedSource(c.file, "Demo.pas", MaxOpenedIterations);
+        std::string handedOut;
+        TStringSink sink(handedOut);
+        std::size_t asked = 0;
+        const TOpenedSource opened =
+            source.declaration->Open("clave", test::FastestEngines(), [&](const TOpenedSource& head) {
+                ++asked;
+                EXPECT_EQ(head.kind, c.kind) << c.what;
+                return &sink;
+            });
+        EXPECT_EQ(asked, 1u) << c.what;
+        EXPECT_TRUE(opened.message.empty()) << c.what;
+        EXPECT_TRUE(handedOut == message) << c.what << ": " << handedOut.size() << " bytes, not " << message.size();
+        // Not printed: two hundred kilobytes of hexadecimal tell nothing.
+        EXPECT_TRUE(Outcome(c.file, "clave", 1000) ==
+                    "opened " + std::string(1, static_cast<char>(c.kind)) + " " + test::ToHex(message))
+            << c.what << ", in pieces of 1000 bytes";
+    }
+    EXPECT_TRUE(Outcome(set, "clave", 1000) ==
+                "opened S  Big=" + test::ToHex(message) + " Small=" + test::ToHex(std::string("tiny")))
+        << "the set";
+}
+
+// A file changed between the reading that checks its tag and the one that
+// decrypts it is refused, once its last block is read, never taken for the
+// file that was checked.
+TEST(SourceReaderTest, AFileChangedWhileItIsOpenedIsRefused)
+{
+    const std::string file = SealedFile(std::string(70000, 'x'), "clave", true);
+    auto text = std::make_unique<TPiecewiseText>(file, 4096);
+    TPiecewiseText& seen = *text;
+    const TReadSource source = ReadGeneratedSource(std::move(text), "Demo.pas", MaxOpenedIterations);
+    std::string out;
+    TStringSink sink(out);
+    EXPECT_EQ(test::FailureOf<TCorvaneError>([&] {
+                  source.declaration->Open("clave", test::FastestEngines(), [&](const TOpenedSource&) {
+                      seen.text = BitFlipped(seen.text, "T", 70000); // then decrypted
+                      return &sink;
+                  });
+              }),
+              "\"Demo.pas\" cannot be opened: it changed while it was read");
 }
 
 TEST(SourceReaderTest, AFlippedBitInASealedConstantIsAWrongKeyAndInAClassicOneOtherBytes)
@@ -452,6 +573,10 @@ TEST(SourceReaderTest, MangledFilesAreReadOrRefusedNeverMore)
             faults.push_back(how + ": " + error.what());
         }
         slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+        const std::string_view bytes(exact.data(), exact.size());
+        if (Outcome(bytes, key, 1 << 16, TestIterations) != Outcome(bytes, key, 3, TestIterations)) {
+            faults.push_back(how + ": read otherwise in pieces of 3 bytes");
+        }
     };
 
     for (std::size_t s = 0; s < seeds.size(); ++s) {

@@ -10,6 +10,7 @@
 #include "ReferenceFilling.h"
 #include "TestFiles.h"
 #include "TestHex.h"
+#include "TextEncoding.h"
 #include "TextRules.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,47 @@ TEST(SystemFileMessageTest, ReadToTheEndWhateverTheSizeSays)
     EXPECT_GE(checked, 1);
 }
 #endif
+
+// A sealed message's file, read where it lies: checked as UTF-8 in pieces
+// of 64 KiB, a character cut by a piece's end or not, then without its
+// byte-order mark and trimmed; bytes exactly. What a whole read gives.
+TEST_F(MessageFileTest, SealedMessageFilesAreWhatTheirWholeBytesGive)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string before(65536 - 2, 'a'); // a character from 65534 to 65536
+    const struct {
+        const char* what;
+        std::string content;
+        TPayloadKind kind;
+    } cases[] = {
+        {"a character across the first piece's end", bom + " \n" + before.substr(5) + "\xE2\x82\xAC tail \t",
+         TPayloadKind::Text},
+        {"a cut character at that end", before + "\xE2\x82" + "x", TPayloadKind::Text},
+        {"a cut character at the file's end", before + before + "\xF0\x9F\x98", TPayloadKind::Text},
+        {"a bad byte past the first piece", before + before + "\xFF" + "ok", TPayloadKind::Text},
+        {"a byte-order mark and blanks only", bom + "  \r\n", TPayloadKind::Text},
+        {"bytes with a mark and blanks", bom + " \0\xFF\n"s, TPayloadKind::Binary},
+    };
+    for (const auto& c : cases) {
+        const auto path = folder_ / "sealed.txt";
+        test::WriteFile(path, c.content);
+        const std::string expected = c.kind == TPayloadKind::Binary ? c.content
+                                     : IsValidUtf8(c.content)
+                                         ? std::string(TrimControlBytes(WithoutByteOrderMark(c.content)))
+                                         : "not UTF-8";
+        std::string got;
+        try {
+            const std::unique_ptr<TMessageReader> message =
+                OpenUtf8MessageFile(path.string(), c.kind, UINT64_MAX, "too large", TCorvaneError("not UTF-8"));
+            ASSERT_NE(message, nullptr) << c.what;
+            got.resize(static_cast<std::size_t>(message->Size()));
+            message->ReadAt(0, got);
+        } catch (const TCorvaneError& error) {
+            got = error.what();
+        }
+        EXPECT_TRUE(got == expected) << c.what << ": " << got.size() << " bytes, not " << expected.size();
+    }
+}
 
 TEST_F(MessageFileTest, MissingFileNamesThePath)
 {

@@ -214,6 +214,16 @@ TEST(Utf8RuleTest, OnlyWellFormedSequencesPass)
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << test::ToHex(c.bytes);
         // Inside a text as well as alone.
         EXPECT_EQ(IsValidUtf8("ab" + std::string(c.bytes) + "cd"), c.valid) << "ab " << test::ToHex(c.bytes) << " cd";
+        // Checked in two pieces, the first cut back to its whole characters
+        // (as a large file is checked), wherever the text is cut.
+        const std::string text = "ab" + std::string(c.bytes) + "cd";
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            const std::size_t whole = WholeUtf8Characters(std::string_view(text).substr(0, cut));
+            EXPECT_LE(whole, cut);
+            EXPECT_GE(whole + 4, cut);
+            EXPECT_EQ(IsValidUtf8(text.substr(0, whole)) && IsValidUtf8(text.substr(whole)), c.valid)
+                << "ab " << test::ToHex(c.bytes) << " cd, cut at " << cut;
+        }
     }
 }
 

@@ -170,8 +170,19 @@ int PrintSecrets(const std::vector<TNamedSecret>& secrets, const std::optional<s
 // characters; sealed bytes and a classic message exactly.
 int OpenFile(const TCliOptions& options, const TCryptoEngines& engines)
 {
+    // A single message goes out as it is decrypted, once its file has
+    // proved to hold one.
+    std::optional<TStandardOutputSink> out;
+    bool utf8Text = false;
     const TOpenedSource opened = OpenGeneratedFile(
-        *options.openFile, [&] { return AskForKey(options); }, engines);
+        *options.openFile, [&] { return AskForKey(options); }, engines,
+        [&](const TOpenedSource& head) -> TTextSink* {
+            if (options.secretName) {
+                throw TCliFailure{cli::NotASetText(*options.openFile)};
+            }
+            utf8Text = head.format->Encoding() == TTextEncoding::Utf8 && head.kind == TPayloadKind::Text;
+            return &out.emplace(utf8Text ? TOutputForm::Utf8Text : TOutputForm::Bytes);
+        });
     if (!opened.keyMatched) {
         platform::WriteStandardError(TextLines(std::string(cli::WrongKeyText) + "\n"));
         return ExitFailure;
@@ -179,16 +190,10 @@ int OpenFile(const TCliOptions& options, const TCryptoEngines& engines)
     if (opened.kind == TPayloadKind::Set) {
         return PrintSecrets(opened.secrets, options.secretName);
     }
-    if (options.secretName) {
-        throw TCliFailure{cli::NotASetText(*options.openFile)};
-    }
-    const bool utf8Text = opened.format->Encoding() == TTextEncoding::Utf8 && opened.kind == TPayloadKind::Text;
-    TStandardOutputSink out(utf8Text ? TOutputForm::Utf8Text : TOutputForm::Bytes);
-    out.Append(opened.message);
     if (utf8Text) {
-        out.Append(platform::TextLineEnd);
+        out->Append(platform::TextLineEnd);
     }
-    out.Flush();
+    out->Flush();
     return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -143,6 +144,14 @@ struct TOpenedSource {
     std::uint32_t iterations = 0;
 };
 
+// Where a single message goes as it is decrypted: asked once the key has
+// opened the file (and any check passed), before the first byte, with what
+// is known of the file then (format, kind, iterations). A sink takes every
+// byte in order; nothing (or no output at all) holds the message in
+// TOpenedSource::message. What it throws passes through. A set's secrets
+// are always held, and never asked about.
+using TMessageOutput = std::function<TTextSink*(const TOpenedSource& opened)>;
+
 // A format's constants, read and checked, before any key is asked for.
 class TReadDeclaration {
 public:
@@ -155,9 +164,16 @@ public:
     virtual std::unique_ptr<TEncryptedMessage> EncryptAsWritten(const TPayload& payload, std::string_view key,
                                                                 const TFormatOptions* options,
                                                                 const TCryptoEngines& engines) const = 0;
-    // Decrypts under the key, trimmed as when the file was written. Throws
-    // std::bad_alloc.
-    virtual TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const = 0;
+    // Decrypts under the key, trimmed as when the file was written, the
+    // file's text read again as it goes. Throws std::bad_alloc, and
+    // TCorvaneError when the text cannot be read or no longer holds what was
+    // checked.
+    virtual TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines,
+                               const TMessageOutput& output) const = 0;
+    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const
+    {
+        return Open(trimmedKey, engines, {});
+    }
 };
 
 class TFormat {
@@ -199,8 +215,9 @@ public:
     virtual std::string_view WhatItHolds() const noexcept = 0;
     // How many random bytes each encryption takes (fresh for each message).
     virtual std::size_t RandomSize() const noexcept = 0;
-    // Whether Encrypt holds the message whole, so that measuring the
-    // declaration costs no second encryption.
+    // Whether a source file is measured before it is written, so that none
+    // is written that cannot be read back; for a format that streams, the
+    // measure costs one more encryption.
     virtual bool HoldsMessage() const noexcept = 0;
     // The constants that name a file as this format's: a format names none
     // (the one that reads every other file) or some, and a file declaring
@@ -222,7 +239,8 @@ public:
                                                        std::span<const std::uint8_t> random,
                                                        const TCryptoEngines& engines) const = 0;
 
-    // Reads this format's constants. Throws TCorvaneError naming
+    // Reads this format's constants, which the declaration keeps
+    // referenced to read again when it is opened. Throws TCorvaneError naming
     // displayName when they are missing or wrong, or the file asks for
     // more than maxIterations of a derivation.
     virtual std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view displayName,

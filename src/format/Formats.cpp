@@ -43,26 +43,35 @@ const TFormat& FallbackFormat() noexcept
     return ClassicFormat();
 }
 
-TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations)
+TReadSource ReadGeneratedSource(std::unique_ptr<const TSourceText> text, std::string_view displayName,
+                                std::uint32_t maxIterations)
 {
-    if (fileBytes.size() > MaxGeneratedSourceSize) {
+    if (text->Size() > MaxGeneratedSourceSize) {
         throw TCorvaneError("\"" + std::string(displayName) + "\" is not a file Corvane wrote: it is larger than " +
                             SizeText(MaxGeneratedSourceSize));
     }
     static const std::vector<std::string_view> names = AllConstantNames();
-    const TPascalConstants constants(fileBytes, names, displayName);
-    const TFormat* chosen = &FallbackFormat();
+    TReadSource source;
+    source.constants = std::make_unique<const TPascalConstants>(*text, names, displayName);
+    source.text = std::move(text);
+    source.format = &FallbackFormat();
     bool identified = false;
     for (const TFormat* format : Formats()) {
-        if (!format->OwnConstants().empty() && format->Identifies(constants)) {
+        if (!format->OwnConstants().empty() && format->Identifies(*source.constants)) {
             if (identified) {
                 throw std::logic_error("two formats identify one file");
             }
-            chosen = format;
+            source.format = format;
             identified = true;
         }
     }
-    return {chosen, chosen->Read(constants, displayName, maxIterations)};
+    source.declaration = source.format->Read(*source.constants, displayName, maxIterations);
+    return source;
+}
+
+TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations)
+{
+    return ReadGeneratedSource(std::make_unique<const TMemorySourceText>(fileBytes), displayName, maxIterations);
 }
 
 } // namespace corvane

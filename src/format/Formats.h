@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Format.h"
+#include "PascalReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,9 +20,12 @@ namespace corvane {
 std::span<const TFormat* const> Formats() noexcept;
 const TFormat& FallbackFormat() noexcept;
 
-// A generated file's constants, read and checked by its format.
+// A generated file's constants, read and checked by its format; the text
+// and its constants held for the declaration, which reads them again.
 struct TReadSource {
-    const TFormat* format;
+    std::unique_ptr<const TSourceText> text;
+    std::unique_ptr<const TPascalConstants> constants;
+    const TFormat* format = nullptr;
     std::unique_ptr<TReadDeclaration> declaration;
 };
 
@@ -29,6 +33,9 @@ struct TReadSource {
 // strings) and has the format they belong to read them. Linear in the
 // file's size. Throws TCorvaneError naming displayName, e.g.
 // "\"Demo.pas\" is not a file Corvane wrote: no constant T".
+TReadSource ReadGeneratedSource(std::unique_ptr<const TSourceText> text, std::string_view displayName,
+                                std::uint32_t maxIterations);
+// The same for bytes in memory, which stay referenced.
 TReadSource ReadGeneratedSource(std::string_view fileBytes, std::string_view displayName, std::uint32_t maxIterations);
 
 } // namespace corvane

@@ -9,7 +9,10 @@ namespace corvane {
 
 void TMemoryMessage::ReadAt(std::uint64_t offset, std::span<char> buffer)
 {
-    std::memcpy(buffer.data(), FText.data() + offset, buffer.size());
+    // An empty message may view no memory at all: nothing to copy.
+    if (!buffer.empty()) {
+        std::memcpy(buffer.data(), FText.data() + offset, buffer.size());
+    }
 }
 
 THeldMessage::THeldMessage(platform::TSecretString bytes, TTrim trim)

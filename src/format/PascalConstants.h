@@ -8,6 +8,9 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -35,6 +38,9 @@ public:
 private:
     std::string_view FText;
 };
+
+// Whole blocks of a TAESState array, handed over in order.
+using TBlockPieces = std::function<void(std::span<const std::uint8_t>)>;
 
 namespace pascal_layout {
 // A TAESState: one 16-byte block, four groups of four numbers.

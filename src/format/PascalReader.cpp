@@ -33,13 +33,59 @@ constexpr bool IsDigit(char c) noexcept
     return c >= '0' && c <= '9';
 }
 
+// The text seen through a window of it, refilled where it is read: the
+// readers go forward, and step back only a few bytes.
+class TCursor {
+public:
+    explicit TCursor(const TSourceText& text)
+        : FText(text), FSize(text.Size()), FBuffer(std::max<std::size_t>(1, text.PieceSize()))
+    {}
+
+    std::uint64_t Size() const noexcept { return FSize; }
+
+    // at < Size().
+    char operator[](std::uint64_t at)
+    {
+        if (at - FStart >= FHeld) {
+            Load(at);
+        }
+        return FBuffer[static_cast<std::size_t>(at - FStart)];
+    }
+
+    // Up to count bytes from at (fewer at the end of the text, or where the
+    // window is smaller), straight from the window. at < Size().
+    std::string_view View(std::uint64_t at, std::size_t count)
+    {
+        if (at - FStart >= FHeld || FHeld - static_cast<std::size_t>(at - FStart) < count) {
+            Load(at);
+        }
+        const auto from = static_cast<std::size_t>(at - FStart);
+        return std::string_view(FBuffer.data() + from, std::min(count, FHeld - from));
+    }
+
+private:
+    void Load(std::uint64_t at)
+    {
+        constexpr std::uint64_t Behind = 16;
+        FStart = at - std::min(at, std::min<std::uint64_t>(Behind, FBuffer.size() / 2));
+        FHeld = static_cast<std::size_t>(std::min<std::uint64_t>(FBuffer.size(), FSize - FStart));
+        FText.ReadAt(FStart, std::span(FBuffer.data(), FHeld));
+    }
+
+    const TSourceText& FText;
+    std::uint64_t FSize;
+    std::vector<char> FBuffer;
+    std::uint64_t FStart = 0;
+    std::size_t FHeld = 0;
+};
+
 // 1 for the first line; CR LF, CR and LF each end a line, as the generator
 // writes either. Counted only for the one message that needs it.
-std::size_t LineAt(std::string_view text, std::size_t at) noexcept
+std::uint64_t LineAt(TCursor& text, std::uint64_t at)
 {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < at; ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+    std::uint64_t line = 1;
+    for (std::uint64_t i = 0; i < at; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.Size() || text[i + 1] != '\n'))) {
             ++line;
         }
     }
@@ -65,27 +111,43 @@ std::string ShownByte(char c)
 // Whether what follows a name's colon is a type other than an array: a
 // record field of a constant's name (a set's secret named T) stands before
 // the constant and is no declaration of it.
-bool IsOtherType(std::string_view text, std::size_t at)
+bool IsOtherType(TCursor& text, std::uint64_t at)
 {
-    while (at < text.size() && IsBlank(text[at])) {
+    while (at < text.Size() && IsBlank(text[at])) {
         ++at;
     }
-    std::size_t end = at;
-    while (end < text.size() && IsIdentifierByte(text[end])) {
+    constexpr std::string_view Array = "array";
+    std::uint64_t end = at;
+    bool isArray = true;
+    while (end < text.Size() && IsIdentifierByte(text[end])) {
+        isArray = isArray && end - at < Array.size() &&
+                  LowerCaseAscii(text[end]) == Array[static_cast<std::size_t>(end - at)];
         ++end;
     }
-    return end > at && !EqualIgnoringCase(text.substr(at, end - at), "array");
+    return end > at && !(isArray && end - at == Array.size());
 }
 
-std::vector<std::size_t> FindConstants(std::string_view text, std::span<const std::string_view> names)
+constexpr std::uint64_t NotDeclared = ~std::uint64_t{0};
+
+std::vector<std::uint64_t> FindConstants(TCursor& text, std::span<const std::string_view> names)
 {
-    std::vector<std::size_t> places(names.size(), std::string_view::npos);
-    const std::size_t size = text.size();
-    const auto skipTo = [&](std::size_t from, std::string_view closing) {
-        const std::size_t end = text.find(closing, from);
-        return end == std::string_view::npos ? size : end + closing.size();
+    std::vector<std::uint64_t> places(names.size(), NotDeclared);
+    const std::uint64_t size = text.Size();
+    const auto skipTo = [&](std::uint64_t from, std::string_view closing) {
+        for (std::uint64_t at = from; at + closing.size() <= size; ++at) {
+            if (text[at] == closing[0] && (closing.size() == 1 || text[at + 1] == closing[1])) {
+                return at + closing.size();
+            }
+        }
+        return size;
     };
-    std::size_t i = 0;
+    // A word longer than every name is none of them.
+    std::size_t longest = 0;
+    for (const std::string_view name : names) {
+        longest = std::max(longest, name.size());
+    }
+    std::string word;
+    std::uint64_t i = 0;
     while (i < size) {
         const char c = text[i];
         if (c == '{') {
@@ -107,14 +169,17 @@ std::vector<std::size_t> FindConstants(std::string_view text, std::span<const st
         } else if (IsIdentifierByte(c)) {
             // A whole word: digits lead numbers such as 1e5 or 0T, which
             // are not names.
-            const std::size_t start = i;
+            const bool number = IsDigit(c);
+            word.clear();
             while (i < size && IsIdentifierByte(text[i])) {
+                if (!number && word.size() <= longest) {
+                    word += text[i];
+                }
                 ++i;
             }
-            const std::string_view word = text.substr(start, i - start);
-            for (std::size_t k = 0; k < names.size(); ++k) {
-                if (word == names[k] && places[k] == std::string_view::npos) {
-                    std::size_t next = i;
+            for (std::size_t k = 0; !number && k < names.size(); ++k) {
+                if (word == names[k] && places[k] == NotDeclared) {
+                    std::uint64_t next = i;
                     while (next < size && IsBlank(text[next])) {
                         ++next;
                     }
@@ -134,11 +199,53 @@ std::vector<std::size_t> FindConstants(std::string_view text, std::span<const st
 // tokens, keywords in any letter case.
 class TConstantReader {
 public:
-    TConstantReader(const TPascalConstants& file, std::string_view text, std::size_t at, std::string_view name)
+    TConstantReader(const TPascalConstants& file, const TSourceText& text, std::uint64_t at, std::string_view name)
         : FFile(file), FText(text), FAt(at), FName(name)
     {}
 
-    std::vector<std::uint8_t> Read(bool blocks)
+    std::vector<std::uint8_t> ReadBytes()
+    {
+        const std::uint64_t bound = ReadHead("Byte");
+        std::vector<std::uint8_t> bytes;
+        // Sized by what the text can hold, never by the bound it states.
+        bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bound + 1, (FText.Size() - FAt) / 2)));
+        do {
+            bytes.push_back(ReadNumber());
+        } while (ExpectOneOf(',', ')') == ',');
+        Expect(";");
+        CheckCount(bytes.size(), bound, " numbers");
+        return bytes;
+    }
+
+    std::uint64_t ReadBlocks(const TBlockPieces& pieces)
+    {
+        const std::uint64_t bound = ReadHead("TAESState");
+        std::vector<std::uint8_t> piece;
+        piece.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::min<std::uint64_t>(bound + 1, TPascalConstants::MaxPieceBlocks) * BlockSize,
+                                    (FText.Size() - FAt) / 2)));
+        std::uint64_t count = 0;
+        do {
+            if (!ReadPlainBlock(piece)) {
+                ReadBlock(piece);
+            }
+            ++count;
+            if (piece.size() == TPascalConstants::MaxPieceBlocks * BlockSize) {
+                pieces(piece);
+                piece.clear();
+            }
+        } while (ExpectOneOf(',', ')') == ',');
+        Expect(";");
+        if (!piece.empty()) {
+            pieces(piece);
+        }
+        CheckCount(count, bound, " blocks");
+        return count * BlockSize;
+    }
+
+private:
+    // ": array[0..N] of <type> = (", giving N.
+    std::uint64_t ReadHead(std::string_view type)
     {
         Expect(":");
         ExpectWord("array");
@@ -150,31 +257,20 @@ public:
         const std::uint64_t bound = ReadBound("bound");
         Expect("]");
         ExpectWord("of");
-        ExpectWord(blocks ? "TAESState" : "Byte");
+        ExpectWord(type);
         Expect("=");
         Expect("(");
-        std::vector<std::uint8_t> bytes;
-        // Sized by what the text can hold, never by the bound it states.
-        bytes.reserve(static_cast<std::size_t>(
-            std::min<std::uint64_t>((bound + 1) * (blocks ? BlockSize : 1), (FText.size() - FAt) / 2)));
-        do {
-            if (blocks) {
-                ReadBlock(bytes);
-            } else {
-                bytes.push_back(ReadNumber());
-            }
-        } while (ExpectOneOf(',', ')') == ',');
-        Expect(";");
-
-        const std::uint64_t count = blocks ? bytes.size() / BlockSize : bytes.size();
-        if (count != bound + 1) {
-            FFile.RefuseAsForeign(std::string(FName) + " holds " + std::to_string(count) +
-                                  (blocks ? " blocks" : " numbers") + ", not " + std::to_string(bound + 1));
-        }
-        return bytes;
+        return bound;
     }
 
-private:
+    void CheckCount(std::uint64_t count, std::uint64_t bound, std::string_view unit) const
+    {
+        if (count != bound + 1) {
+            FFile.RefuseAsForeign(std::string(FName) + " holds " + std::to_string(count) + std::string(unit) +
+                                  ", not " + std::to_string(bound + 1));
+        }
+    }
+
     [[noreturn]] void RefuseHere(std::string_view what) const
     {
         FFile.RefuseAsForeign(std::string(what) + ", line " + std::to_string(LineAt(FText, FAt)));
@@ -195,10 +291,10 @@ private:
     // declaration means the file was cut.
     void SkipBlanks()
     {
-        while (FAt < FText.size() && IsBlank(FText[FAt])) {
+        while (FAt < FText.Size() && IsBlank(FText[FAt])) {
             ++FAt;
         }
-        if (FAt == FText.size()) {
+        if (FAt == FText.Size()) {
             RefuseCut();
         }
     }
@@ -207,7 +303,7 @@ private:
     {
         SkipBlanks();
         for (std::size_t k = 0; k < token.size(); ++k, ++FAt) {
-            if (FAt == FText.size()) {
+            if (FAt == FText.Size()) {
                 RefuseCut();
             }
             if (FText[FAt] != token[k]) {
@@ -230,9 +326,9 @@ private:
     void ExpectWord(std::string_view word)
     {
         SkipBlanks();
-        const std::size_t start = FAt;
+        const std::uint64_t start = FAt;
         for (const char w : word) {
-            if (FAt == FText.size()) {
+            if (FAt == FText.Size()) {
                 RefuseCut();
             }
             if (LowerCaseAscii(FText[FAt]) != LowerCaseAscii(w)) {
@@ -240,7 +336,7 @@ private:
             }
             ++FAt;
         }
-        if (FAt < FText.size() && IsIdentifierByte(FText[FAt])) {
+        if (FAt < FText.Size() && IsIdentifierByte(FText[FAt])) {
             FAt = start;
             RefuseUnexpected("\"" + std::string(word) + "\"");
         }
@@ -250,9 +346,9 @@ private:
     std::uint64_t ReadBound(std::string_view what)
     {
         SkipBlanks();
-        const std::size_t start = FAt;
+        const std::uint64_t start = FAt;
         std::uint64_t value = 0;
-        while (FAt < FText.size() && IsDigit(FText[FAt])) {
+        while (FAt < FText.Size() && IsDigit(FText[FAt])) {
             if (FAt - start == MaxBoundDigits) {
                 RefuseHere("the " + std::string(what) + " of " + std::string(FName) + " has more than " +
                            std::to_string(MaxBoundDigits) + " digits");
@@ -260,7 +356,7 @@ private:
             value = value * 10 + static_cast<std::uint64_t>(FText[FAt] - '0');
             ++FAt;
         }
-        if (FAt == start || (FAt < FText.size() && IsIdentifierByte(FText[FAt]))) {
+        if (FAt == start || (FAt < FText.Size() && IsIdentifierByte(FText[FAt]))) {
             FAt = start;
             RefuseHere("the " + std::string(what) + " of " + std::string(FName) + " is not a number");
         }
@@ -273,9 +369,9 @@ private:
         if (!IsDigit(FText[FAt])) {
             RefuseUnexpected("a number");
         }
-        const std::size_t start = FAt;
+        const std::uint64_t start = FAt;
         unsigned value = 0;
-        while (FAt < FText.size() && IsDigit(FText[FAt])) {
+        while (FAt < FText.Size() && IsDigit(FText[FAt])) {
             if (FAt - start == MaxNumberDigits) {
                 FAt = start;
                 RefuseHere("a number of more than " + std::to_string(MaxNumberDigits) + " digits in " +
@@ -289,6 +385,63 @@ private:
             RefuseHere("a number over 255 in " + std::string(FName));
         }
         return static_cast<std::uint8_t>(value);
+    }
+
+    // A block as the writers lay it out, no blank inside it, read straight
+    // from the window; false, with nothing read, for any other, which
+    // ReadBlock then reads or refuses. Most of a file's bytes are these.
+    bool ReadPlainBlock(std::vector<std::uint8_t>& bytes)
+    {
+        std::uint64_t at = FAt;
+        while (at < FText.Size() && IsBlank(FText[at])) {
+            ++at;
+        }
+        if (at == FText.Size()) {
+            return false;
+        }
+        // "((255,255,255,255),...)" is 66 bytes.
+        const std::string_view text = FText.View(at, 80);
+        std::size_t i = 0;
+        const auto take = [&](char c) {
+            if (i < text.size() && text[i] == c) {
+                ++i;
+                return true;
+            }
+            return false;
+        };
+        std::array<std::uint8_t, BlockSize> block;
+        if (!take('(')) {
+            return false;
+        }
+        for (std::size_t group = 0; group < GroupsPerBlock; ++group) {
+            if ((group > 0 && !take(',')) || !take('(')) {
+                return false;
+            }
+            for (std::size_t number = 0; number < NumbersPerGroup; ++number) {
+                if (number > 0 && !take(',')) {
+                    return false;
+                }
+                const std::size_t start = i;
+                unsigned value = 0;
+                while (i < text.size() && IsDigit(text[i]) && i - start < MaxNumberDigits) {
+                    value = value * 10 + static_cast<unsigned>(text[i] - '0');
+                    ++i;
+                }
+                if (i == start || value > 255) {
+                    return false;
+                }
+                block[group * NumbersPerGroup + number] = static_cast<std::uint8_t>(value);
+            }
+            if (!take(')')) {
+                return false;
+            }
+        }
+        if (!take(')')) {
+            return false;
+        }
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        FAt = at + i;
+        return true;
     }
 
     // ((b0,b1,b2,b3),(b4,...),(b8,...),(b12,...)): the state's columns.
@@ -312,49 +465,55 @@ private:
     }
 
     const TPascalConstants& FFile;
-    std::string_view FText;
-    std::size_t FAt;
+    mutable TCursor FText; // its window refilled even to tell what is wrong
+    std::uint64_t FAt;
     std::string_view FName;
 };
 
 } // namespace
 
-TPascalConstants::TPascalConstants(std::string_view text, std::span<const std::string_view> names,
-                                   std::string_view displayName)
-    : FText(text), FNames(names), FPlaces(FindConstants(text, names)), FDisplayName(displayName)
-{}
+void TMemorySourceText::ReadAt(std::uint64_t offset, std::span<char> buffer) const
+{
+    std::copy_n(FText.data() + offset, buffer.size(), buffer.data());
+}
 
-std::size_t TPascalConstants::PlaceOf(std::string_view name) const
+TPascalConstants::TPascalConstants(const TSourceText& text, std::span<const std::string_view> names,
+                                   std::string_view displayName)
+    : FText(&text), FNames(names), FDisplayName(displayName)
+{
+    TCursor cursor(text);
+    FPlaces = FindConstants(cursor, names);
+}
+
+std::uint64_t TPascalConstants::PlaceOf(std::string_view name) const
 {
     const auto found = std::find(FNames.begin(), FNames.end(), name);
     if (found == FNames.end()) {
         throw std::logic_error("a constant no format names");
     }
-    return FPlaces[static_cast<std::size_t>(found - FNames.begin())];
+    const std::uint64_t at = FPlaces[static_cast<std::size_t>(found - FNames.begin())];
+    if (at == NotDeclared) {
+        RefuseAsForeign("no constant " + std::string(name));
+    }
+    return at;
 }
 
 bool TPascalConstants::Declares(std::string_view name) const noexcept
 {
     const auto found = std::find(FNames.begin(), FNames.end(), name);
-    return found != FNames.end() && FPlaces[static_cast<std::size_t>(found - FNames.begin())] != std::string_view::npos;
+    return found != FNames.end() && FPlaces[static_cast<std::size_t>(found - FNames.begin())] != NotDeclared;
 }
 
 std::vector<std::uint8_t> TPascalConstants::ReadBytes(std::string_view name) const
 {
-    const std::size_t at = PlaceOf(name);
-    if (at == std::string_view::npos) {
-        RefuseAsForeign("no constant " + std::string(name));
-    }
-    return TConstantReader(*this, FText, at, name).Read(false);
+    const std::uint64_t at = PlaceOf(name);
+    return TConstantReader(*this, *FText, at, name).ReadBytes();
 }
 
-std::vector<std::uint8_t> TPascalConstants::ReadBlocks(std::string_view name) const
+std::uint64_t TPascalConstants::ReadBlocks(std::string_view name, const TBlockPieces& pieces) const
 {
-    const std::size_t at = PlaceOf(name);
-    if (at == std::string_view::npos) {
-        RefuseAsForeign("no constant " + std::string(name));
-    }
-    return TConstantReader(*this, FText, at, name).Read(true);
+    const std::uint64_t at = PlaceOf(name);
+    return TConstantReader(*this, *FText, at, name).ReadBlocks(pieces);
 }
 
 void TPascalConstants::CheckCount(std::string_view name, std::size_t count, std::size_t expected) const

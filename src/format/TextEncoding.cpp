@@ -111,4 +111,16 @@ std::optional<platform::TSecretString> TextAfterByteOrderMark(std::string_view b
     return utf8;
 }
 
+std::size_t WholeUtf8Characters(std::string_view text) noexcept
+{
+    for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) != 0x80) {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return length > back ? text.size() - back : text.size();
+        }
+    }
+    return text.size();
+}
+
 } // namespace corvane

@@ -14,6 +14,11 @@ namespace corvane {
 // no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text) noexcept;
 
+// How much of the text ends in whole UTF-8 characters: a sequence its last
+// lead byte starts and the text cuts short is left out, so that a text cut
+// there and checked or shown piece by piece is cut between characters.
+std::size_t WholeUtf8Characters(std::string_view text) noexcept;
+
 // The text without a leading UTF-8 byte-order mark, which editors add.
 std::string_view WithoutByteOrderMark(std::string_view text) noexcept;
 

@@ -3,6 +3,7 @@
 // one reused buffer to a file, so that memory does not grow with the text.
 #pragma once
 
+#include "Secret.h"
 #include "SecretMemory.h"
 
 #include <algorithm>
@@ -18,15 +19,19 @@ public:
     virtual void Append(std::string_view bytes) = 0;
 };
 
-// Appends everything to a string the caller owns.
-class TStringSink final : public TTextSink {
+// Appends everything to a string the caller owns: a plain one, or a secret
+// one for what may be a decrypted message.
+template <class TText>
+class TAppendingSink final : public TTextSink {
 public:
-    explicit TStringSink(std::string& text) noexcept : FText(text) {}
+    explicit TAppendingSink(TText& text) noexcept : FText(text) {}
     void Append(std::string_view bytes) override { FText += bytes; }
 
 private:
-    std::string& FText;
+    TText& FText;
 };
+using TStringSink = TAppendingSink<std::string>;
+using TSecretStringSink = TAppendingSink<platform::TSecretString>;
 
 // Gathers pieces in a buffer of a fixed capacity and hands it to flush
 // whenever it is full, and at Flush(). What flush throws passes through.

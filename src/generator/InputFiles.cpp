@@ -40,23 +40,70 @@ bool ReadAllUpTo(platform::TInputFile& file, TBytes& bytes, std::uint64_t limit)
     }
 }
 
-std::optional<std::string> ReadRegularFileUpTo(const std::string& path, std::uint64_t maxSize)
+namespace {
+
+class TFileSourceText final : public TSourceText {
+public:
+    TFileSourceText(std::string path, platform::TInputFile file, std::uint64_t size)
+        : FPath(std::move(path)), FFile(std::move(file)), FSize(size)
+    {}
+    std::uint64_t Size() const override { return FSize; }
+    void ReadAt(std::uint64_t offset, std::span<char> buffer) const override
+    {
+        try {
+            for (std::size_t done = 0; done < buffer.size();) {
+                const std::size_t got = FFile.ReadAt(offset + done, buffer.subspan(done));
+                if (got == 0) {
+                    throw TCorvaneError(CannotOpenText(FPath, "The file changed while it was read"));
+                }
+                done += got;
+            }
+        } catch (const platform::TFileError& error) {
+            throw TCorvaneError(CannotOpenText(FPath, error.what()));
+        }
+    }
+
+private:
+    std::string FPath;
+    mutable platform::TInputFile FFile; // read at offsets only: its position never moves
+    std::uint64_t FSize;
+};
+
+// A file that says it is empty may still give bytes (those of /proc): read
+// once, whole, and held.
+class THeldSourceText final : public TSourceText {
+public:
+    explicit THeldSourceText(std::string text) : FText(std::move(text)) {}
+    std::uint64_t Size() const override { return FText.size(); }
+    void ReadAt(std::uint64_t offset, std::span<char> buffer) const override
+    {
+        std::copy_n(FText.data() + offset, buffer.size(), buffer.data());
+    }
+
+private:
+    std::string FText;
+};
+
+} // namespace
+
+std::optional<std::unique_ptr<const TSourceText>> OpenSourceText(const std::string& path, std::uint64_t maxSize)
 {
     try {
-        std::optional<platform::TInputFile> file = platform::TInputFile::OpenRegular(path);
-        if (!file) {
+        platform::TInputFile file = platform::TInputFile::OpenRegularFile(path);
+        const std::uint64_t size = file.Size().value_or(0);
+        if (size > maxSize) {
             return std::nullopt;
         }
-        if (const std::optional<std::uint64_t> size = file->Size(); !size || *size > maxSize) {
-            return std::nullopt;
+        if (size == 0) {
+            std::string text;
+            if (!ReadAllUpTo(file, text, maxSize)) {
+                return std::nullopt;
+            }
+            return std::make_unique<const THeldSourceText>(std::move(text));
         }
-        std::string bytes;
-        if (!ReadAllUpTo(*file, bytes, maxSize)) {
-            return std::nullopt; // grew meanwhile
-        }
-        return bytes;
-    } catch (const platform::TFileError&) {
-        return std::nullopt;
+        return std::make_unique<const TFileSourceText>(path, std::move(file), size);
+    } catch (const platform::TFileError& error) {
+        throw TCorvaneError(CannotOpenText(path, error.what()));
     }
 }
 

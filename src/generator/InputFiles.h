@@ -4,10 +4,12 @@
 #pragma once
 
 #include "Files.h"
+#include "PascalReader.h"
 #include "Secret.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +47,10 @@ std::optional<TBytes> ReadFileBytes(const std::string& path, std::uint64_t limit
 template <class TBytes = std::string>
 std::optional<TBytes> ReadStandardInput(std::uint64_t limit);
 
-// The bytes of the regular file at path when it has at most maxSize of
-// them; nothing for any other file, a file that cannot be read, or none.
-std::optional<std::string> ReadRegularFileUpTo(const std::string& path, std::uint64_t maxSize);
+// The regular file at path read where it lies, in pieces, or nothing when
+// it holds more than maxSize bytes. Throws TCorvaneError "Cannot open file
+// \"<path>\". <reason>" as ReadFileBytes does for a regular file, and from
+// ReadAt when the file can no longer be read or has shrunk.
+std::optional<std::unique_ptr<const TSourceText>> OpenSourceText(const std::string& path, std::uint64_t maxSize);
 
 } // namespace corvane

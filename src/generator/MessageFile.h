@@ -3,6 +3,8 @@
 // read in place.
 #pragma once
 
+#include "CorvaneError.h"
+#include "Format.h"
 #include "MessageReader.h"
 
 #include <cstdint>
@@ -20,5 +22,14 @@ namespace corvane {
 // bytes, trimmed or not, is refused with tooLarge. Throws TCorvaneError as
 // ReadFileBytes does.
 std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit, const std::string& tooLarge);
+
+// A sealed message's file read where it lies, as the payload Utf8Payload
+// would give: bytes exactly, or a text checked as UTF-8, without a leading
+// byte-order mark, trimmed. Nothing for standard input and for files that
+// are not what their size says: they are read whole, once, by the caller.
+// Throws TCorvaneError tooLarge past limit, notUtf8 for a text that is not
+// UTF-8, and as OpenMessage does.
+std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPayloadKind kind, std::uint64_t limit,
+                                                    const std::string& tooLarge, const TCorvaneError& notUtf8);
 
 } // namespace corvane

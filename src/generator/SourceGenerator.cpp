@@ -108,6 +108,20 @@ TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::s
     return bytes;
 }
 
+// A sealed message: a file's read where it lies when it can be, otherwise
+// held.
+std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKind kind)
+{
+    if (message.form == TUserText::TForm::File) {
+        if (std::unique_ptr<TMessageReader> file =
+                OpenUtf8MessageFile(message.path, kind, MaxMessageSize, MessageTooLarge(),
+                                    TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}}))) {
+            return file;
+        }
+    }
+    return std::make_unique<THeldMessage>(Utf8Payload(message, kind, MessageTooLarge()), THeldMessage::TTrim::None);
+}
+
 // The secrets of a set, each read as a sealed message is; nothing when a
 // text is empty once trimmed, and then its name in emptySecret.
 std::optional<std::vector<TNamedSecret>> ReadSecrets(const std::vector<TSecretRequest>& requested,
@@ -320,10 +334,8 @@ TGenerationStatus Prepare(const TGenerationRequest& request, TPrepared& prepared
         prepared.secrets = std::move(*secrets);
     } else {
         const TUserText& message = std::get<TUserText>(request.payload);
-        prepared.message = format.Encoding() == TTextEncoding::Utf8
-                               ? std::make_unique<THeldMessage>(Utf8Payload(message, kind, MessageTooLarge()),
-                                                                THeldMessage::TTrim::None)
-                               : SystemTextMessage(message);
+        prepared.message =
+            format.Encoding() == TTextEncoding::Utf8 ? Utf8Message(message, kind) : SystemTextMessage(message);
         if (prepared.message->Size() == 0) {
             return TGenerationStatus::MessageEmpty;
         }
@@ -355,18 +367,18 @@ std::vector<std::uint8_t> FreshRandom(const TGenerationRequest& request, const T
 std::unique_ptr<TEncryptedMessage> EncryptAsOutput(const std::string& outputPath, TPrepared& prepared,
                                                    const TCryptoEngines& engines)
 {
-    const std::optional<std::string> existing = ReadRegularFileUpTo(outputPath, MaxGeneratedSourceSize);
-    if (!existing) {
-        return nullptr;
-    }
     try {
-        const TReadSource source = ReadGeneratedSource(*existing, outputPath, MaxOpenedIterations);
+        std::optional<std::unique_ptr<const TSourceText>> existing = OpenSourceText(outputPath, MaxGeneratedSourceSize);
+        if (!existing) {
+            return nullptr;
+        }
+        const TReadSource source = ReadGeneratedSource(std::move(*existing), outputPath, MaxOpenedIterations);
         if (source.format != prepared.format) {
             return nullptr;
         }
         return source.declaration->EncryptAsWritten(prepared.Payload(), prepared.key, prepared.options, engines);
     } catch (const TCorvaneError&) {
-        return nullptr; // not ours, or damaged: written afresh
+        return nullptr; // none, not ours, or damaged: written afresh
     }
 }
 
@@ -768,15 +780,27 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     return result;
 }
 
-[[gnu::noinline]] TOpenedSource OpenGeneratedFileOnStack(const std::string& path, const std::function<TUserText()>& key,
-                                                         const TCryptoEngines& engines)
+// The key for a file read, refused as when the file was written, before
+// any derivation; the file opened with it.
+TOpenedSource OpenWithKey(const TReadSource& source, const std::function<TUserText()>& key,
+                          const TCryptoEngines& engines, const TMessageOutput& output)
 {
-    const std::optional<std::string> bytes = ReadFileBytes(path, MaxGeneratedSourceSize, TInputKind::RegularFile);
-    if (!bytes) {
+    const TSecretString keyText = KeyText(key(), source.format->Encoding());
+    const std::string_view trimmedKey = TrimControlBytes(keyText);
+    // Refused as when the file was written, before any derivation.
+    RefuseKeyToOpen(trimmedKey);
+    return source.declaration->Open(trimmedKey, engines, output);
+}
+
+[[gnu::noinline]] TOpenedSource OpenGeneratedFileOnStack(const std::string& path, const std::function<TUserText()>& key,
+                                                         const TCryptoEngines& engines, const TMessageOutput& output)
+{
+    std::optional<std::unique_ptr<const TSourceText>> text = OpenSourceText(path, MaxGeneratedSourceSize);
+    if (!text) {
         throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
                             SizeText(MaxGeneratedSourceSize));
     }
-    return OpenGeneratedBytes(*bytes, path, key, MaxOpenedIterations, engines);
+    return OpenWithKey(ReadGeneratedSource(std::move(*text), path, MaxOpenedIterations), key, engines, output);
 }
 
 } // namespace
@@ -785,12 +809,7 @@ TOpenedSource OpenGeneratedBytes(std::string_view fileBytes, std::string_view di
                                  const std::function<TUserText()>& key, std::uint32_t maxIterations,
                                  const TCryptoEngines& engines)
 {
-    const TReadSource source = ReadGeneratedSource(fileBytes, displayName, maxIterations);
-    const TSecretString keyText = KeyText(key(), source.format->Encoding());
-    const std::string_view trimmedKey = TrimControlBytes(keyText);
-    // Refused as when the file was written, before any derivation.
-    RefuseKeyToOpen(trimmedKey);
-    return source.declaration->Open(trimmedKey, engines);
+    return OpenWithKey(ReadGeneratedSource(fileBytes, displayName, maxIterations), key, engines, {});
 }
 
 TGenerationResult GenerateSource(const TGenerationRequest& request, const TCryptoEngines& engines)
@@ -800,10 +819,10 @@ TGenerationResult GenerateSource(const TGenerationRequest& request, const TCrypt
 }
 
 TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key,
-                                const TCryptoEngines& engines)
+                                const TCryptoEngines& engines, const TMessageOutput& output)
 {
     const TStackWipe wipe;
-    return OpenGeneratedFileOnStack(path, key, engines);
+    return OpenGeneratedFileOnStack(path, key, engines, output);
 }
 
 TUpdateResult UpdateSource(const TUpdateRequest& request, const TCryptoEngines& engines)

@@ -142,10 +142,13 @@ TGenerationResult GenerateSource(const TGenerationRequest& request, const TCrypt
 
 // Reads a generated file of any format back (see Formats.h) and opens it
 // with the key, asked for once the file is known to be one: converted as
-// the file's format wants it. Throws TCorvaneError: the file cannot be
-// read, is no file Corvane wrote, or the key is empty or of two lines.
+// the file's format wants it. The file is read in pieces, never whole, and
+// a single message goes where output says as it is decrypted (see
+// TMessageOutput). Throws TCorvaneError: the file cannot be read, is no
+// file Corvane wrote, changed while it was read, or the key is empty or of
+// two lines.
 TOpenedSource OpenGeneratedFile(const std::string& path, const std::function<TUserText()>& key,
-                                const TCryptoEngines& engines);
+                                const TCryptoEngines& engines, const TMessageOutput& output = {});
 // What OpenGeneratedFile does with the file's bytes once it has read them,
 // displayName naming the file in what it throws, sealed headers asking for
 // more than maxIterations refused (OpenGeneratedFile's bound is

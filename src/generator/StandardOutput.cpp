@@ -3,6 +3,7 @@
 
 #include "CorvaneError.h"
 #include "Files.h"
+#include "TextEncoding.h"
 
 namespace corvane {
 namespace {
@@ -27,6 +28,11 @@ void TStandardOutputSink::Append(std::string_view bytes)
 {
     if (FForm == TOutputForm::Utf8Text) {
         FText += bytes;
+        if (FText.size() >= TBufferedSink::DefaultCapacity) {
+            const std::size_t whole = WholeUtf8Characters(FText);
+            WriteOrFail(platform::WriteStandardOutputUtf8, std::string_view(FText).substr(0, whole));
+            FText.erase(0, whole);
+        }
     } else {
         FBuffer.Append(bytes);
     }

@@ -14,8 +14,8 @@ namespace corvane {
 // Windows console shows as its characters whatever its code page.
 enum class TOutputForm { Bytes, Utf8Text };
 
-// Passes everything to standard output: bytes through a buffer as they
-// come, a text whole at Flush(), so that no character is cut in two.
+// Passes everything to standard output through a buffer as it comes; a
+// text is cut only between characters, so that none is cut in two.
 // Throws TCorvaneError "Cannot write to standard output. <reason>".
 class TStandardOutputSink final : public TTextSink {
 public:

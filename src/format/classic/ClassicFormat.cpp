@@ -46,7 +46,7 @@ private:
 
 class TClassicDeclaration final : public TReadDeclaration {
 public:
-    explicit TClassicDeclaration(std::vector<std::uint8_t> ciphertext) : FCiphertext(std::move(ciphertext)) {}
+    explicit TClassicDeclaration(const TPascalConstants& constants) : FConstants(constants) {}
     // Nothing is kept: the same message under the same key is the same.
     std::unique_ptr<TEncryptedMessage> EncryptAsWritten(const TPayload& payload, std::string_view key,
                                                         const TFormatOptions*,
@@ -54,16 +54,20 @@ public:
     {
         return std::make_unique<TClassicMessage>(*payload.message, key, engines);
     }
-    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
+    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines,
+                       const TMessageOutput& output) const override
     {
         TOpenedSource opened;
         opened.format = &ClassicFormat();
-        opened.message = DecryptClassic(FCiphertext, trimmedKey, engines);
+        TTextSink* sink = output ? output(opened) : nullptr;
+        TSecretStringSink held(opened.message);
+        DecryptClassic([&](const TBlockPieces& pieces) { FConstants.ReadBlocks(CiphertextName, pieces); }, trimmedKey,
+                       sink != nullptr ? *sink : static_cast<TTextSink&>(held), engines);
         return opened;
     }
 
 private:
-    std::vector<std::uint8_t> FCiphertext;
+    const TPascalConstants& FConstants;
 };
 
 class TClassicFormat final : public TFormat {
@@ -91,7 +95,10 @@ public:
     std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,
                                            std::uint32_t) const override
     {
-        return std::make_unique<TClassicDeclaration>(constants.ReadBlocks(CiphertextName));
+        // Read through once, so that a damaged file is told before any key
+        // is asked for.
+        constants.ReadBlocks(CiphertextName, [](std::span<const std::uint8_t>) {});
+        return std::make_unique<TClassicDeclaration>(constants);
     }
 };
 
@@ -143,19 +150,30 @@ TAESEngine BuildCiphertextDeclaration(TMessageReader& message, std::string_view 
     return ran;
 }
 
-platform::TSecretString DecryptClassic(std::span<const std::uint8_t> ciphertext, std::string_view key,
-                                       const TCryptoEngines& engines)
+void DecryptClassic(const std::function<void(const TBlockPieces&)>& ciphertext, std::string_view key,
+                    TTextSink& plaintext, const TCryptoEngines& engines)
 {
-    platform::TSecretString plain(ciphertext.begin(),
-                                  ciphertext.begin() +
-                                      static_cast<std::ptrdiff_t>(ciphertext.size() / AESBlockSize * AESBlockSize));
     platform::TSecret<TAESExpandedKey> schedule;
     ExpandKey(*schedule, key, engines);
     TAESState chain{};
-    AESDecryptCBC(engines.aes, *schedule, chain, AsWritableBytes(plain));
-    // The generated program drops every 0x00 at the end: so does this.
-    plain.resize(plain.find_last_not_of('\0') + 1);
-    return plain;
+    // The generated program drops every 0x00 at the end: so does this, the
+    // zeros held back, as a count, until a byte follows them.
+    static constexpr std::array<char, 4096> Zeros{};
+    std::uint64_t zeros = 0;
+    platform::TSecretString piece;
+    ciphertext([&](std::span<const std::uint8_t> blocks) {
+        piece.assign(reinterpret_cast<const char*>(blocks.data()), blocks.size());
+        AESDecryptCBC(engines.aes, *schedule, chain, AsWritableBytes(piece));
+        const std::size_t kept = piece.find_last_not_of('\0') + 1;
+        if (kept > 0) {
+            for (; zeros > 0; zeros -= std::min<std::uint64_t>(zeros, Zeros.size())) {
+                plaintext.Append(std::string_view(
+                    Zeros.data(), static_cast<std::size_t>(std::min<std::uint64_t>(zeros, Zeros.size()))));
+            }
+            plaintext.Append(std::string_view(piece).substr(0, kept));
+        }
+        zeros += piece.size() - kept;
+    });
 }
 
 } // namespace corvane

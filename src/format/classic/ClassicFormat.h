@@ -11,6 +11,7 @@
 #include "Format.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,10 @@ inline constexpr std::string_view ClassicPlaceholder = "$MENSAJECIFRADO$";
 TAESEngine BuildCiphertextDeclaration(TMessageReader& message, std::string_view key, TLineBreak lineBreak,
                                       TTextSink& sink, const TCryptoEngines& engines);
 
-// The plaintext of T's blocks under the key, without its trailing 0x00
-// bytes (the filling of the last block), as the generated program gives it.
-platform::TSecretString DecryptClassic(std::span<const std::uint8_t> ciphertext, std::string_view key,
-                                       const TCryptoEngines& engines);
+// The plaintext of T's blocks, read in pieces by ciphertext, under the key,
+// handed to plaintext as it is decrypted, without its trailing 0x00 bytes
+// (the filling of the last block), as the generated program gives it.
+void DecryptClassic(const std::function<void(const TBlockPieces&)>& ciphertext, std::string_view key,
+                    TTextSink& plaintext, const TCryptoEngines& engines);
 
 } // namespace corvane

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Sealed.h"
 
-#include "AESCBCPadded.h"
 #include "ByteOrder.h"
-#include "ConstantTime.h"
 #include "HMAC.h"
 #include "KeyDerivation.h"
 
@@ -49,49 +47,6 @@ TSealedHeader SealedHeaderFor(TSealedKind kind, std::uint32_t iterations, const 
     return header;
 }
 
-namespace {
-
-// HMAC-SHA256(HMAC key, header || IV || C).
-TSealedTag Tag(const std::array<std::uint8_t, 32>& hmacKey, std::span<const std::uint8_t> header, const TSealedIV& iv,
-               std::span<const std::uint8_t> ciphertext, TSHA256Engine engine) noexcept
-{
-    const THMACSHA256 hmac(hmacKey, engine);
-    TSHA256 inner = hmac.Begin();
-    inner.Update(header);
-    inner.Update(iv);
-    inner.Update(ciphertext);
-    return hmac.End(inner);
-}
-
-} // namespace
-
-TSealedMessage SealUnderKeys(const TSealedKeys& keys, const TSealedHeader& header, const TSealedIV& iv,
-                             std::span<const std::uint8_t> payload, const TCryptoEngines& engines)
-{
-    TSealedMessage message;
-    message.header = header;
-    message.iv = iv;
-    message.ciphertext = AESEncryptCBCPadded(engines.aes, keys.aesKey, iv, payload);
-    message.tag = Tag(keys.hmacKey, message.header, iv, message.ciphertext, engines.sha256);
-    return message;
-}
-
-bool SealedTagMatches(const TSealedKeys& keys, std::span<const std::uint8_t> header, const TSealedIV& iv,
-                      std::span<const std::uint8_t> tag, std::span<const std::uint8_t> ciphertext,
-                      TSHA256Engine engine) noexcept
-{
-    return ConstantTimeEqual(Tag(keys.hmacKey, header, iv, ciphertext, engine), tag);
-}
-
-TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
-                           const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
-                           const TCryptoEngines& engines)
-{
-    platform::TSecret<TSealedKeys> keys;
-    DeriveSealedKeys(*keys, keyBytes, iterations, salt, engines.sha256);
-    return SealUnderKeys(*keys, SealedHeaderFor(kind, iterations, salt), iv, payload, engines);
-}
-
 std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t> header) noexcept
 {
     if (header.size() != SealedHeaderSize ||
@@ -120,29 +75,6 @@ bool IsLaterSealedVersion(std::span<const std::uint8_t> header) noexcept
            std::equal(Magic.begin(), Magic.end() - 1, header.begin(),
                       [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; }) &&
            header[Magic.size() - 1] > static_cast<std::uint8_t>(Magic.back()) && header[Magic.size() - 1] <= '9';
-}
-
-TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,
-                          const TSealedIV& iv, std::span<const std::uint8_t> tag,
-                          std::span<const std::uint8_t> ciphertext, const TCryptoEngines& engines)
-{
-    const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(header);
-    if (!fields) {
-        return {TSealedStatus::OtherFormat, std::nullopt};
-    }
-    platform::TSecret<TSealedKeys> secretKeys;
-    const TSealedKeys& keys = *secretKeys;
-    DeriveSealedKeys(*secretKeys, keyBytes, fields->iterations, fields->salt, engines.sha256);
-    if (!SealedTagMatches(keys, header, iv, tag, ciphertext, engines.sha256)) {
-        return {TSealedStatus::Refused, std::nullopt};
-    }
-    platform::TSecretBytes payload(ciphertext.begin(), ciphertext.end());
-    const std::optional<std::size_t> length = AESDecryptCBCPadded(engines.aes, keys.aesKey, iv, payload);
-    if (!length) {
-        return {TSealedStatus::Refused, std::nullopt};
-    }
-    payload.resize(*length);
-    return {TSealedStatus::Opened, TSealedContent{fields->kind, std::move(payload)}};
 }
 
 } // namespace corvane

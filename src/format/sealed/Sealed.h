@@ -78,17 +78,9 @@ void DeriveSealedKeys(TSealedKeys& keys, std::span<const std::uint8_t> keyBytes,
 // The version 1 header of a payload of this kind, cost and salt.
 TSealedHeader SealedHeaderFor(TSealedKind kind, std::uint32_t iterations, const TSealedSalt& salt) noexcept;
 
-// Seals the payload under keys derived for the header's salt and cost.
-TSealedMessage SealUnderKeys(const TSealedKeys& keys, const TSealedHeader& header, const TSealedIV& iv,
-                             std::span<const std::uint8_t> payload, const TCryptoEngines& engines);
-
-// Whether the tag is the one these keys give (checked in constant time).
-bool SealedTagMatches(const TSealedKeys& keys, std::span<const std::uint8_t> header, const TSealedIV& iv,
-                      std::span<const std::uint8_t> tag, std::span<const std::uint8_t> ciphertext,
-                      TSHA256Engine engine) noexcept;
-
-// Seals the payload (any bytes, any length). Throws std::invalid_argument
-// for 0 iterations.
+// Seals the payload (any bytes, any length), held whole, as TSealedStream
+// (SealedStream.h) seals it in pieces. Throws std::invalid_argument for 0
+// iterations.
 TSealedMessage SealMessage(std::span<const std::uint8_t> keyBytes, TSealedKind kind, std::uint32_t iterations,
                            const TSealedSalt& salt, const TSealedIV& iv, std::span<const std::uint8_t> payload,
                            const TCryptoEngines& engines);
@@ -101,7 +93,9 @@ std::optional<TSealedHeaderFields> ReadSealedHeader(std::span<const std::uint8_t
 bool IsLaterSealedVersion(std::span<const std::uint8_t> header) noexcept;
 
 // Checks the tag in constant time before anything is decrypted, then
-// decrypts and unpads. Never throws for any bytes given.
+// decrypts and unpads, as OpenSealedStream (SealedStream.h) does in pieces;
+// the payload held whole. Never throws for any bytes given but
+// std::bad_alloc.
 TSealedOpening OpenSealed(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,
                           const TSealedIV& iv, std::span<const std::uint8_t> tag,
                           std::span<const std::uint8_t> ciphertext, const TCryptoEngines& engines);

@@ -27,7 +27,9 @@ const TSealedOptions DefaultOptions;
 
 class TSealedDeclaration final : public TReadDeclaration {
 public:
-    explicit TSealedDeclaration(TSealedConstants read) : FRead(std::move(read)) {}
+    TSealedDeclaration(TSealedConstants read, std::string_view displayName)
+        : FRead(std::move(read)), FDisplayName(displayName)
+    {}
 
     std::unique_ptr<TEncryptedMessage> EncryptAsWritten(const TPayload& payload, std::string_view key,
                                                         const TFormatOptions* options,
@@ -38,23 +40,36 @@ public:
                                    engines);
     }
 
-    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
+    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines,
+                       const TMessageOutput& output) const override
     {
         TOpenedSource opened;
         opened.format = &SealedFormat();
-        TSealedOpening opening =
-            OpenSealed(AsBytes(trimmedKey), FRead.header, FRead.iv, FRead.tag, FRead.ciphertext, engines);
-        opened.keyMatched = opening.status == TSealedStatus::Opened && opening.content;
-        if (opened.keyMatched) {
-            opened.kind = opening.content->kind;
-            opened.message.assign(opening.content->payload.begin(), opening.content->payload.end());
-            opened.iterations = ReadSealedHeader(FRead.header)->iterations;
-        }
+        TTextSink* sink = nullptr;
+        OpenSealedConstants(
+            FRead, trimmedKey, engines, opened,
+            [&](std::uint64_t size) {
+                sink = output ? output(opened) : nullptr;
+                if (sink == nullptr) {
+                    opened.message.reserve(static_cast<std::size_t>(size));
+                }
+                return true;
+            },
+            [&](std::span<const std::uint8_t> piece) {
+                const std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
+                if (sink != nullptr) {
+                    sink->Append(bytes);
+                } else {
+                    opened.message += bytes;
+                }
+            },
+            FDisplayName);
         return opened;
     }
 
 private:
     TSealedConstants FRead;
+    std::string FDisplayName;
 };
 
 class TSealedFormat final : public TFormat {
@@ -98,10 +113,10 @@ public:
         return TSealing::Afresh(*payload.message, key, PayloadKind(options), Iterations(options), random, engines);
     }
 
-    std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view,
+    std::unique_ptr<TReadDeclaration> Read(const TPascalConstants& constants, std::string_view displayName,
                                            std::uint32_t maxIterations) const override
     {
-        return std::make_unique<TSealedDeclaration>(ReadSealedConstants(constants, maxIterations));
+        return std::make_unique<TSealedDeclaration>(ReadSealedConstants(constants, maxIterations), displayName);
     }
 };
 
@@ -167,7 +182,9 @@ std::unique_ptr<TSealing> TSealing::AsWritten(TMessageReader& payload, std::stri
         return nullptr;
     }
     std::unique_ptr<TSealing> sealing(new TSealing(payload, key, kind, iterations, fields->salt, engines));
-    if (!SealedTagMatches(*sealing->FKeys, file.header, file.iv, file.tag, file.ciphertext, engines.sha256)) {
+    if (!SealedTagMatches(
+            *sealing->FKeys, file.header, file.iv, file.tag,
+            [&](const TBlockPieces& pieces) { file.ReadCiphertext(pieces); }, engines.sha256)) {
         return nullptr;
     }
     sealing->FIV = file.iv;
@@ -176,12 +193,10 @@ std::unique_ptr<TSealing> TSealing::AsWritten(TMessageReader& payload, std::stri
 
 void TSealing::WriteDeclaration(TTextSink& sink, TLineBreak lineBreak)
 {
-    if (!FSealed) {
-        platform::TSecretString bytes(static_cast<std::size_t>(FPayload.Size()), '\0');
-        FPayload.ReadAt(0, bytes);
-        FSealed = SealUnderKeys(*FKeys, FHeader, FIV, AsBytes(bytes), FEngines);
+    if (!FStream) {
+        FStream.emplace(FPayload, *FKeys, FHeader, FIV, FEngines);
     }
-    WriteSealedDeclaration(*FSealed, lineBreak, sink);
+    WriteSealedDeclaration(*FStream, lineBreak, sink);
 }
 
 TAESEngine TSealing::EngineRan() const noexcept
@@ -192,7 +207,7 @@ TAESEngine TSealing::EngineRan() const noexcept
 void TSealing::Renew(std::span<const std::uint8_t> random)
 {
     FIV = SplitSealedRandom(random).iv;
-    FSealed.reset();
+    FStream.reset();
 }
 
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations)
@@ -201,7 +216,10 @@ TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uin
     read.header = constants.ReadBytes(HeaderName);
     const std::vector<std::uint8_t> iv = constants.ReadBytes(IVName);
     const std::vector<std::uint8_t> tag = constants.ReadBytes(TagName);
-    read.ciphertext = constants.ReadBlocks(CiphertextName);
+    // Read through once, so that a damaged file is told before any key is
+    // asked for.
+    constants.ReadBlocks(CiphertextName, [](std::span<const std::uint8_t>) {});
+    read.constants = &constants;
 
     // The version before the sizes: another version may size its IV and
     // tag otherwise. Any other header that is not version 1's is a damaged
@@ -219,22 +237,48 @@ TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uin
     return read;
 }
 
+void TSealedConstants::ReadCiphertext(const TBlockPieces& pieces) const
+{
+    constants->ReadBlocks(CiphertextName, pieces);
+}
+
+bool OpenSealedConstants(const TSealedConstants& read, std::string_view trimmedKey, const TCryptoEngines& engines,
+                         TOpenedSource& opened, const std::function<bool(std::uint64_t)>& begin,
+                         const TPlainPieces& plaintext, std::string_view displayName)
+{
+    const TPayloadKind kindBefore = opened.kind;
+    const std::uint32_t iterationsBefore = opened.iterations;
+    const TSealedStatus status = OpenSealedStream(
+        AsBytes(trimmedKey), read.header, read.iv, read.tag,
+        [&](const TBlockPieces& pieces) { read.ReadCiphertext(pieces); }, engines,
+        [&](TSealedKind kind, std::uint64_t plainSize) {
+            opened.keyMatched = true;
+            opened.kind = kind;
+            opened.iterations = ReadSealedHeader(read.header)->iterations;
+            return begin(plainSize);
+        },
+        plaintext, displayName);
+    if (status != TSealedStatus::Opened) {
+        opened.keyMatched = false;
+        opened.kind = kindBefore;
+        opened.iterations = iterationsBefore;
+    }
+    return opened.keyMatched;
+}
+
 std::span<const std::string_view> SealedConstantNames() noexcept
 {
     return Names;
 }
 
-void WriteSealedDeclaration(const TSealedMessage& sealed, TLineBreak lineBreak, TTextSink& sink)
+void WriteSealedDeclaration(TSealedStream& sealed, TLineBreak lineBreak, TTextSink& sink)
 {
-    WriteByteArray(HeaderName, sealed.header, lineBreak, sink);
-    WriteByteArray(IVName, sealed.iv, lineBreak, sink);
-    WriteByteArray(TagName, sealed.tag, lineBreak, sink);
-    const std::span<const std::uint8_t> ciphertext = sealed.ciphertext;
-    TBlockArrayWriter out(CiphertextName, ciphertext.size() / AESBlockSize, lineBreak, sink);
-    constexpr std::size_t PieceSize = TBlockArrayWriter::MaxPieceBlocks * AESBlockSize;
-    for (std::size_t first = 0; first < ciphertext.size(); first += PieceSize) {
-        out.Write(ciphertext.subspan(first, std::min(PieceSize, ciphertext.size() - first)));
-    }
+    WriteByteArray(HeaderName, sealed.Header(), lineBreak, sink);
+    WriteByteArray(IVName, sealed.IV(), lineBreak, sink);
+    WriteByteArray(TagName, sealed.Tag(), lineBreak, sink);
+    static_assert(SealedPieceSize <= TBlockArrayWriter::MaxPieceBlocks * AESBlockSize);
+    TBlockArrayWriter out(CiphertextName, sealed.CiphertextSize() / AESBlockSize, lineBreak, sink);
+    sealed.WriteCiphertext([&](std::span<const std::uint8_t> blocks) { out.Write(blocks); });
 }
 
 } // namespace corvane

@@ -10,6 +10,7 @@
 
 #include "Format.h"
 #include "Sealed.h"
+#include "SealedStream.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,20 +43,32 @@ struct TSealedOptions final : TFormatOptions {
 inline constexpr std::size_t SealedRandomSize = std::tuple_size_v<TSealedSalt> + std::tuple_size_v<TSealedIV>;
 
 // Writes the four constants, the lines separated by lineBreak, no final
-// one.
-void WriteSealedDeclaration(const TSealedMessage& sealed, TLineBreak lineBreak, TTextSink& sink);
+// one, the ciphertext as it is produced.
+void WriteSealedDeclaration(TSealedStream& sealed, TLineBreak lineBreak, TTextSink& sink);
 
 // The four constants as a file declares them, read and checked: a header
 // of a later version, or one asking for more than maxIterations, refused
 // as TPascalConstants refuses. A header that is not version 1's is given
-// as it is, to fail the tag as a wrong key does.
+// as it is, to fail the tag as a wrong key does. The ciphertext is not
+// held: it is read again from the constants, which stay referenced.
 struct TSealedConstants {
     std::vector<std::uint8_t> header;
     TSealedIV iv;
     TSealedTag tag;
-    std::vector<std::uint8_t> ciphertext;
+    const TPascalConstants* constants = nullptr;
+    // Hands the ciphertext over in pieces, as the file declares it.
+    void ReadCiphertext(const TBlockPieces& pieces) const;
 };
 TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uint32_t maxIterations);
+
+// Opens the sealed constants under the key (OpenSealedStream): once the
+// tag is checked, opened's key match, kind and iterations are filled and
+// begin is asked, with the plaintext's size, whether to go on; then the
+// plaintext is handed to plaintext. Gives opened.keyMatched; opened is left
+// as it was when the key did not open the file or begin refused.
+bool OpenSealedConstants(const TSealedConstants& read, std::string_view trimmedKey, const TCryptoEngines& engines,
+                         TOpenedSource& opened, const std::function<bool(std::uint64_t)>& begin,
+                         const TPlainPieces& plaintext, std::string_view displayName);
 
 // The salt and the initial vector out of the SealedRandomSize random bytes
 // of a sealing. Throws std::invalid_argument for any other count.
@@ -73,7 +86,7 @@ std::optional<TPayloadKind> DeclaredSealedKind(const TPascalConstants& constants
 // formats write it; Renew seals it again under a fresh initial vector with
 // the same salt and keys. The payload is sealed when the declaration is
 // first written (so that a file it was checked against is let go of first),
-// read whole for each sealing.
+// read twice for each sealing and never held (TSealedStream).
 class TSealing final : public TEncryptedMessage {
 public:
     // Under the salt and initial vector of random (SealedRandomSize bytes).
@@ -100,7 +113,7 @@ private:
     platform::TSecret<TSealedKeys> FKeys;
     TSealedHeader FHeader;
     TSealedIV FIV{};
-    std::optional<TSealedMessage> FSealed;
+    std::optional<TSealedStream> FStream;
 };
 
 // The constants' names, in the order they are declared.

@@ -19,40 +19,6 @@ void AppendBigEndian(std::string& out, std::uint64_t value, std::size_t bytes)
     }
 }
 
-// Reads the list from its start; every read checks what is left first.
-class TListReader {
-public:
-    explicit TListReader(std::string_view list) noexcept : FList(list) {}
-
-    std::optional<std::uint64_t> Number(std::size_t bytes) noexcept
-    {
-        if (FList.size() - FAt < bytes) {
-            return std::nullopt;
-        }
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < bytes; ++i) {
-            value = value << 8 | static_cast<unsigned char>(FList[FAt++]);
-        }
-        return value;
-    }
-
-    std::optional<std::string_view> Bytes(std::uint64_t size) noexcept
-    {
-        if (FList.size() - FAt < size) {
-            return std::nullopt;
-        }
-        const std::string_view bytes = FList.substr(FAt, static_cast<std::size_t>(size));
-        FAt += static_cast<std::size_t>(size);
-        return bytes;
-    }
-
-    bool AtEnd() const noexcept { return FAt == FList.size(); }
-
-private:
-    std::string_view FList;
-    std::size_t FAt = 0;
-};
-
 } // namespace
 
 TSecretListReader::TSecretListReader(std::span<const TNamedSecret> secrets) : FSecrets(secrets)
@@ -125,33 +91,118 @@ platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets)
 
 std::optional<std::vector<TNamedSecret>> DecodeSecretList(std::string_view list)
 {
-    TListReader reader(list);
-    const std::optional<std::uint64_t> count = reader.Number(2);
-    if (!count || *count == 0 || *count > MaxSecrets) {
-        return std::nullopt;
-    }
-    std::vector<TNamedSecret> secrets;
-    secrets.reserve(static_cast<std::size_t>(*count));
-    for (std::uint64_t i = 0; i < *count; ++i) {
-        const std::optional<std::uint64_t> nameSize = reader.Number(1);
-        const std::optional<std::string_view> name = nameSize ? reader.Bytes(*nameSize) : std::nullopt;
-        const std::optional<std::uint64_t> kind = reader.Number(1);
-        const std::optional<std::uint64_t> valueSize = reader.Number(4);
-        const std::optional<std::string_view> value = valueSize ? reader.Bytes(*valueSize) : std::nullopt;
-        if (!name || !kind || !value || SecretNameProblem(*name) ||
-            (*kind != static_cast<std::uint8_t>(TPayloadKind::Text) &&
-             *kind != static_cast<std::uint8_t>(TPayloadKind::Binary)) ||
-            (*kind == static_cast<std::uint8_t>(TPayloadKind::Text) && !IsValidUtf8(*value)) ||
-            std::any_of(secrets.begin(), secrets.end(),
-                        [&](const TNamedSecret& earlier) { return EqualIgnoringCase(earlier.name, *name); })) {
-            return std::nullopt;
+    TSecretListDecoder decoder(list.size());
+    decoder.Feed(list);
+    return decoder.Finish();
+}
+
+void TSecretListDecoder::Feed(std::string_view piece)
+{
+    while (!piece.empty() && FStep != TStep::Failed) {
+        if (FStep == TStep::Count && FCount > 0) {
+            FStep = TStep::Failed; // bytes after the last secret
+            break;
         }
-        secrets.push_back({std::string(*name), static_cast<TPayloadKind>(*kind), platform::TSecretString(*value)});
+        if (FStep == TStep::Value) {
+            platform::TSecretString& value = FSecrets.back().value;
+            const auto count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), FValueSize - value.size()));
+            value.append(piece.substr(0, count));
+            piece.remove_prefix(count);
+            FLeft -= std::min<std::uint64_t>(FLeft, count);
+            if (value.size() == FValueSize && !EndValue()) {
+                FStep = TStep::Failed;
+            }
+            continue;
+        }
+        const std::size_t count = std::min(piece.size(), FWanted - FField.size());
+        FField.append(piece.substr(0, count));
+        piece.remove_prefix(count);
+        FLeft -= std::min<std::uint64_t>(FLeft, count);
+        if (FField.size() == FWanted && !TakeField()) {
+            FStep = TStep::Failed;
+        }
     }
-    if (!reader.AtEnd()) {
+}
+
+bool TSecretListDecoder::TakeField()
+{
+    std::uint64_t number = 0;
+    for (const char c : FField) {
+        number = number << 8 | static_cast<unsigned char>(c);
+    }
+    switch (FStep) {
+    case TStep::Count:
+        if (number == 0 || number > MaxSecrets) {
+            return false;
+        }
+        FCount = number;
+        FSecrets.reserve(static_cast<std::size_t>(number));
+        FStep = TStep::NameSize;
+        FWanted = 1;
+        break;
+    case TStep::NameSize:
+        FSecrets.emplace_back();
+        FStep = TStep::Name;
+        FWanted = static_cast<std::size_t>(number);
+        if (FWanted == 0) {
+            return false;
+        }
+        break;
+    case TStep::Name:
+        FSecrets.back().name = FField;
+        if (SecretNameProblem(FField) ||
+            std::any_of(FSecrets.begin(), FSecrets.end() - 1,
+                        [&](const TNamedSecret& earlier) { return EqualIgnoringCase(earlier.name, FField); })) {
+            return false;
+        }
+        FStep = TStep::Kind;
+        FWanted = 1;
+        break;
+    case TStep::Kind:
+        if (number != static_cast<std::uint8_t>(TPayloadKind::Text) &&
+            number != static_cast<std::uint8_t>(TPayloadKind::Binary)) {
+            return false;
+        }
+        FSecrets.back().kind = static_cast<TPayloadKind>(number);
+        FStep = TStep::ValueSize;
+        FWanted = 4;
+        break;
+    case TStep::ValueSize:
+        FValueSize = number;
+        FSecrets.back().value.reserve(static_cast<std::size_t>(std::min(number, FLeft)));
+        FStep = TStep::Value;
+        FField.clear();
+        return FValueSize > 0 || EndValue();
+    default:
+        return false;
+    }
+    FField.clear();
+    return true;
+}
+
+bool TSecretListDecoder::EndValue()
+{
+    const TNamedSecret& secret = FSecrets.back();
+    if (secret.kind == TPayloadKind::Text && !IsValidUtf8(secret.value)) {
+        return false;
+    }
+    if (FSecrets.size() == FCount) {
+        FStep = TStep::Count; // the end: nothing may follow
+    } else {
+        FStep = TStep::NameSize;
+        FWanted = 1;
+    }
+    return true;
+}
+
+std::optional<std::vector<TNamedSecret>> TSecretListDecoder::Finish()
+{
+    if (FStep != TStep::Count || FCount == 0 || FSecrets.size() != FCount) {
+        FSecrets.clear();
         return std::nullopt;
     }
-    return secrets;
+    return std::move(FSecrets);
 }
 
 } // namespace corvane

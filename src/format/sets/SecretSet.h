@@ -43,4 +43,30 @@ platform::TSecretString EncodeSecretList(std::span<const TNamedSecret> secrets);
 // could have written.
 std::optional<std::vector<TNamedSecret>> DecodeSecretList(std::string_view list);
 
+// The same for a list handed over in pieces, each value held once, where it
+// is given back. A value is reserved no larger than what is left of size,
+// the list's length.
+class TSecretListDecoder {
+public:
+    explicit TSecretListDecoder(std::uint64_t size) noexcept : FLeft(size) {}
+    void Feed(std::string_view piece);
+    // The secrets, or nothing when the pieces were not such a list.
+    std::optional<std::vector<TNamedSecret>> Finish();
+
+private:
+    enum class TStep { Count, NameSize, Name, Kind, ValueSize, Value, Failed };
+    // Whether the field read so far makes a valid list; moves on.
+    bool TakeField();
+    // The secret whose value is complete, checked.
+    bool EndValue();
+
+    TStep FStep = TStep::Count;
+    std::size_t FWanted = 2; // bytes of the field FStep reads
+    std::string FField;
+    std::uint64_t FCount = 0;
+    std::uint64_t FValueSize = 0;
+    std::uint64_t FLeft;
+    std::vector<TNamedSecret> FSecrets;
+};
+
 } // namespace corvane

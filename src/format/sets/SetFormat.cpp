@@ -104,27 +104,32 @@ public:
         return encryption->Sealed() ? std::move(encryption) : nullptr;
     }
 
-    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines) const override
+    // The list decoded as it is decrypted, each value held once.
+    TOpenedSource Open(std::string_view trimmedKey, const TCryptoEngines& engines, const TMessageOutput&) const override
     {
         TOpenedSource opened;
         opened.format = &SetFormat();
         opened.kind = TPayloadKind::Set;
-        TSealedOpening opening =
-            OpenSealed(AsBytes(trimmedKey), FRead.header, FRead.iv, FRead.tag, FRead.ciphertext, engines);
-        opened.keyMatched =
-            opening.status == TSealedStatus::Opened && opening.content && opening.content->kind == TPayloadKind::Set;
-        if (!opened.keyMatched) {
+        std::optional<TSecretListDecoder> decoder;
+        const bool opens = OpenSealedConstants(
+            FRead, trimmedKey, engines, opened,
+            [&](std::uint64_t size) {
+                decoder.emplace(size);
+                return opened.kind == TPayloadKind::Set;
+            },
+            [&](std::span<const std::uint8_t> piece) {
+                decoder->Feed(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+            },
+            FDisplayName);
+        if (!opens) {
             return opened;
         }
-        const platform::TSecretBytes& payload = opening.content->payload;
-        std::optional<std::vector<TNamedSecret>> secrets =
-            DecodeSecretList(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+        std::optional<std::vector<TNamedSecret>> secrets = decoder->Finish();
         if (!secrets) {
             // Behind a matching tag: written by something else than Corvane.
             throw TCorvaneError("\"" + FDisplayName + "\" cannot be opened: its list of secrets is damaged");
         }
         opened.secrets = std::move(*secrets);
-        opened.iterations = ReadSealedHeader(FRead.header)->iterations;
         return opened;
     }
 
