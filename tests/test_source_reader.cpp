@@ -432,6 +432,10 @@ TEST(SourceReaderTest, AFileChangedWhileItIsOpenedIsRefused)
                   });
               }),
               "\"Demo.pas\" cannot be opened: it changed while it was read");
+    // What was handed out before the change was found is what the tag
+    // covered: the message's first bytes, none decrypted from the change.
+    EXPECT_LT(out.size(), 70000u);
+    EXPECT_EQ(out.find_first_not_of('x'), std::string::npos) << test::ToHex(out.substr(out.find_first_not_of('x')));
 }
 
 TEST(SourceReaderTest, AFlippedBitInASealedConstantIsAWrongKeyAndInAClassicOneOtherBytes)

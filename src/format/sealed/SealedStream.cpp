@@ -4,6 +4,7 @@
 #include "ConstantTime.h"
 #include "CorvaneError.h"
 #include "HMAC.h"
+#include "SHA256.h"
 #include "Wipe.h"
 
 #include <algorithm>
@@ -13,8 +14,65 @@
 #include <optional>
 #include <string>
 #include <stdexcept>
+#include <vector>
 
 namespace corvane {
+namespace {
+
+// The ciphertext's fingerprints, one per window of SealedPieceSize bytes by
+// offset, taken as it is read for the tag. The reading that is decrypted
+// must give the same windows, each checked before a byte of it is
+// decrypted: a file changed between the readings then hands out no
+// plaintext of a ciphertext the tag did not cover.
+class TCiphertextWindows {
+public:
+    explicit TCiphertextWindows(TSHA256Engine engine) : FEngine(engine), FHash(engine) {}
+
+    void Add(std::span<const std::uint8_t> bytes)
+    {
+        while (!bytes.empty()) {
+            const std::size_t taken = std::min(bytes.size(), SealedPieceSize - FFilled);
+            FHash.Update(bytes.first(taken));
+            FFilled += taken;
+            bytes = bytes.subspan(taken);
+            if (FFilled == SealedPieceSize) {
+                Close();
+            }
+        }
+    }
+    void Finish()
+    {
+        if (FFilled > 0) {
+            Close();
+        }
+    }
+    // Whether window number index was taken and held exactly these bytes.
+    bool Holds(std::size_t index, std::span<const std::uint8_t> window) const
+    {
+        if (index >= FDigests.size()) {
+            return false;
+        }
+        TSHA256 hash(FEngine);
+        hash.Update(window);
+        return hash.Finish() == FDigests[index]; // of ciphertext: nothing secret
+    }
+    std::size_t Count() const noexcept { return FDigests.size(); }
+
+private:
+    void Close()
+    {
+        FDigests.push_back(FHash.Finish());
+        FHash = TSHA256(FEngine);
+        FFilled = 0;
+    }
+
+    TSHA256Engine FEngine;
+    TSHA256 FHash;
+    std::size_t FFilled = 0;
+    std::vector<TSHA256Digest> FDigests;
+};
+
+} // namespace
 
 TSealedStream::TSealedStream(TMessageReader& payload, const TSealedKeys& keys, const TSealedHeader& header,
                              const TSealedIV& iv, const TCryptoEngines& engines)
@@ -110,11 +168,13 @@ TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span
 
     // The tag, and the last two blocks for the padding.
     TSHA256 inner = startTag();
+    TCiphertextWindows windows(engines.sha256);
     std::uint64_t size = 0;
     std::array<std::uint8_t, 2 * AESBlockSize> lastTwo{};
     std::copy(iv.begin(), iv.end(), lastTwo.begin() + AESBlockSize);
     ciphertext([&](std::span<const std::uint8_t> blocks) {
         inner.Update(blocks);
+        windows.Add(blocks);
         size += blocks.size();
         const std::size_t kept = std::min(blocks.size(), lastTwo.size());
         std::copy(lastTwo.end() - static_cast<std::ptrdiff_t>(lastTwo.size() - kept), lastTwo.end(), lastTwo.begin());
@@ -124,6 +184,7 @@ TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span
     if (!ConstantTimeEqual(hmac.End(inner), tag) || size == 0 || size % AESBlockSize != 0) {
         return TSealedStatus::Refused;
     }
+    windows.Finish();
     std::optional<std::size_t> padding;
     {
         platform::TSecret<std::array<std::uint8_t, 2 * AESBlockSize>> decrypted(lastTwo);
@@ -140,13 +201,25 @@ TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span
     if (!begin(fields->kind, plainSize)) {
         return TSealedStatus::Refused;
     }
+    const auto changed = [&] {
+        return TCorvaneError("\"" + std::string(fileName) + "\" cannot be opened: it changed while it was read");
+    };
     TSHA256 again = startTag();
     TAESState chain = iv;
     std::uint64_t given = 0;
+    std::size_t windowIndex = 0;
+    std::vector<std::uint8_t> window; // ciphertext: nothing secret
+    window.reserve(SealedPieceSize);
     platform::TSecretBytes piece;
-    ciphertext([&](std::span<const std::uint8_t> blocks) {
-        again.Update(blocks);
-        piece.assign(blocks.begin(), blocks.end());
+    // A window is decrypted and handed out only once it is known to be
+    // the one the tag covered.
+    const auto handOut = [&] {
+        if (!windows.Holds(windowIndex, window)) {
+            throw changed();
+        }
+        ++windowIndex;
+        piece.assign(window.begin(), window.end());
+        window.clear();
         AESDecryptCBC(engines.aes, keys->aesKey, chain, piece);
         const auto count =
             static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), plainSize - std::min(plainSize, given)));
@@ -154,9 +227,23 @@ TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span
         if (count > 0) {
             plaintext(std::span(piece).first(count));
         }
+    };
+    ciphertext([&](std::span<const std::uint8_t> blocks) {
+        again.Update(blocks);
+        while (!blocks.empty()) {
+            const std::size_t taken = std::min(blocks.size(), SealedPieceSize - window.size());
+            window.insert(window.end(), blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(taken));
+            blocks = blocks.subspan(taken);
+            if (window.size() == SealedPieceSize) {
+                handOut();
+            }
+        }
     });
-    if (!ConstantTimeEqual(hmac.End(again), tag) || given != size) {
-        throw TCorvaneError("\"" + std::string(fileName) + "\" cannot be opened: it changed while it was read");
+    if (!window.empty()) {
+        handOut();
+    }
+    if (windowIndex != windows.Count() || !ConstantTimeEqual(hmac.End(again), tag) || given != size) {
+        throw changed();
     }
     return TSealedStatus::Opened;
 }
