@@ -10,6 +10,12 @@ Pascal text with a few directives, each on a line of its own:
   {@piece NAME}        the piece NAME.pas, itself assembled, in place of
                        the line; pieces may name pieces. A piece goes into
                        a template once at most.
+  {@piece NAME A=x B=y}
+                       the same, {@A} and {@B} standing for x and y within
+                       it (words without blanks): code written once for
+                       several register sets goes in once for each; each
+                       list of values once at most, and every name given
+                       used.
   {@set NAME = TEXT}   (skeleton only) NAME stands for TEXT, on one line;
   {@set NAME}          or for the lines up to the next {@end}, which may
   ...                  be none.
@@ -32,7 +38,7 @@ import os
 import re
 import sys
 
-PIECE = re.compile(r"\{@piece ([A-Za-z0-9_-]+)\}")
+PIECE = re.compile(r"\{@piece ([A-Za-z0-9_-]+)((?: [A-Za-z][A-Za-z0-9]*=[^\s{}=]+)*)\}")
 SET_LINE = re.compile(r"\{@set ([A-Za-z][A-Za-z0-9]*) = (.*)\}")
 SET_BLOCK = re.compile(r"\{@set ([A-Za-z][A-Za-z0-9]*)\}")
 END = "{@end}"
@@ -101,11 +107,21 @@ def expand(lines, where, folder, settings, used, pieces):
         piece = PIECE.fullmatch(text)
         if piece:
             name = piece.group(1)
-            if name in pieces:
-                raise AssemblyError(f"{where}:{number}: the piece {name} is already in this template")
-            pieces.append(name)
+            given = dict(pair.split("=", 1) for pair in piece.group(2).split())
+            inclusion = name + piece.group(2)
+            if inclusion in pieces:
+                raise AssemblyError(f"{where}:{number}: the piece {inclusion} is already in this template")
+            pieces.append(inclusion)
+            clash = sorted(set(given) & set(settings))
+            if clash:
+                raise AssemblyError(f"{where}:{number}: {', '.join(clash)} given to {name} and set by the skeleton")
             path = os.path.join(folder, name + ".pas")
-            out += expand(read_lines(path), path, folder, settings, used, pieces)
+            inner = set()
+            out += expand(read_lines(path), path, folder, {**settings, **given}, inner, pieces)
+            used.update(inner - set(given))
+            unused = sorted(set(given) - inner)
+            if unused:
+                raise AssemblyError(f"{where}:{number}: {', '.join(unused)} given to {name} and never used")
             continue
         if text.startswith("{@set") or text == END:
             raise AssemblyError(f"{where}:{number}: {{@set}} belongs in the skeleton")

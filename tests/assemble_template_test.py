@@ -17,11 +17,14 @@ PIECES = {
     "inner.pas": b"// inner\n// two lines of header\n\n  S: {@Type};\r\n{@Lines}\r\n",
     "plain.pas": b"  X := 1;\n",
     "uses-unset.pas": b"  {@Missing}\n",
+    "rounds.pas": b"// rounds: on registers R and S\n\n  add {@R}, [{@S} + 4]\r\n",
 }
 
 GOOD = (b"// the skeleton's header\n\n{@set Type = AnsiString}\n{@set Lines}\n  A;\r\n  B;\r\n{@end}\n"
-        b"program $NOMBREPROGRAMA$;\r\n{@piece outer}\r\n")
-EXPECTED = b"program $NOMBREPROGRAMA$;\r\nbegin\r\n  S: AnsiString;\r\n  A;\r\n  B;\r\nend.\r\n"
+        b"program $NOMBREPROGRAMA$;\r\n{@piece outer}\r\n"
+        b"{@piece rounds R=rax S=rcx}\r\n{@piece rounds R=eax S=ecx}\r\n")
+EXPECTED = (b"program $NOMBREPROGRAMA$;\r\nbegin\r\n  S: AnsiString;\r\n  A;\r\n  B;\r\nend.\r\n"
+            b"  add rax, [rcx + 4]\r\n  add eax, [ecx + 4]\r\n")
 
 # A skeleton, and what the error must say.
 REFUSED = [
@@ -33,6 +36,10 @@ REFUSED = [
     (b"{@set Lines}\nx\n{@piece plain}\n", "without {@end}"),
     (b"{@piece plain}\n{@Stray}\n", "Stray is not set"),
     (b"{@piece plain}\n{@misspelt-piece x}\n", "keeps a directive"),
+    (b"{@piece rounds R=eax S=ecx}\n{@piece rounds R=eax S=ecx}\n", "rounds R=eax S=ecx is already in"),
+    (b"{@piece rounds R=eax}\n", "S is not set"),
+    (b"{@piece rounds R=eax S=ecx T=edx}\n", "T given to rounds and never used"),
+    (b"{@set R = eax}\n{@piece rounds R=eax S=ecx}\n", "R given to rounds and set by the skeleton"),
 ]
 
 
@@ -64,7 +71,7 @@ def main():
             failures += 1
             print(f"FAIL: assembled (status {status}, {errors.strip()!r})\n  expected {EXPECTED!r}\n  actual   {text!r}")
         else:
-            print("ok: headers dropped, pieces nested, settings put in, CR LF kept")
+            print("ok: headers dropped, pieces nested, settings and a piece's values put in, CR LF kept")
 
         for skeleton, said in REFUSED:
             status, errors, text = run(script, folder, skeleton)
