@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What an action fails with, as text: what() of the error type expected, or
-// for a failure the front end words, its facts ("[kind 2] \"Demo.pas\" 7 5");
+// for a failure the front end words, its facts ("[kind 2] \"Demo.pas\" 7 5",
+// then the system's reason where it has one);
 // "(no failure)" when it throws nothing. Any other exception goes on up, so
 // a failure of the wrong kind fails the test.
 #pragma once
@@ -20,7 +21,8 @@ std::string FailureOf(const std::function<void()>& action)
             const auto& failure = error.Failure();
             if (static_cast<int>(failure.kind) != 0) {
                 return "[kind " + std::to_string(static_cast<int>(failure.kind)) + "] \"" + failure.file + "\" " +
-                       std::to_string(failure.count) + " " + std::to_string(failure.bound);
+                       std::to_string(failure.count) + " " + std::to_string(failure.bound) +
+                       (failure.reason.empty() ? "" : " " + failure.reason);
             }
         }
         return error.what();

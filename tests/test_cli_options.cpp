@@ -248,25 +248,34 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         std::string cli;
         std::string window;
     } rows[] = {
-        {{TFailureKind::TextNotUtf8, {}, 0, 0, {}},
+        {{TFailureKind::TextNotUtf8, {}, 0, 0, {}, {}},
          "The message is not valid UTF-8 text; to seal bytes as they are, give them with --binary",
          "The message is not valid UTF-8 text"},
-        {{TFailureKind::SecretNotUtf8, {}, 0, 0, "ApiToken"},
+        {{TFailureKind::SecretNotUtf8, {}, 0, 0, "ApiToken", {}},
          "The secret \"ApiToken\" is not valid UTF-8 text; to seal bytes as they are, give it with --secret-bytes",
          "The secret \"ApiToken\" is not valid UTF-8 text"},
-        {{TFailureKind::IterationsOverBound, "A.pas", 60000000, 50000000, {}},
+        {{TFailureKind::IterationsOverBound, "A.pas", 60000000, 50000000, {}, {}},
          "\"A.pas\" cannot be opened: its sealed header asks for 60000000 iterations; --open stops at 50000000",
          "\"A.pas\" cannot be opened: its sealed header asks for 60000000 iterations, more than the 50000000 "
          "Corvane tries"},
-        {{TFailureKind::WrittenTooLarge, "A.pas", 1500, 1024, {}},
+        {{TFailureKind::WrittenTooLarge, "A.pas", 1500, 1024, {}, {}},
          "Cannot create file \"A.pas\". It would be larger than 1 KiB, the most --open reads back; the message is "
          "too long to be sealed",
          "Cannot create file \"A.pas\". It would be larger than 1 KiB, the most Corvane reads back; the message is "
          "too long to be sealed"},
-        {{TFailureKind::UpdatedTooLarge, "A.pas", 1ull << 31, 1ull << 30, {}},
+        {{TFailureKind::UpdatedTooLarge, "A.pas", 1ull << 31, 1ull << 30, {}, {}},
          "Cannot create file \"A.pas\". It would be larger than 1 GiB, the most --open reads back",
          "Cannot create file \"A.pas\". It would be larger than 1 GiB, the most Corvane reads back; the message is "
          "too long to be sealed"},
+        {{TFailureKind::CannotOpen, "m.txt", 0, 0, {}, "Permission denied"},
+         "Cannot open file \"m.txt\". Permission denied",
+         "Cannot open file \"m.txt\". Permission denied"},
+        {{TFailureKind::ChangedWhileRead, "m.txt", 0, 0, {}, {}},
+         "Cannot open file \"m.txt\". The file changed while it was read",
+         "Cannot open file \"m.txt\". The file changed while it was read"},
+        {{TFailureKind::StdinUnreadable, {}, 0, 0, {}, "Is a directory"},
+         "Cannot read standard input. Is a directory",
+         "Cannot read standard input. Is a directory"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

@@ -273,7 +273,7 @@ TEST_F(SourceGeneratorTest, EmptyTemplateStillAsksAndWritesAnEmptyFile)
 TEST_F(SourceGeneratorTest, MissingTemplateFailsBeforeTheQuestion)
 {
     EXPECT_EQ(FailureOf([&] { Generate(folder_ / "Demo"); }),
-              "Cannot open file \"" + templatePath_ + "\". " + test::FileNotFoundText());
+              "[kind 6] \"" + templatePath_ + "\" 0 0 " + test::FileNotFoundText());
     EXPECT_EQ(questionsAsked_, 0);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
 }

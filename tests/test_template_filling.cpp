@@ -234,7 +234,9 @@ TEST_F(MessageFileTest, MissingFileNamesThePath)
         OpenMessage(path, UINT64_MAX, "too large");
         FAIL() << "no failure";
     } catch (const TCorvaneError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". " + test::FileNotFoundText());
+        EXPECT_EQ(error.Failure().kind, TFailureKind::CannotOpen);
+        EXPECT_EQ(error.Failure().file, path);
+        EXPECT_EQ(error.Failure().reason, test::FileNotFoundText());
     }
 }
 

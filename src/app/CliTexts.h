@@ -289,6 +289,12 @@ inline std::string FailureText(const TFailure& failure)
     case TFailureKind::UpdatedTooLarge:
         return "Cannot create file " + file + ". It would be larger than " + SizeText(failure.bound) +
                ", the most --open reads back";
+    case TFailureKind::CannotOpen:
+        return "Cannot open file " + file + ". " + failure.reason;
+    case TFailureKind::ChangedWhileRead:
+        return "Cannot open file " + file + ". The file changed while it was read";
+    case TFailureKind::StdinUnreadable:
+        return "Cannot read standard input. " + failure.reason;
     }
     return {};
 }

@@ -19,6 +19,9 @@ enum class TFailureKind : std::uint8_t {
     WrittenTooLarge,     // file: a file written by a format that holds its payload would be larger than bound bytes
     UpdatedTooLarge,     // file: a file updated in place would be larger than bound bytes
     SecretNotUtf8,       // name: a set's secret given as a text is not UTF-8; it could be given as bytes
+    CannotOpen,          // file could not be opened or read, for the system's reason
+    ChangedWhileRead,    // file: a file read in pieces ended before the size it had when opened
+    StdinUnreadable,     // standard input could not be read, for the system's reason
 };
 
 struct TFailure {
@@ -27,6 +30,7 @@ struct TFailure {
     std::uint64_t count = 0;
     std::uint64_t bound = 0;
     std::string name;
+    std::string reason; // the system's own text, as platform/ gives it
 };
 
 class TCorvaneError : public std::runtime_error {

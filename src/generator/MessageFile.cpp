@@ -90,12 +90,12 @@ private:
             for (std::size_t done = 0; done < wanted;) {
                 const std::size_t got = FFile.ReadAt(offset + done, buffer.subspan(done, wanted - done));
                 if (got == 0) {
-                    throw TCorvaneError(CannotOpenText(FPath, "The file changed while it was read"));
+                    throw ChangedWhileReadFailure(FPath);
                 }
                 done += got;
             }
         } catch (const platform::TFileError& error) {
-            throw TCorvaneError(CannotOpenText(FPath, error.what()));
+            throw CannotOpenFailure(FPath, error.what());
         }
         return wanted;
     }
@@ -138,7 +138,7 @@ TSizedFile OpenSized(const std::string& path)
         }
         return opened;
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CannotOpenText(path, error.what()));
+        throw CannotOpenFailure(path, error.what());
     }
 }
 
@@ -190,7 +190,7 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64
                 throw TCorvaneError(tooLarge);
             }
         } catch (const platform::TFileError& error) {
-            throw TCorvaneError(CannotOpenText(path, error.what()));
+            throw CannotOpenFailure(path, error.what());
         }
         return std::make_unique<THeldMessage>(std::move(bytes));
     }

@@ -96,8 +96,8 @@ TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::s
         return bytes;
     }
     if (!IsValidUtf8(bytes)) {
-        throw TCorvaneError(secretName.empty() ? TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}}
-                                               : TFailure{TFailureKind::SecretNotUtf8, {}, 0, 0, secretName});
+        throw TCorvaneError(secretName.empty() ? TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}, {}}
+                                               : TFailure{TFailureKind::SecretNotUtf8, {}, 0, 0, secretName, {}});
     }
     const std::string_view kept =
         TrimControlBytes(text.form == TUserText::TForm::File ? WithoutByteOrderMark(bytes) : std::string_view(bytes));
@@ -115,7 +115,7 @@ std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKi
     if (message.form == TUserText::TForm::File) {
         if (std::unique_ptr<TMessageReader> file =
                 OpenUtf8MessageFile(message.path, kind, MaxMessageSize, MessageTooLarge(),
-                                    TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}}))) {
+                                    TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}, {}}))) {
             return file;
         }
     }
@@ -467,8 +467,8 @@ void WriteGeneratedSource(const TGenerationRequest& request, const TCryptoEngine
         TCountingSink size;
         writeWith (*encrypted)(size);
         if (size.Count() > request.maxHeldFileSize) {
-            throw TCorvaneError(
-                TFailure{TFailureKind::WrittenTooLarge, result.outputPath, size.Count(), request.maxHeldFileSize, {}});
+            throw TCorvaneError(TFailure{
+                TFailureKind::WrittenTooLarge, result.outputPath, size.Count(), request.maxHeldFileSize, {}, {}});
         }
     }
     ReplaceFileContent(result.outputPath, writeWith(*encrypted));
@@ -762,7 +762,7 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     writeSource(size);
     if (size.Count() > MaxGeneratedSourceSize) {
         throw TCorvaneError(
-            TFailure{TFailureKind::UpdatedTooLarge, request.path, size.Count(), MaxGeneratedSourceSize, {}});
+            TFailure{TFailureKind::UpdatedTooLarge, request.path, size.Count(), MaxGeneratedSourceSize, {}, {}});
     }
     // Read back as a file is opened, and opened with the new key.
     const auto readsBack = [&](std::string_view written) {
