@@ -12,20 +12,26 @@
 namespace corvane::test {
 
 template <typename TError>
+std::string DescribeFailure(const TError& error)
+{
+    if constexpr (requires { error.Failure().kind; }) {
+        const auto& failure = error.Failure();
+        if (static_cast<int>(failure.kind) != 0) {
+            return "[kind " + std::to_string(static_cast<int>(failure.kind)) + "] \"" + failure.file + "\" " +
+                   std::to_string(failure.count) + " " + std::to_string(failure.bound) +
+                   (failure.reason.empty() ? "" : " " + failure.reason);
+        }
+    }
+    return error.what();
+}
+
+template <typename TError>
 std::string FailureOf(const std::function<void()>& action)
 {
     try {
         action();
     } catch (const TError& error) {
-        if constexpr (requires { error.Failure().kind; }) {
-            const auto& failure = error.Failure();
-            if (static_cast<int>(failure.kind) != 0) {
-                return "[kind " + std::to_string(static_cast<int>(failure.kind)) + "] \"" + failure.file + "\" " +
-                       std::to_string(failure.count) + " " + std::to_string(failure.bound) +
-                       (failure.reason.empty() ? "" : " " + failure.reason);
-            }
-        }
-        return error.what();
+        return DescribeFailure(error);
     }
     return "(no failure)";
 }

@@ -276,6 +276,13 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         {{TFailureKind::StdinUnreadable, {}, 0, 0, {}, "Is a directory"},
          "Cannot read standard input. Is a directory",
          "Cannot read standard input. Is a directory"},
+        {{TFailureKind::CannotCreate, "sub/A.pas", 0, 0, {}, "No such file or directory"},
+         "Cannot create file \"sub/A.pas\". No such file or directory",
+         "Cannot create file \"sub/A.pas\". No such file or directory"},
+        {{TFailureKind::WriteIncomplete, {}, 0, 0, {}, {}}, "Stream write error", "Stream write error"},
+        {{TFailureKind::StdoutUnwritable, {}, 0, 0, {}, "Bad file descriptor"},
+         "Cannot write to standard output. Bad file descriptor",
+         "Cannot write to standard output. Bad file descriptor"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

@@ -22,6 +22,9 @@ enum class TFailureKind : std::uint8_t {
     CannotOpen,          // file could not be opened or read, for the system's reason
     ChangedWhileRead,    // file: a file read in pieces ended before the size it had when opened
     StdinUnreadable,     // standard input could not be read, for the system's reason
+    CannotCreate,        // file could not be created, written or put in place, for the system's reason
+    WriteIncomplete,     // fewer bytes reached a file than were given (a full disk, say)
+    StdoutUnwritable,    // standard output could not be written, for the system's reason
 };
 
 struct TFailure {

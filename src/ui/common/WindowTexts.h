@@ -46,6 +46,12 @@ inline std::string FailureText(const TFailure& failure)
         return "Cannot open file " + file + ". The file changed while it was read";
     case TFailureKind::StdinUnreadable:
         return "Cannot read standard input. " + failure.reason;
+    case TFailureKind::CannotCreate:
+        return "Cannot create file " + file + ". " + failure.reason;
+    case TFailureKind::WriteIncomplete:
+        return "Stream write error";
+    case TFailureKind::StdoutUnwritable:
+        return "Cannot write to standard output. " + failure.reason;
     }
     return {};
 }
