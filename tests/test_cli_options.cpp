@@ -283,6 +283,22 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         {{TFailureKind::StdoutUnwritable, {}, 0, 0, {}, "Bad file descriptor"},
          "Cannot write to standard output. Bad file descriptor",
          "Cannot write to standard output. Bad file descriptor"},
+        {{TFailureKind::MessageTooLarge, {}, 0, 390070272, {}, {}},
+         "The message is larger than 372 MiB; its generated file could not be read back",
+         "The message is larger than 372 MiB; its generated file could not be read back"},
+        {{TFailureKind::SecretTooLarge, {}, 0, 390070272, "Big", {}},
+         "The secret \"Big\" is larger than 372 MiB; its generated file could not be read back",
+         "The secret \"Big\" is larger than 372 MiB; its generated file could not be read back"},
+        {{TFailureKind::SecretsTooLarge, {}, 0, 390070272, "Last", {}},
+         "The secrets up to \"Last\" are larger than 372 MiB together; their generated file could not be read back",
+         "The secrets up to \"Last\" are larger than 372 MiB together; their generated file could not be read back"},
+        {{TFailureKind::KeyTooLong, {}, 0, 65536, {}, {}},
+         "The key is longer than 64 KiB; a key is a single line of text",
+         "The key is longer than 64 KiB; a key is a single line of text"},
+        {{TFailureKind::KeyNotUtf8, {}, 0, 0, {}, {}},
+         "The key is not valid UTF-8 text",
+         "The key is not valid UTF-8 text"},
+        {{TFailureKind::KeyEmpty, {}, 0, 0, {}, {}}, "The key is empty", "The key is empty"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

@@ -25,6 +25,12 @@ enum class TFailureKind : std::uint8_t {
     CannotCreate,        // file could not be created, written or put in place, for the system's reason
     WriteIncomplete,     // fewer bytes reached a file than were given (a full disk, say)
     StdoutUnwritable,    // standard output could not be written, for the system's reason
+    MessageTooLarge,     // the message is larger than bound bytes
+    SecretTooLarge,      // name: a set's secret is larger than bound bytes
+    SecretsTooLarge,     // name: the secrets up to it are larger than bound bytes together
+    KeyTooLong,          // the key, trimmed, is longer than bound bytes
+    KeyNotUtf8,          // a key to be taken in UTF-8 is not UTF-8
+    KeyEmpty,            // the key that opens a file is empty once trimmed
 };
 
 struct TFailure {

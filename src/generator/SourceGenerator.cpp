@@ -39,18 +39,18 @@ TText Converted(std::optional<TText> text, std::string_view what)
     return std::move(*text);
 }
 
-std::string MessageTooLarge()
+TCorvaneError MessageTooLarge()
 {
-    return "The message is larger than " + SizeText(MaxMessageSize) + "; its generated file could not be read back";
+    return TCorvaneError(TFailure{TFailureKind::MessageTooLarge, {}, 0, MaxMessageSize, {}, {}});
 }
 
 // A file's bytes ("-": standard input), refused with tooLarge past limit.
-TSecretString ReadUserFile(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
+TSecretString ReadUserFile(const std::string& path, std::uint64_t limit, const TCorvaneError& tooLarge)
 {
     std::optional<TSecretString> bytes =
         path == "-" ? ReadStandardInput<TSecretString>(limit) : ReadFileBytes<TSecretString>(path, limit);
     if (!bytes) {
-        throw TCorvaneError(tooLarge);
+        throw tooLarge;
     }
     return std::move(*bytes);
 }
@@ -63,34 +63,32 @@ std::unique_ptr<TMessageReader> SystemTextMessage(const TUserText& message)
         return OpenMessage(message.path, MaxMessageSize, MessageTooLarge());
     }
     if (message.value.size() > MaxMessageSize) {
-        throw TCorvaneError(MessageTooLarge());
+        throw MessageTooLarge();
     }
     return std::make_unique<THeldMessage>(Converted(platform::SecretTextFromUtf8(message.value), "message"));
 }
 
 // A set's secret over the limit, alone or with those before it: one in a
 // list of hundreds is found only by its name.
-std::string SecretTooLarge(const std::string& name)
+TCorvaneError SecretTooLarge(const std::string& name)
 {
-    return "The secret \"" + name + "\" is larger than " + SizeText(MaxMessageSize) +
-           "; its generated file could not be read back";
+    return TCorvaneError(TFailure{TFailureKind::SecretTooLarge, {}, 0, MaxMessageSize, name, {}});
 }
-std::string SecretsTooLarge(const std::string& name)
+TCorvaneError SecretsTooLarge(const std::string& name)
 {
-    return "The secrets up to \"" + name + "\" are larger than " + SizeText(MaxMessageSize) +
-           " together; their generated file could not be read back";
+    return TCorvaneError(TFailure{TFailureKind::SecretsTooLarge, {}, 0, MaxMessageSize, name, {}});
 }
 
 // A text in UTF-8 on every system, whatever the code page, a file's
 // byte-order mark dropped, trimmed; or bytes exactly. Trimmed in place: a
 // message may be as large as MaxMessageSize.
-TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::string& tooLarge,
+TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const TCorvaneError& tooLarge,
                           const std::string& secretName = {})
 {
     TSecretString bytes =
         text.form == TUserText::TForm::File ? ReadUserFile(text.path, MaxMessageSize, tooLarge) : text.value;
     if (bytes.size() > MaxMessageSize) {
-        throw TCorvaneError(tooLarge);
+        throw tooLarge;
     }
     if (kind == TPayloadKind::Binary) {
         return bytes;
@@ -140,7 +138,7 @@ std::optional<std::vector<TNamedSecret>> ReadSecrets(const std::vector<TSecretRe
         }
         size += value.size();
         if (size > MaxMessageSize) {
-            throw TCorvaneError(SecretsTooLarge(secret.name));
+            throw SecretsTooLarge(secret.name);
         }
         secrets.push_back({secret.name, secret.kind, std::move(value)});
     }
@@ -170,7 +168,7 @@ std::optional<std::vector<TNamedSecret>> ReadSecrets(const std::vector<TSecretRe
 // read than such a key in UTF-16 with its line end.
 TSecretString KeyText(const TUserText& key, TTextEncoding encoding)
 {
-    const std::string tooLong = "The key is longer than " + SizeText(MaxKeySize) + "; a key is a single line of text";
+    const TCorvaneError tooLong(TFailure{TFailureKind::KeyTooLong, {}, 0, MaxKeySize, {}, {}});
     TSecretString text = key.value;
     bool typed = key.form == TUserText::TForm::Typed;
     if (typed) {
@@ -183,11 +181,11 @@ TSecretString KeyText(const TUserText& key, TTextEncoding encoding)
         }
     }
     if (TrimControlBytes(text).size() > MaxKeySize) {
-        throw TCorvaneError(tooLong);
+        throw tooLong;
     }
     if (encoding == TTextEncoding::Utf8) {
         if (!IsValidUtf8(text)) {
-            throw TCorvaneError("The key is not valid UTF-8 text");
+            throw TCorvaneError(TFailure{TFailureKind::KeyNotUtf8, {}, 0, 0, {}, {}});
         }
         return text;
     }
@@ -561,8 +559,10 @@ std::optional<TUpdateStatus> KeyProblem(std::string_view trimmedKey)
 void RefuseKeyToOpen(std::string_view trimmedKey)
 {
     if (const std::optional<TKeyProblem> problem = KeyProblemOf(trimmedKey)) {
-        throw TCorvaneError(*problem == TKeyProblem::Empty ? std::string("The key is empty")
-                                                           : std::string(KeyHasLineBreakText));
+        if (*problem == TKeyProblem::Empty) {
+            throw TCorvaneError(TFailure{TFailureKind::KeyEmpty, {}, 0, 0, {}, {}});
+        }
+        throw TCorvaneError(std::string(KeyHasLineBreakText));
     }
 }
 
@@ -611,7 +611,7 @@ std::optional<TUpdateStatus> ApplyChanges(const TUpdateRequest& request, std::ve
     for (const TNamedSecret& secret : secrets) {
         size += secret.value.size();
         if (size > MaxMessageSize) {
-            throw TCorvaneError(SecretsTooLarge(secret.name));
+            throw SecretsTooLarge(secret.name);
         }
     }
     return std::nullopt;

@@ -52,6 +52,20 @@ inline std::string FailureText(const TFailure& failure)
         return "Stream write error";
     case TFailureKind::StdoutUnwritable:
         return "Cannot write to standard output. " + failure.reason;
+    case TFailureKind::MessageTooLarge:
+        return "The message is larger than " + SizeText(failure.bound) + "; its generated file could not be read back";
+    case TFailureKind::SecretTooLarge:
+        return "The secret \"" + failure.name + "\" is larger than " + SizeText(failure.bound) +
+               "; its generated file could not be read back";
+    case TFailureKind::SecretsTooLarge:
+        return "The secrets up to \"" + failure.name + "\" are larger than " + SizeText(failure.bound) +
+               " together; their generated file could not be read back";
+    case TFailureKind::KeyTooLong:
+        return "The key is longer than " + SizeText(failure.bound) + "; a key is a single line of text";
+    case TFailureKind::KeyNotUtf8:
+        return "The key is not valid UTF-8 text";
+    case TFailureKind::KeyEmpty:
+        return "The key is empty";
     }
     return {};
 }
