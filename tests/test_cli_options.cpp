@@ -299,6 +299,9 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
          "The key is not valid UTF-8 text",
          "The key is not valid UTF-8 text"},
         {{TFailureKind::KeyEmpty, {}, 0, 0, {}, {}}, "The key is empty", "The key is empty"},
+        {{TFailureKind::SecretsOverCount, {}, 1001, 1000, {}, {}},
+         "The secrets are more than 1000",
+         "The secrets are more than 1000"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

@@ -31,6 +31,7 @@ enum class TFailureKind : std::uint8_t {
     KeyTooLong,          // the key, trimmed, is longer than bound bytes
     KeyNotUtf8,          // a key to be taken in UTF-8 is not UTF-8
     KeyEmpty,            // the key that opens a file is empty once trimmed
+    SecretsOverCount,    // a set updated would hold more than bound secrets
 };
 
 struct TFailure {

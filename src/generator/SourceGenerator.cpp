@@ -127,6 +127,8 @@ std::optional<std::vector<TNamedSecret>> ReadSecrets(const std::vector<TSecretRe
 {
     std::vector<TNamedSecret> secrets;
     std::uint64_t size = 0;
+    // The front end refuses a bad name, a repeated name and too many
+    // secrets before it asks for a set: these guard callers that do not.
     for (const TSecretRequest& secret : requested) {
         if (const std::optional<std::string> problem = SecretNameProblem(secret.name)) {
             throw TCorvaneError("The secret's name \"" + secret.name + "\" " + *problem);
@@ -584,6 +586,7 @@ std::optional<TUpdateStatus> ApplyChanges(const TUpdateRequest& request, std::ve
     }
     std::uint64_t size = 0;
     for (const TSecretChange& change : request.secrets) {
+        // Refused by the front end before an update is asked for.
         if (const std::optional<std::string> problem = SecretNameProblem(change.name)) {
             throw TCorvaneError("The secret's name \"" + change.name + "\" " + *problem);
         }
@@ -606,7 +609,7 @@ std::optional<TUpdateStatus> ApplyChanges(const TUpdateRequest& request, std::ve
         return TUpdateStatus::NoSecretLeft;
     }
     if (secrets.size() > MaxSecrets) {
-        throw TCorvaneError("The secrets are more than " + std::to_string(MaxSecrets));
+        throw TCorvaneError(TFailure{TFailureKind::SecretsOverCount, {}, secrets.size(), MaxSecrets, {}, {}});
     }
     for (const TNamedSecret& secret : secrets) {
         size += secret.value.size();

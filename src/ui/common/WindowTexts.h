@@ -66,6 +66,8 @@ inline std::string FailureText(const TFailure& failure)
         return "The key is not valid UTF-8 text";
     case TFailureKind::KeyEmpty:
         return "The key is empty";
+    case TFailureKind::SecretsOverCount:
+        return "The secrets are more than " + std::to_string(failure.bound);
     }
     return {};
 }
