@@ -302,6 +302,12 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         {{TFailureKind::SecretsOverCount, {}, 1001, 1000, {}, {}},
          "The secrets are more than 1000",
          "The secrets are more than 1000"},
+        {{TFailureKind::LargerThanOurs, "Huge.pas", 0, 1ull << 30, {}, {}},
+         "\"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB",
+         "\"Huge.pas\" is not a file Corvane wrote: it is larger than 1 GiB"},
+        {{TFailureKind::TemplateTooLarge, "Huge.dat", 0, 1ull << 30, {}, {}},
+         "Cannot open file \"Huge.dat\". The template is larger than 1 GiB",
+         "Cannot open file \"Huge.dat\". The template is larger than 1 GiB"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

@@ -317,6 +317,10 @@ inline std::string FailureText(const TFailure& failure)
         return "The key is empty";
     case TFailureKind::SecretsOverCount:
         return "The secrets are more than " + std::to_string(failure.bound);
+    case TFailureKind::LargerThanOurs:
+        return file + " is not a file Corvane wrote: it is larger than " + SizeText(failure.bound);
+    case TFailureKind::TemplateTooLarge:
+        return "Cannot open file " + file + ". The template is larger than " + SizeText(failure.bound);
     }
     return {};
 }

@@ -32,6 +32,8 @@ enum class TFailureKind : std::uint8_t {
     KeyNotUtf8,          // a key to be taken in UTF-8 is not UTF-8
     KeyEmpty,            // the key that opens a file is empty once trimmed
     SecretsOverCount,    // a set updated would hold more than bound secrets
+    LargerThanOurs,      // file is larger than bound bytes, more than any file Corvane writes
+    TemplateTooLarge,    // file: a template is larger than bound bytes
 };
 
 struct TFailure {

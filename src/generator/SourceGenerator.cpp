@@ -232,8 +232,7 @@ TTemplateRead ReadTemplate(const std::string& path, std::span<const std::string_
     try {
         std::optional<std::string> text = ReadFileBytes(path, MaxGeneratedSourceSize);
         if (!text) {
-            throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than " +
-                                SizeText(MaxGeneratedSourceSize));
+            throw TCorvaneError(TFailure{TFailureKind::TemplateTooLarge, path, 0, MaxGeneratedSourceSize, {}, {}});
         }
         read.source.emplace(*text, extraPlaceholders);
     } catch (const TCorvaneError&) {
@@ -643,8 +642,7 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     const std::optional<std::string> bytes =
         ReadFileBytes(request.path, MaxGeneratedSourceSize, TInputKind::RegularFile);
     if (!bytes) {
-        throw TCorvaneError("\"" + request.path + "\" is not a file Corvane wrote: it is larger than " +
-                            SizeText(MaxGeneratedSourceSize));
+        throw TCorvaneError(TFailure{TFailureKind::LargerThanOurs, request.path, 0, MaxGeneratedSourceSize, {}, {}});
     }
     const TReadSource source = ReadGeneratedSource(*bytes, request.path, MaxOpenedIterations);
     const TFormat& format = *source.format;
@@ -800,8 +798,7 @@ TOpenedSource OpenWithKey(const TReadSource& source, const std::function<TUserTe
 {
     std::optional<std::unique_ptr<const TSourceText>> text = OpenSourceText(path, MaxGeneratedSourceSize);
     if (!text) {
-        throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
-                            SizeText(MaxGeneratedSourceSize));
+        throw TCorvaneError(TFailure{TFailureKind::LargerThanOurs, path, 0, MaxGeneratedSourceSize, {}, {}});
     }
     return OpenWithKey(ReadGeneratedSource(std::move(*text), path, MaxOpenedIterations), key, engines, output);
 }
