@@ -308,6 +308,12 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         {{TFailureKind::TemplateTooLarge, "Huge.dat", 0, 1ull << 30, {}, {}},
          "Cannot open file \"Huge.dat\". The template is larger than 1 GiB",
          "Cannot open file \"Huge.dat\". The template is larger than 1 GiB"},
+        {{TFailureKind::ChangedWhileSealed, {}, 0, 0, {}, {}},
+         "The message changed while it was sealed; read it again",
+         "The message changed while it was sealed; read it again"},
+        {{TFailureKind::ChangedWhileOpened, "A.pas", 0, 0, {}, {}},
+         "\"A.pas\" cannot be opened: it changed while it was read",
+         "\"A.pas\" cannot be opened: it changed while it was read"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

@@ -431,7 +431,7 @@ TEST(SourceReaderTest, AFileChangedWhileItIsOpenedIsRefused)
                       return &sink;
                   });
               }),
-              "\"Demo.pas\" cannot be opened: it changed while it was read");
+              "[kind 22] \"Demo.pas\" 0 0");
     // What was handed out before the change was found is what the tag
     // covered: the message's first bytes, none decrypted from the change.
     EXPECT_LT(out.size(), 70000u);

@@ -321,6 +321,10 @@ inline std::string FailureText(const TFailure& failure)
         return file + " is not a file Corvane wrote: it is larger than " + SizeText(failure.bound);
     case TFailureKind::TemplateTooLarge:
         return "Cannot open file " + file + ". The template is larger than " + SizeText(failure.bound);
+    case TFailureKind::ChangedWhileSealed:
+        return "The message changed while it was sealed; read it again";
+    case TFailureKind::ChangedWhileOpened:
+        return file + " cannot be opened: it changed while it was read";
     }
     return {};
 }

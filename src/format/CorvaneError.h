@@ -34,6 +34,8 @@ enum class TFailureKind : std::uint8_t {
     SecretsOverCount,    // a set updated would hold more than bound secrets
     LargerThanOurs,      // file is larger than bound bytes, more than any file Corvane writes
     TemplateTooLarge,    // file: a template is larger than bound bytes
+    ChangedWhileSealed,  // the message read in pieces was not the same at its two readings
+    ChangedWhileOpened,  // file: a sealed file was not the same at its two readings
 };
 
 struct TFailure {
