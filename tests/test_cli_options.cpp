@@ -314,6 +314,9 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         {{TFailureKind::ChangedWhileOpened, "A.pas", 0, 0, {}, {}},
          "\"A.pas\" cannot be opened: it changed while it was read",
          "\"A.pas\" cannot be opened: it changed while it was read"},
+        {{TFailureKind::KeyNotUtf16, {}, 0, 0, {}, {}},
+         "The key is not valid UTF-16 text",
+         "The key is not valid UTF-16 text"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

@@ -325,6 +325,8 @@ inline std::string FailureText(const TFailure& failure)
         return "The message changed while it was sealed; read it again";
     case TFailureKind::ChangedWhileOpened:
         return file + " cannot be opened: it changed while it was read";
+    case TFailureKind::KeyNotUtf16:
+        return "The key is not valid UTF-16 text";
     }
     return {};
 }

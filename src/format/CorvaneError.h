@@ -36,6 +36,7 @@ enum class TFailureKind : std::uint8_t {
     TemplateTooLarge,    // file: a template is larger than bound bytes
     ChangedWhileSealed,  // the message read in pieces was not the same at its two readings
     ChangedWhileOpened,  // file: a sealed file was not the same at its two readings
+    KeyNotUtf16,         // a key file marked as UTF-16 holds half a character or a lone surrogate
 };
 
 struct TFailure {

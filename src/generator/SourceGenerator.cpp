@@ -177,7 +177,8 @@ TSecretString KeyText(const TUserText& key, TTextEncoding encoding)
         text.erase(0, text.size() - WithoutByteOrderMark(text).size());
     } else {
         text = ReadUserFile(key.path, 2 * MaxKeySize + 8, tooLong);
-        if (std::optional<TSecretString> marked = TextAfterByteOrderMark(text, "key")) {
+        if (std::optional<TSecretString> marked =
+                TextAfterByteOrderMark(text, TCorvaneError(TFailure{TFailureKind::KeyNotUtf16, {}, 0, 0, {}, {}}))) {
             text = std::move(*marked);
             typed = true; // UTF-8 now, as a typed key
         }
