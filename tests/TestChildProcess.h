@@ -5,6 +5,9 @@
 // fails its test instead of hanging it.
 #pragma once
 
+#include "CorvaneError.h"
+#include "TestFailure.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -39,8 +42,8 @@ struct TChildRun {
     // False when the child could not become the unprivileged user; failure
     // then says why, and the test should be skipped.
     bool ran = false;
-    // The what() of the exception the action ended with; empty when it
-    // returned normally. A child that died says so here too.
+    // The exception the action ended with, as DescribeFailure gives it;
+    // empty when it returned normally. A child that died says so here too.
     std::string failure;
 };
 
@@ -72,6 +75,8 @@ inline TChildRun RunInChild(TRunAs user, const std::function<void()>& action, un
             ::alarm(alarmSeconds);
             try {
                 action();
+            } catch (const TCorvaneError& error) {
+                text = DescribeFailure(error);
             } catch (const std::exception& error) {
                 text = error.what();
             }

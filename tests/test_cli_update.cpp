@@ -577,6 +577,24 @@ TEST_F(CliUpdateTest, UpdateOptionsWithoutUpdateAreUsageErrors)
 }
 
 // A full disk: the old file whole, no temporary file left.
+// A full set takes no new secret: the count is known only once the file is
+// open, after the options were checked.
+TEST_F(CliUpdateTest, AFullSetTakesNoNewSecretAndIsLeftAsItWas)
+{
+    std::vector<std::string> write = {"-o", "Full", "-t", "set.dat", "-k", "old.txt", "--iterations", "1000"};
+    for (int i = 0; i < 1000; ++i) {
+        write.insert(write.end(), {"--secret-bytes", "S" + std::to_string(i) + "=b.bin"});
+    }
+    const TRun full = Run(write);
+    ASSERT_EQ(full.status, 0) << full.err;
+    const std::string before = ReadFile(folder_ / "Full.pas");
+
+    const TRun more = Update("Full.pas", {"-k", "old.txt", "--secret", "Extra=alpha.txt"});
+    EXPECT_EQ(more.status, 1);
+    EXPECT_EQ(more.err, "corvane-cli: The secrets are more than 1000.\n");
+    EXPECT_EQ(ReadFile(folder_ / "Full.pas"), before);
+}
+
 TEST_F(CliUpdateTest, AFullDiskLeavesTheOldFile)
 {
     const corvane::test::TFullDisk disk(folder_);

@@ -6,6 +6,7 @@
 #include "TestEngines.h"
 #include "SourceGenerator.h"
 #include "TestChildProcess.h"
+#include "TestFailure.h"
 #include "TestFiles.h"
 #include "TestNoUnnamedFiles.h"
 
@@ -34,7 +35,7 @@ using test::TRunAs;
 
 std::string CreateFailure(const fs::path& path, const std::string& reason)
 {
-    return "Cannot create file \"" + path.string() + "\". " + reason;
+    return "[kind 9] \"" + path.string() + "\" 0 0 " + reason;
 }
 
 // Every entry under folder, links not followed, as sorted relative paths:
@@ -211,7 +212,7 @@ TEST_P(LinkTest, LinksAreFollowedOneByOne)
     try {
         ReplaceFileContent((folder_ / c.given).string(), "program Demo;\r\n");
     } catch (const TCorvaneError& error) {
-        failure = error.what();
+        failure = test::DescribeFailure(error);
     }
 
     if (c.failure.empty()) {
@@ -292,7 +293,7 @@ TEST_P(LongNameTest, EveryNameTheFileSystemTakesWorks)
             TSourceFileOutput{templatePath, [&] { return std::optional((folder_ / (base + ".txt")).string()); }};
         GenerateSource(request, test::FastestEngines());
     } catch (const TCorvaneError& error) {
-        failure = error.what();
+        failure = test::DescribeFailure(error);
     }
 
     if (c.failure.empty()) {

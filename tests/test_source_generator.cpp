@@ -273,7 +273,7 @@ TEST_F(SourceGeneratorTest, EmptyTemplateStillAsksAndWritesAnEmptyFile)
 TEST_F(SourceGeneratorTest, MissingTemplateFailsBeforeTheQuestion)
 {
     EXPECT_EQ(FailureOf([&] { Generate(folder_ / "Demo"); }),
-              "Cannot open file \"" + templatePath_ + "\". " + test::FileNotFoundText());
+              "[kind 6] \"" + templatePath_ + "\" 0 0 " + test::FileNotFoundText());
     EXPECT_EQ(questionsAsked_, 0);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
 }
@@ -386,7 +386,7 @@ TEST_F(SourceGeneratorTest, ReadOnlyOutputIsRefusedAndKept)
     ASSERT_TRUE(::SetFileAttributesW((folder_ / "Demo.pas").c_str(), FILE_ATTRIBUTE_READONLY));
 
     EXPECT_EQ(FailureOf([&] { Generate(folder_ / "Demo.txt"); }),
-              "Cannot create file \"" + (folder_ / "Demo.pas").string() + "\". " + test::AccessDeniedText());
+              "[kind 9] \"" + (folder_ / "Demo.pas").string() + "\" 0 0 " + test::AccessDeniedText());
     EXPECT_EQ(test::ReadFile(folder_ / "Demo.pas"), "kept");
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Demo.pas", "corvane.dat"}));
     ::SetFileAttributesW((folder_ / "Demo.pas").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -397,13 +397,12 @@ TEST_F(SourceGeneratorTest, UncreatableOutputNamesTheOutputPath)
 {
     test::WriteFile(templatePath_, "x");
     const fs::path missingFolder = folder_ / "missing" / "Demo.txt";
-    EXPECT_EQ(FailureOf([&] { Generate(missingFolder); }), "Cannot create file \"" +
-                                                               (folder_ / "missing" / "Demo.pas").string() + "\". " +
-                                                               test::FolderNotFoundText());
+    EXPECT_EQ(FailureOf([&] { Generate(missingFolder); }),
+              "[kind 9] \"" + (folder_ / "missing" / "Demo.pas").string() + "\" 0 0 " + test::FolderNotFoundText());
 
     fs::create_directory(folder_ / "Dir.pas");
     EXPECT_EQ(FailureOf([&] { Generate(folder_ / "Dir.txt"); }),
-              "Cannot create file \"" + (folder_ / "Dir.pas").string() + "\". " + test::IsAFolderText());
+              "[kind 9] \"" + (folder_ / "Dir.pas").string() + "\" 0 0 " + test::IsAFolderText());
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Dir.pas", "corvane.dat"}));
 }
 
@@ -422,7 +421,7 @@ TEST_F(SourceGeneratorTest, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile
         failure = FailureOf([&] { Generate(disk.Folder() / "Demo.txt"); });
     }
 
-    EXPECT_EQ(failure, "Stream write error");
+    EXPECT_EQ(failure, "[kind 10] \"\" 0 0");
     EXPECT_EQ(test::ReadFile(disk.Folder() / "Demo.pas"), "the user's previous file");
     EXPECT_EQ(test::FolderEntries(disk.Folder()), std::vector<std::string>{"Demo.pas"});
 }

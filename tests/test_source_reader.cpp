@@ -431,7 +431,7 @@ TEST(SourceReaderTest, AFileChangedWhileItIsOpenedIsRefused)
                       return &sink;
                   });
               }),
-              "\"Demo.pas\" cannot be opened: it changed while it was read");
+              "[kind 22] \"Demo.pas\" 0 0");
     // What was handed out before the change was found is what the tag
     // covered: the message's first bytes, none decrypted from the change.
     EXPECT_LT(out.size(), 70000u);
@@ -496,7 +496,8 @@ TEST(SourceReaderTest, AFileOverOneGibibyteIsRefusedBeforeItIsRead)
     ASSERT_NE(pages, MAP_FAILED);
 #endif
     const std::string_view file(static_cast<const char*>(pages), size);
-    EXPECT_EQ(FailureOf(file), "\"Demo.pas\" is not a file Corvane wrote: it is larger than 1 GiB");
+    EXPECT_EQ(FailureOf(file),
+              "[kind 19] \"Demo.pas\" " + std::to_string(size) + " " + std::to_string(MaxGeneratedSourceSize));
 #ifdef _WIN32
     ::VirtualFree(pages, 0, MEM_RELEASE);
 #else

@@ -133,7 +133,8 @@ protected:
     {
         const auto path = folder_ / "msg.txt";
         test::WriteFile(path, content);
-        const std::unique_ptr<TMessageReader> message = OpenMessage(path.string(), UINT64_MAX, "too large");
+        const std::unique_ptr<TMessageReader> message =
+            OpenMessage(path.string(), UINT64_MAX, TCorvaneError("too large"));
         std::string bytes(static_cast<std::size_t>(message->Size()), '\0');
         // In two reads from either side of the middle, as the encryption
         // reads it in chunks.
@@ -176,7 +177,7 @@ TEST(SystemFileMessageTest, ReadToTheEndWhateverTheSizeSays)
             continue;
         }
         const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::unique_ptr<TMessageReader> message = OpenMessage(path, UINT64_MAX, "too large");
+        const std::unique_ptr<TMessageReader> message = OpenMessage(path, UINT64_MAX, TCorvaneError("too large"));
         std::string bytes(static_cast<std::size_t>(message->Size()), '\0');
         message->ReadAt(0, bytes);
         EXPECT_EQ(bytes, std::string(TrimControlBytes(content))) << path;
@@ -215,8 +216,8 @@ TEST_F(MessageFileTest, SealedMessageFilesAreWhatTheirWholeBytesGive)
                                          : "not UTF-8";
         std::string got;
         try {
-            const std::unique_ptr<TMessageReader> message =
-                OpenUtf8MessageFile(path.string(), c.kind, UINT64_MAX, "too large", TCorvaneError("not UTF-8"));
+            const std::unique_ptr<TMessageReader> message = OpenUtf8MessageFile(
+                path.string(), c.kind, UINT64_MAX, TCorvaneError("too large"), TCorvaneError("not UTF-8"));
             ASSERT_NE(message, nullptr) << c.what;
             got.resize(static_cast<std::size_t>(message->Size()));
             message->ReadAt(0, got);
@@ -231,10 +232,12 @@ TEST_F(MessageFileTest, MissingFileNamesThePath)
 {
     const std::string path = (folder_ / "absent.txt").string();
     try {
-        OpenMessage(path, UINT64_MAX, "too large");
+        OpenMessage(path, UINT64_MAX, TCorvaneError("too large"));
         FAIL() << "no failure";
     } catch (const TCorvaneError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". " + test::FileNotFoundText());
+        EXPECT_EQ(error.Failure().kind, TFailureKind::CannotOpen);
+        EXPECT_EQ(error.Failure().file, path);
+        EXPECT_EQ(error.Failure().reason, test::FileNotFoundText());
     }
 }
 

@@ -227,6 +227,8 @@ TEST(Utf8RuleTest, OnlyWellFormedSequencesPass)
     }
 }
 
+const TCorvaneError NotUtf16("not UTF-16");
+
 // Each UTF-16 form against the code point's UTF-8 bytes from RFC 3629's
 // table, a pair of surrogates included, in both byte orders.
 TEST(ByteOrderMarkTextTest, Utf16IsDecodedToTheUtf8OfEachCharacter)
@@ -250,14 +252,14 @@ TEST(ByteOrderMarkTextTest, Utf16IsDecodedToTheUtf8OfEachCharacter)
         }
         for (const auto& [form, bytes] :
              {std::pair{"LE", "\xFF\xFE" + c.littleEndian}, std::pair{"BE", "\xFE\xFF" + bigEndian}}) {
-            const std::optional<platform::TSecretString> text = TextAfterByteOrderMark(bytes, "key");
+            const std::optional<platform::TSecretString> text = TextAfterByteOrderMark(bytes, NotUtf16);
             ASSERT_TRUE(text.has_value()) << c.name << " " << form;
             EXPECT_EQ(test::ToHex(*text), test::ToHex(c.utf8)) << c.name << " " << form;
         }
     }
-    EXPECT_EQ(TextAfterByteOrderMark("\xEF\xBB\xBF\xC3\xA9", "key").value(), "\xC3\xA9");
-    EXPECT_FALSE(TextAfterByteOrderMark("\xC3\xA9", "key").has_value());
-    EXPECT_FALSE(TextAfterByteOrderMark("", "key").has_value());
+    EXPECT_EQ(TextAfterByteOrderMark("\xEF\xBB\xBF\xC3\xA9", NotUtf16).value(), "\xC3\xA9");
+    EXPECT_FALSE(TextAfterByteOrderMark("\xC3\xA9", NotUtf16).has_value());
+    EXPECT_FALSE(TextAfterByteOrderMark("", NotUtf16).has_value());
 }
 
 TEST(ByteOrderMarkTextTest, HalfACharacterOrALoneSurrogateIsNoUtf16Text)
@@ -265,10 +267,10 @@ TEST(ByteOrderMarkTextTest, HalfACharacterOrALoneSurrogateIsNoUtf16Text)
     for (const std::string& bytes : {"\xFF\xFE\x41"s, "\xFF\xFE\x00\xDC"s, "\xFE\xFF\xDF\xFF"s, "\xFF\xFE\x3D\xD8"s,
                                      "\xFF\xFE\x3D\xD8\x41\x00"s, "\xFE\xFF\xD8\x3D\xD8\x3D\xDD\x11"s}) {
         try {
-            static_cast<void>(TextAfterByteOrderMark(bytes, "key"));
+            static_cast<void>(TextAfterByteOrderMark(bytes, NotUtf16));
             ADD_FAILURE() << "taken: " << test::ToHex(bytes);
         } catch (const TCorvaneError& error) {
-            EXPECT_STREQ(error.what(), "The key is not valid UTF-16 text") << test::ToHex(bytes);
+            EXPECT_STREQ(error.what(), "not UTF-16") << test::ToHex(bytes);
         }
     }
 }

@@ -19,6 +19,24 @@ enum class TFailureKind : std::uint8_t {
     WrittenTooLarge,     // file: a file written by a format that holds its payload would be larger than bound bytes
     UpdatedTooLarge,     // file: a file updated in place would be larger than bound bytes
     SecretNotUtf8,       // name: a set's secret given as a text is not UTF-8; it could be given as bytes
+    CannotOpen,          // file could not be opened or read, for the system's reason
+    ChangedWhileRead,    // file: a file read in pieces ended before the size it had when opened
+    StdinUnreadable,     // standard input could not be read, for the system's reason
+    CannotCreate,        // file could not be created, written or put in place, for the system's reason
+    WriteIncomplete,     // fewer bytes reached a file than were given (a full disk, say)
+    StdoutUnwritable,    // standard output could not be written, for the system's reason
+    MessageTooLarge,     // the message is larger than bound bytes
+    SecretTooLarge,      // name: a set's secret is larger than bound bytes
+    SecretsTooLarge,     // name: the secrets up to it are larger than bound bytes together
+    KeyTooLong,          // the key, trimmed, is longer than bound bytes
+    KeyNotUtf8,          // a key to be taken in UTF-8 is not UTF-8
+    KeyEmpty,            // the key that opens a file is empty once trimmed
+    SecretsOverCount,    // a set updated would hold more than bound secrets
+    LargerThanOurs,      // file is larger than bound bytes, more than any file Corvane writes
+    TemplateTooLarge,    // file: a template is larger than bound bytes
+    ChangedWhileSealed,  // the message read in pieces was not the same at its two readings
+    ChangedWhileOpened,  // file: a sealed file was not the same at its two readings
+    KeyNotUtf16,         // a key file marked as UTF-16 holds half a character or a lone surrogate
 };
 
 struct TFailure {
@@ -27,6 +45,7 @@ struct TFailure {
     std::uint64_t count = 0;
     std::uint64_t bound = 0;
     std::string name;
+    std::string reason; // the system's own text, as platform/ gives it
 };
 
 class TCorvaneError : public std::runtime_error {

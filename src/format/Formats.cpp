@@ -6,7 +6,6 @@
 #include "PascalReader.h"
 #include "SealedFormat.h"
 #include "SetFormat.h"
-#include "SizeText.h"
 
 #include <algorithm>
 #include <array>
@@ -47,8 +46,8 @@ TReadSource ReadGeneratedSource(std::unique_ptr<const TSourceText> text, std::st
                                 std::uint32_t maxIterations)
 {
     if (text->Size() > MaxGeneratedSourceSize) {
-        throw TCorvaneError("\"" + std::string(displayName) + "\" is not a file Corvane wrote: it is larger than " +
-                            SizeText(MaxGeneratedSourceSize));
+        throw TCorvaneError(TFailure{
+            TFailureKind::LargerThanOurs, std::string(displayName), text->Size(), MaxGeneratedSourceSize, {}, {}});
     }
     static const std::vector<std::string_view> names = AllConstantNames();
     TReadSource source;

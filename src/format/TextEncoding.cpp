@@ -55,7 +55,7 @@ std::string_view WithoutByteOrderMark(std::string_view text) noexcept
     return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
 }
 
-std::optional<platform::TSecretString> TextAfterByteOrderMark(std::string_view bytes, std::string_view what)
+std::optional<platform::TSecretString> TextAfterByteOrderMark(std::string_view bytes, const TCorvaneError& notUtf16)
 {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         return platform::TSecretString(bytes.substr(3));
@@ -65,7 +65,7 @@ std::optional<platform::TSecretString> TextAfterByteOrderMark(std::string_view b
         return std::nullopt;
     }
     bytes.remove_prefix(2);
-    const auto refuse = [&] { return TCorvaneError("The " + std::string(what) + " is not valid UTF-16 text"); };
+    const auto refuse = [&] { return notUtf16; };
     if (bytes.size() % 2 != 0) {
         throw refuse();
     }

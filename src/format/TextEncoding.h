@@ -3,6 +3,7 @@
 // marks read, UTF-16 decoded to UTF-8.
 #pragma once
 
+#include "CorvaneError.h"
 #include "Secret.h"
 
 #include <optional>
@@ -25,8 +26,7 @@ std::string_view WithoutByteOrderMark(std::string_view text) noexcept;
 // A text that names its encoding with a byte-order mark, in UTF-8 without
 // the mark: UTF-8 as it stands, UTF-16 (little- or big-endian, as Windows
 // PowerShell and Notepad write it) decoded. Nothing without a mark.
-// Throws TCorvaneError "The <what> is not valid UTF-16 text" for half a
-// character or a lone surrogate.
-std::optional<platform::TSecretString> TextAfterByteOrderMark(std::string_view bytes, std::string_view what);
+// Throws notUtf16 for half a character or a lone surrogate.
+std::optional<platform::TSecretString> TextAfterByteOrderMark(std::string_view bytes, const TCorvaneError& notUtf16);
 
 } // namespace corvane

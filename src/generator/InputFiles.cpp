@@ -10,9 +10,14 @@
 
 namespace corvane {
 
-std::string CannotOpenText(const std::string& path, std::string_view reason)
+TCorvaneError CannotOpenFailure(const std::string& path, std::string_view reason)
 {
-    return "Cannot open file \"" + path + "\". " + std::string(reason);
+    return TCorvaneError(TFailure{TFailureKind::CannotOpen, path, 0, 0, {}, std::string(reason)});
+}
+
+TCorvaneError ChangedWhileReadFailure(const std::string& path)
+{
+    return TCorvaneError(TFailure{TFailureKind::ChangedWhileRead, path, 0, 0, {}, {}});
 }
 
 // Reads to the end; false once more than limit bytes are in, or at once
@@ -54,12 +59,12 @@ public:
             for (std::size_t done = 0; done < buffer.size();) {
                 const std::size_t got = FFile.ReadAt(offset + done, buffer.subspan(done));
                 if (got == 0) {
-                    throw TCorvaneError(CannotOpenText(FPath, "The file changed while it was read"));
+                    throw ChangedWhileReadFailure(FPath);
                 }
                 done += got;
             }
         } catch (const platform::TFileError& error) {
-            throw TCorvaneError(CannotOpenText(FPath, error.what()));
+            throw CannotOpenFailure(FPath, error.what());
         }
     }
 
@@ -103,7 +108,7 @@ std::optional<std::unique_ptr<const TSourceText>> OpenSourceText(const std::stri
         }
         return std::make_unique<const TFileSourceText>(path, std::move(file), size);
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CannotOpenText(path, error.what()));
+        throw CannotOpenFailure(path, error.what());
     }
 }
 
@@ -118,7 +123,7 @@ std::optional<TBytes> ReadFileBytes(const std::string& path, std::uint64_t limit
             return std::nullopt;
         }
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CannotOpenText(path, error.what()));
+        throw CannotOpenFailure(path, error.what());
     }
     return bytes;
 }
@@ -133,7 +138,7 @@ std::optional<TBytes> ReadStandardInput(std::uint64_t limit)
             return std::nullopt;
         }
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(std::string("Cannot read standard input. ") + error.what());
+        throw TCorvaneError(TFailure{TFailureKind::StdinUnreadable, {}, 0, 0, {}, error.what()});
     }
     return bytes;
 }

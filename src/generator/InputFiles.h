@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Reading what the user names, bounded: a file's or standard input's
-// bytes, with the user-facing failure messages.
+// bytes, its failures typed for the front end to word.
 #pragma once
 
+#include "CorvaneError.h"
 #include "Files.h"
 #include "PascalReader.h"
 #include "Secret.h"
@@ -19,8 +20,10 @@ namespace corvane {
 // The bytes read or compared per system call.
 inline constexpr std::size_t ReadPieceSize = 64 * 1024;
 
-// "Cannot open file \"<path>\". <reason>"
-std::string CannotOpenText(const std::string& path, std::string_view reason);
+// The file at path could not be opened or read, for the system's reason.
+TCorvaneError CannotOpenFailure(const std::string& path, std::string_view reason);
+// A file read in pieces ended before the size it had when opened.
+TCorvaneError ChangedWhileReadFailure(const std::string& path);
 
 // Which files a read takes: any that opens, or a regular file alone
 // (a FIFO, device or folder refused without waiting on it).

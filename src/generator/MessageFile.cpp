@@ -90,12 +90,12 @@ private:
             for (std::size_t done = 0; done < wanted;) {
                 const std::size_t got = FFile.ReadAt(offset + done, buffer.subspan(done, wanted - done));
                 if (got == 0) {
-                    throw TCorvaneError(CannotOpenText(FPath, "The file changed while it was read"));
+                    throw ChangedWhileReadFailure(FPath);
                 }
                 done += got;
             }
         } catch (const platform::TFileError& error) {
-            throw TCorvaneError(CannotOpenText(FPath, error.what()));
+            throw CannotOpenFailure(FPath, error.what());
         }
         return wanted;
     }
@@ -138,14 +138,14 @@ TSizedFile OpenSized(const std::string& path)
         }
         return opened;
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CannotOpenText(path, error.what()));
+        throw CannotOpenFailure(path, error.what());
     }
 }
 
 } // namespace
 
 std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPayloadKind kind, std::uint64_t limit,
-                                                    const std::string& tooLarge, const TCorvaneError& notUtf8)
+                                                    const TCorvaneError& tooLarge, const TCorvaneError& notUtf8)
 {
     if (path == "-") {
         return nullptr;
@@ -156,7 +156,7 @@ std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPa
     }
     const std::uint64_t size = *opened.size;
     if (size > limit) {
-        throw TCorvaneError(tooLarge);
+        throw tooLarge;
     }
     auto message = std::make_unique<TFileMessage>(path, std::move(opened.file), size);
     if (kind == TPayloadKind::Binary) {
@@ -173,12 +173,12 @@ std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPa
     return message;
 }
 
-std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
+std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit, const TCorvaneError& tooLarge)
 {
     if (path == "-") {
         std::optional<platform::TSecretString> bytes = ReadStandardInput<platform::TSecretString>(limit);
         if (!bytes) {
-            throw TCorvaneError(tooLarge);
+            throw tooLarge;
         }
         return std::make_unique<THeldMessage>(std::move(*bytes));
     }
@@ -187,15 +187,15 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64
         platform::TSecretString bytes;
         try {
             if (!ReadAllUpTo(opened.file, bytes, limit)) {
-                throw TCorvaneError(tooLarge);
+                throw tooLarge;
             }
         } catch (const platform::TFileError& error) {
-            throw TCorvaneError(CannotOpenText(path, error.what()));
+            throw CannotOpenFailure(path, error.what());
         }
         return std::make_unique<THeldMessage>(std::move(bytes));
     }
     if (*opened.size > limit) {
-        throw TCorvaneError(tooLarge);
+        throw tooLarge;
     }
     auto message = std::make_unique<TFileMessage>(path, std::move(opened.file), *opened.size);
     message->Trim(0);

@@ -21,7 +21,8 @@ namespace corvane {
 // of /proc and /sys) are read whole, once. A message of more than limit
 // bytes, trimmed or not, is refused with tooLarge. Throws TCorvaneError as
 // ReadFileBytes does.
-std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit, const std::string& tooLarge);
+std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64_t limit,
+                                            const TCorvaneError& tooLarge);
 
 // A sealed message's file read where it lies, as the payload Utf8Payload
 // would give: bytes exactly, or a text checked as UTF-8, without a leading
@@ -30,6 +31,6 @@ std::unique_ptr<TMessageReader> OpenMessage(const std::string& path, std::uint64
 // Throws TCorvaneError tooLarge past limit, notUtf8 for a text that is not
 // UTF-8, and as OpenMessage does.
 std::unique_ptr<TMessageReader> OpenUtf8MessageFile(const std::string& path, TPayloadKind kind, std::uint64_t limit,
-                                                    const std::string& tooLarge, const TCorvaneError& notUtf8);
+                                                    const TCorvaneError& tooLarge, const TCorvaneError& notUtf8);
 
 } // namespace corvane

@@ -12,9 +12,14 @@
 namespace corvane {
 namespace {
 
-std::string CreateFailure(const std::string& path, const platform::TFileError& error)
+TCorvaneError CreateFailure(const std::string& path, const platform::TFileError& error)
 {
-    return "Cannot create file \"" + path + "\". " + error.what();
+    return TCorvaneError(TFailure{TFailureKind::CannotCreate, path, 0, 0, {}, error.what()});
+}
+
+TCorvaneError WriteFailure()
+{
+    return TCorvaneError(TFailure{TFailureKind::WriteIncomplete, {}, 0, 0, {}, {}});
 }
 
 // Compares what it is given with a file, from its start; throws
@@ -143,13 +148,13 @@ void WriteReplacement(std::optional<platform::TFileReplacement>& replacement, co
     try {
         replacement.emplace(path, mode);
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CreateFailure(path, error));
+        throw CreateFailure(path, error);
     }
     TBufferedSink sink([&](std::string_view bytes) {
         try {
             replacement->Write(bytes);
-        } catch (const platform::TWriteError& error) {
-            throw TCorvaneError(error.what());
+        } catch (const platform::TWriteError&) {
+            throw WriteFailure();
         }
     });
     write(sink);
@@ -161,9 +166,9 @@ void Commit(const std::string& path, platform::TFileReplacement& replacement)
     try {
         replacement.Commit();
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CreateFailure(path, error));
-    } catch (const platform::TWriteError& error) {
-        throw TCorvaneError(error.what());
+        throw CreateFailure(path, error);
+    } catch (const platform::TWriteError&) {
+        throw WriteFailure();
     }
 }
 
@@ -188,10 +193,10 @@ bool ReplaceFileContentChecked(const std::string& path, const std::function<void
             }
             written.append(piece.data(), got);
         }
-    } catch (const platform::TWriteError& error) {
-        throw TCorvaneError(error.what());
+    } catch (const platform::TWriteError&) {
+        throw WriteFailure();
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CreateFailure(path, error));
+        throw CreateFailure(path, error);
     }
     if (!check(written)) {
         return false;
@@ -207,9 +212,9 @@ void ReplaceFileContent(const std::string& path, const std::function<void(TTextS
     try {
         replacement->Commit();
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(CreateFailure(path, error));
-    } catch (const platform::TWriteError& error) {
-        throw TCorvaneError(error.what());
+        throw CreateFailure(path, error);
+    } catch (const platform::TWriteError&) {
+        throw WriteFailure();
     }
 }
 

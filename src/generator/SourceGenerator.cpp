@@ -39,18 +39,18 @@ TText Converted(std::optional<TText> text, std::string_view what)
     return std::move(*text);
 }
 
-std::string MessageTooLarge()
+TCorvaneError MessageTooLarge()
 {
-    return "The message is larger than " + SizeText(MaxMessageSize) + "; its generated file could not be read back";
+    return TCorvaneError(TFailure{TFailureKind::MessageTooLarge, {}, 0, MaxMessageSize, {}, {}});
 }
 
 // A file's bytes ("-": standard input), refused with tooLarge past limit.
-TSecretString ReadUserFile(const std::string& path, std::uint64_t limit, const std::string& tooLarge)
+TSecretString ReadUserFile(const std::string& path, std::uint64_t limit, const TCorvaneError& tooLarge)
 {
     std::optional<TSecretString> bytes =
         path == "-" ? ReadStandardInput<TSecretString>(limit) : ReadFileBytes<TSecretString>(path, limit);
     if (!bytes) {
-        throw TCorvaneError(tooLarge);
+        throw tooLarge;
     }
     return std::move(*bytes);
 }
@@ -63,41 +63,39 @@ std::unique_ptr<TMessageReader> SystemTextMessage(const TUserText& message)
         return OpenMessage(message.path, MaxMessageSize, MessageTooLarge());
     }
     if (message.value.size() > MaxMessageSize) {
-        throw TCorvaneError(MessageTooLarge());
+        throw MessageTooLarge();
     }
     return std::make_unique<THeldMessage>(Converted(platform::SecretTextFromUtf8(message.value), "message"));
 }
 
 // A set's secret over the limit, alone or with those before it: one in a
 // list of hundreds is found only by its name.
-std::string SecretTooLarge(const std::string& name)
+TCorvaneError SecretTooLarge(const std::string& name)
 {
-    return "The secret \"" + name + "\" is larger than " + SizeText(MaxMessageSize) +
-           "; its generated file could not be read back";
+    return TCorvaneError(TFailure{TFailureKind::SecretTooLarge, {}, 0, MaxMessageSize, name, {}});
 }
-std::string SecretsTooLarge(const std::string& name)
+TCorvaneError SecretsTooLarge(const std::string& name)
 {
-    return "The secrets up to \"" + name + "\" are larger than " + SizeText(MaxMessageSize) +
-           " together; their generated file could not be read back";
+    return TCorvaneError(TFailure{TFailureKind::SecretsTooLarge, {}, 0, MaxMessageSize, name, {}});
 }
 
 // A text in UTF-8 on every system, whatever the code page, a file's
 // byte-order mark dropped, trimmed; or bytes exactly. Trimmed in place: a
 // message may be as large as MaxMessageSize.
-TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const std::string& tooLarge,
+TSecretString Utf8Payload(const TUserText& text, TPayloadKind kind, const TCorvaneError& tooLarge,
                           const std::string& secretName = {})
 {
     TSecretString bytes =
         text.form == TUserText::TForm::File ? ReadUserFile(text.path, MaxMessageSize, tooLarge) : text.value;
     if (bytes.size() > MaxMessageSize) {
-        throw TCorvaneError(tooLarge);
+        throw tooLarge;
     }
     if (kind == TPayloadKind::Binary) {
         return bytes;
     }
     if (!IsValidUtf8(bytes)) {
-        throw TCorvaneError(secretName.empty() ? TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}}
-                                               : TFailure{TFailureKind::SecretNotUtf8, {}, 0, 0, secretName});
+        throw TCorvaneError(secretName.empty() ? TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}, {}}
+                                               : TFailure{TFailureKind::SecretNotUtf8, {}, 0, 0, secretName, {}});
     }
     const std::string_view kept =
         TrimControlBytes(text.form == TUserText::TForm::File ? WithoutByteOrderMark(bytes) : std::string_view(bytes));
@@ -115,7 +113,7 @@ std::unique_ptr<TMessageReader> Utf8Message(const TUserText& message, TPayloadKi
     if (message.form == TUserText::TForm::File) {
         if (std::unique_ptr<TMessageReader> file =
                 OpenUtf8MessageFile(message.path, kind, MaxMessageSize, MessageTooLarge(),
-                                    TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}}))) {
+                                    TCorvaneError(TFailure{TFailureKind::TextNotUtf8, {}, 0, 0, {}, {}}))) {
             return file;
         }
     }
@@ -129,6 +127,8 @@ std::optional<std::vector<TNamedSecret>> ReadSecrets(const std::vector<TSecretRe
 {
     std::vector<TNamedSecret> secrets;
     std::uint64_t size = 0;
+    // The front end refuses a bad name, a repeated name and too many
+    // secrets before it asks for a set: these guard callers that do not.
     for (const TSecretRequest& secret : requested) {
         if (const std::optional<std::string> problem = SecretNameProblem(secret.name)) {
             throw TCorvaneError("The secret's name \"" + secret.name + "\" " + *problem);
@@ -140,7 +140,7 @@ std::optional<std::vector<TNamedSecret>> ReadSecrets(const std::vector<TSecretRe
         }
         size += value.size();
         if (size > MaxMessageSize) {
-            throw TCorvaneError(SecretsTooLarge(secret.name));
+            throw SecretsTooLarge(secret.name);
         }
         secrets.push_back({secret.name, secret.kind, std::move(value)});
     }
@@ -170,24 +170,25 @@ std::optional<std::vector<TNamedSecret>> ReadSecrets(const std::vector<TSecretRe
 // read than such a key in UTF-16 with its line end.
 TSecretString KeyText(const TUserText& key, TTextEncoding encoding)
 {
-    const std::string tooLong = "The key is longer than " + SizeText(MaxKeySize) + "; a key is a single line of text";
+    const TCorvaneError tooLong(TFailure{TFailureKind::KeyTooLong, {}, 0, MaxKeySize, {}, {}});
     TSecretString text = key.value;
     bool typed = key.form == TUserText::TForm::Typed;
     if (typed) {
         text.erase(0, text.size() - WithoutByteOrderMark(text).size());
     } else {
         text = ReadUserFile(key.path, 2 * MaxKeySize + 8, tooLong);
-        if (std::optional<TSecretString> marked = TextAfterByteOrderMark(text, "key")) {
+        if (std::optional<TSecretString> marked =
+                TextAfterByteOrderMark(text, TCorvaneError(TFailure{TFailureKind::KeyNotUtf16, {}, 0, 0, {}, {}}))) {
             text = std::move(*marked);
             typed = true; // UTF-8 now, as a typed key
         }
     }
     if (TrimControlBytes(text).size() > MaxKeySize) {
-        throw TCorvaneError(tooLong);
+        throw tooLong;
     }
     if (encoding == TTextEncoding::Utf8) {
         if (!IsValidUtf8(text)) {
-            throw TCorvaneError("The key is not valid UTF-8 text");
+            throw TCorvaneError(TFailure{TFailureKind::KeyNotUtf8, {}, 0, 0, {}, {}});
         }
         return text;
     }
@@ -232,8 +233,7 @@ TTemplateRead ReadTemplate(const std::string& path, std::span<const std::string_
     try {
         std::optional<std::string> text = ReadFileBytes(path, MaxGeneratedSourceSize);
         if (!text) {
-            throw TCorvaneError("Cannot open file \"" + path + "\". The template is larger than " +
-                                SizeText(MaxGeneratedSourceSize));
+            throw TCorvaneError(TFailure{TFailureKind::TemplateTooLarge, path, 0, MaxGeneratedSourceSize, {}, {}});
         }
         read.source.emplace(*text, extraPlaceholders);
     } catch (const TCorvaneError&) {
@@ -467,8 +467,8 @@ void WriteGeneratedSource(const TGenerationRequest& request, const TCryptoEngine
         TCountingSink size;
         writeWith (*encrypted)(size);
         if (size.Count() > request.maxHeldFileSize) {
-            throw TCorvaneError(
-                TFailure{TFailureKind::WrittenTooLarge, result.outputPath, size.Count(), request.maxHeldFileSize, {}});
+            throw TCorvaneError(TFailure{
+                TFailureKind::WrittenTooLarge, result.outputPath, size.Count(), request.maxHeldFileSize, {}, {}});
         }
     }
     ReplaceFileContent(result.outputPath, writeWith(*encrypted));
@@ -561,8 +561,10 @@ std::optional<TUpdateStatus> KeyProblem(std::string_view trimmedKey)
 void RefuseKeyToOpen(std::string_view trimmedKey)
 {
     if (const std::optional<TKeyProblem> problem = KeyProblemOf(trimmedKey)) {
-        throw TCorvaneError(*problem == TKeyProblem::Empty ? std::string("The key is empty")
-                                                           : std::string(KeyHasLineBreakText));
+        if (*problem == TKeyProblem::Empty) {
+            throw TCorvaneError(TFailure{TFailureKind::KeyEmpty, {}, 0, 0, {}, {}});
+        }
+        throw TCorvaneError(std::string(KeyHasLineBreakText));
     }
 }
 
@@ -584,6 +586,7 @@ std::optional<TUpdateStatus> ApplyChanges(const TUpdateRequest& request, std::ve
     }
     std::uint64_t size = 0;
     for (const TSecretChange& change : request.secrets) {
+        // Refused by the front end before an update is asked for.
         if (const std::optional<std::string> problem = SecretNameProblem(change.name)) {
             throw TCorvaneError("The secret's name \"" + change.name + "\" " + *problem);
         }
@@ -606,12 +609,12 @@ std::optional<TUpdateStatus> ApplyChanges(const TUpdateRequest& request, std::ve
         return TUpdateStatus::NoSecretLeft;
     }
     if (secrets.size() > MaxSecrets) {
-        throw TCorvaneError("The secrets are more than " + std::to_string(MaxSecrets));
+        throw TCorvaneError(TFailure{TFailureKind::SecretsOverCount, {}, secrets.size(), MaxSecrets, {}, {}});
     }
     for (const TNamedSecret& secret : secrets) {
         size += secret.value.size();
         if (size > MaxMessageSize) {
-            throw TCorvaneError(SecretsTooLarge(secret.name));
+            throw SecretsTooLarge(secret.name);
         }
     }
     return std::nullopt;
@@ -640,8 +643,7 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     const std::optional<std::string> bytes =
         ReadFileBytes(request.path, MaxGeneratedSourceSize, TInputKind::RegularFile);
     if (!bytes) {
-        throw TCorvaneError("\"" + request.path + "\" is not a file Corvane wrote: it is larger than " +
-                            SizeText(MaxGeneratedSourceSize));
+        throw TCorvaneError(TFailure{TFailureKind::LargerThanOurs, request.path, 0, MaxGeneratedSourceSize, {}, {}});
     }
     const TReadSource source = ReadGeneratedSource(*bytes, request.path, MaxOpenedIterations);
     const TFormat& format = *source.format;
@@ -762,7 +764,7 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     writeSource(size);
     if (size.Count() > MaxGeneratedSourceSize) {
         throw TCorvaneError(
-            TFailure{TFailureKind::UpdatedTooLarge, request.path, size.Count(), MaxGeneratedSourceSize, {}});
+            TFailure{TFailureKind::UpdatedTooLarge, request.path, size.Count(), MaxGeneratedSourceSize, {}, {}});
     }
     // Read back as a file is opened, and opened with the new key.
     const auto readsBack = [&](std::string_view written) {
@@ -797,8 +799,7 @@ TOpenedSource OpenWithKey(const TReadSource& source, const std::function<TUserTe
 {
     std::optional<std::unique_ptr<const TSourceText>> text = OpenSourceText(path, MaxGeneratedSourceSize);
     if (!text) {
-        throw TCorvaneError("\"" + path + "\" is not a file Corvane wrote: it is larger than " +
-                            SizeText(MaxGeneratedSourceSize));
+        throw TCorvaneError(TFailure{TFailureKind::LargerThanOurs, path, 0, MaxGeneratedSourceSize, {}, {}});
     }
     return OpenWithKey(ReadGeneratedSource(std::move(*text), path, MaxOpenedIterations), key, engines, output);
 }

@@ -14,7 +14,7 @@ void WriteOrFail(TWrite write, std::string_view bytes)
     try {
         write(bytes);
     } catch (const platform::TFileError& error) {
-        throw TCorvaneError(std::string("Cannot write to standard output. ") + error.what());
+        throw TCorvaneError(TFailure{TFailureKind::StdoutUnwritable, {}, 0, 0, {}, error.what()});
     }
 }
 

@@ -230,7 +230,8 @@ TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uin
         constants.RefuseToOpen("its sealed header is of a later version");
     }
     if (fields && fields->iterations > maxIterations) {
-        constants.RefuseToOpen(TFailure{TFailureKind::IterationsOverBound, {}, fields->iterations, maxIterations, {}});
+        constants.RefuseToOpen(
+            TFailure{TFailureKind::IterationsOverBound, {}, fields->iterations, maxIterations, {}, {}});
     }
     read.iv = constants.FixedBytes<std::tuple_size_v<TSealedIV>>(IVName, iv);
     read.tag = constants.FixedBytes<std::tuple_size_v<TSealedTag>>(TagName, tag);

@@ -85,7 +85,7 @@ TSealedStream::TSealedStream(TMessageReader& payload, const TSealedKeys& keys, c
 void TSealedStream::WriteCiphertext(const TBlockPieces& pieces)
 {
     if (!ConstantTimeEqual(Pass(pieces), FTag)) {
-        throw TCorvaneError("The message changed while it was sealed; read it again");
+        throw TCorvaneError(TFailure{TFailureKind::ChangedWhileSealed, {}, 0, 0, {}, {}});
     }
 }
 
@@ -202,7 +202,7 @@ TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span
         return TSealedStatus::Refused;
     }
     const auto changed = [&] {
-        return TCorvaneError("\"" + std::string(fileName) + "\" cannot be opened: it changed while it was read");
+        return TCorvaneError(TFailure{TFailureKind::ChangedWhileOpened, std::string(fileName), 0, 0, {}, {}});
     };
     TSHA256 again = startTag();
     TAESState chain = iv;

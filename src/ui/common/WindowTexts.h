@@ -40,6 +40,44 @@ inline std::string FailureText(const TFailure& failure)
     case TFailureKind::UpdatedTooLarge:
         return "Cannot create file " + file + ". It would be larger than " + SizeText(failure.bound) +
                ", the most Corvane reads back; the message is too long to be sealed";
+    case TFailureKind::CannotOpen:
+        return "Cannot open file " + file + ". " + failure.reason;
+    case TFailureKind::ChangedWhileRead:
+        return "Cannot open file " + file + ". The file changed while it was read";
+    case TFailureKind::StdinUnreadable:
+        return "Cannot read standard input. " + failure.reason;
+    case TFailureKind::CannotCreate:
+        return "Cannot create file " + file + ". " + failure.reason;
+    case TFailureKind::WriteIncomplete:
+        return "Stream write error";
+    case TFailureKind::StdoutUnwritable:
+        return "Cannot write to standard output. " + failure.reason;
+    case TFailureKind::MessageTooLarge:
+        return "The message is larger than " + SizeText(failure.bound) + "; its generated file could not be read back";
+    case TFailureKind::SecretTooLarge:
+        return "The secret \"" + failure.name + "\" is larger than " + SizeText(failure.bound) +
+               "; its generated file could not be read back";
+    case TFailureKind::SecretsTooLarge:
+        return "The secrets up to \"" + failure.name + "\" are larger than " + SizeText(failure.bound) +
+               " together; their generated file could not be read back";
+    case TFailureKind::KeyTooLong:
+        return "The key is longer than " + SizeText(failure.bound) + "; a key is a single line of text";
+    case TFailureKind::KeyNotUtf8:
+        return "The key is not valid UTF-8 text";
+    case TFailureKind::KeyEmpty:
+        return "The key is empty";
+    case TFailureKind::SecretsOverCount:
+        return "The secrets are more than " + std::to_string(failure.bound);
+    case TFailureKind::LargerThanOurs:
+        return file + " is not a file Corvane wrote: it is larger than " + SizeText(failure.bound);
+    case TFailureKind::TemplateTooLarge:
+        return "Cannot open file " + file + ". The template is larger than " + SizeText(failure.bound);
+    case TFailureKind::ChangedWhileSealed:
+        return "The message changed while it was sealed; read it again";
+    case TFailureKind::ChangedWhileOpened:
+        return file + " cannot be opened: it changed while it was read";
+    case TFailureKind::KeyNotUtf16:
+        return "The key is not valid UTF-16 text";
     }
     return {};
 }
