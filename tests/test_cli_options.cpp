@@ -317,6 +317,9 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         {{TFailureKind::KeyNotUtf16, {}, 0, 0, {}, {}},
          "The key is not valid UTF-16 text",
          "The key is not valid UTF-16 text"},
+        {{TFailureKind::SetListDamaged, "Damaged.pas", 0, 0, {}, {}},
+         "\"Damaged.pas\" cannot be opened: its list of secrets is damaged",
+         "\"Damaged.pas\" cannot be opened: its list of secrets is damaged"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

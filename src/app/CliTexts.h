@@ -327,6 +327,8 @@ inline std::string FailureText(const TFailure& failure)
         return file + " cannot be opened: it changed while it was read";
     case TFailureKind::KeyNotUtf16:
         return "The key is not valid UTF-16 text";
+    case TFailureKind::SetListDamaged:
+        return file + " cannot be opened: its list of secrets is damaged";
     }
     return {};
 }

@@ -37,6 +37,7 @@ enum class TFailureKind : std::uint8_t {
     ChangedWhileSealed,  // the message read in pieces was not the same at its two readings
     ChangedWhileOpened,  // file: a sealed file was not the same at its two readings
     KeyNotUtf16,         // a key file marked as UTF-16 holds half a character or a lone surrogate
+    SetListDamaged,      // file: a set's list of secrets, behind a matching tag, does not decode
 };
 
 struct TFailure {
