@@ -317,6 +317,18 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         {{TFailureKind::KeyNotUtf16, {}, 0, 0, {}, {}},
          "The key is not valid UTF-16 text",
          "The key is not valid UTF-16 text"},
+        {{TFailureKind::SetListDamaged, "Damaged.pas", 0, 0, {}, {}},
+         "\"Damaged.pas\" cannot be opened: its list of secrets is damaged",
+         "\"Damaged.pas\" cannot be opened: its list of secrets is damaged"},
+        {{TFailureKind::MessageNotInCodePage, {}, 1252, 0, {}, {}},
+         "The message holds characters that code page 1252 cannot hold.",
+         "The message holds characters that code page 1252 cannot hold."},
+        {{TFailureKind::KeyNotInCodePage, {}, 0, 0, {}, {}},
+         "The key holds characters that the locale's encoding cannot hold.",
+         "The key holds characters that the locale's encoding cannot hold."},
+        {{TFailureKind::FileNameNotInCodePage, "\xC5\x82.pas", 932, 0, {}, {}},
+         "Cannot create file \"\xC5\x82.pas\". The file name holds characters that code page 932 cannot hold.",
+         "Cannot create file \"\xC5\x82.pas\". The file name holds characters that code page 932 cannot hold."},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

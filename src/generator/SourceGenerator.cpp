@@ -31,10 +31,10 @@ using platform::TSecretString;
 // A typed text in the encoding texts are encrypted in, or refused: a
 // best-fit neighbour would encrypt another text than the one typed.
 template <class TText>
-TText Converted(std::optional<TText> text, std::string_view what)
+TText Converted(std::optional<TText> text, TFailureKind refused)
 {
     if (!text) {
-        throw TCorvaneError(platform::CannotHoldText(what));
+        throw TCorvaneError(TFailure{refused, {}, platform::TextCodePage(), 0, {}, {}});
     }
     return std::move(*text);
 }
@@ -65,7 +65,8 @@ std::unique_ptr<TMessageReader> SystemTextMessage(const TUserText& message)
     if (message.value.size() > MaxMessageSize) {
         throw MessageTooLarge();
     }
-    return std::make_unique<THeldMessage>(Converted(platform::SecretTextFromUtf8(message.value), "message"));
+    return std::make_unique<THeldMessage>(
+        Converted(platform::SecretTextFromUtf8(message.value), TFailureKind::MessageNotInCodePage));
 }
 
 // A set's secret over the limit, alone or with those before it: one in a
@@ -193,7 +194,7 @@ TSecretString KeyText(const TUserText& key, TTextEncoding encoding)
         return text;
     }
     // An unmarked key file is the texts' bytes already.
-    return typed ? Converted(platform::SecretTextFromUtf8(text), "key") : text;
+    return typed ? Converted(platform::SecretTextFromUtf8(text), TFailureKind::KeyNotInCodePage) : text;
 }
 
 // Why a trimmed key cannot be used: nothing is left of it, or it has more
@@ -403,8 +404,8 @@ std::optional<std::string> ChooseOutput(const TSourceFileOutput& file, const TTe
     // a name that has no form there is refused, never spelt otherwise.
     std::optional<std::string> baseName = platform::TextFromUtf8(result.programName);
     if (!baseName) {
-        throw TCorvaneError("Cannot create file \"" + result.outputPath + "\". " +
-                            platform::CannotHoldText("file name"));
+        throw TCorvaneError(
+            TFailure{TFailureKind::FileNameNotInCodePage, result.outputPath, platform::TextCodePage(), 0, {}, {}});
     }
     return baseName;
 }
@@ -755,7 +756,8 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     const std::string programName = platform::ChangeFileExt(platform::ExtractFileName(request.path), "");
     const std::optional<std::string> baseName = platform::TextFromUtf8(programName);
     if (!baseName) {
-        throw TCorvaneError("Cannot create file \"" + request.path + "\". " + platform::CannotHoldText("file name"));
+        throw TCorvaneError(
+            TFailure{TFailureKind::FileNameNotInCodePage, request.path, platform::TextCodePage(), 0, {}, {}});
     }
     const auto writeSource = [&](TTextSink& sink) {
         WriteFilled(filled, *baseName, *encrypted, sink, result.engineRan);

@@ -33,9 +33,10 @@ std::optional<std::string> TextFromUtf8(std::string_view utf8);
 // of the conversion.
 std::optional<TSecretString> SecretTextFromUtf8(std::string_view utf8);
 
-// "The <what> holds characters that code page 1252 cannot hold.": the
-// reason a text is refused, naming the code page in use.
-std::string CannotHoldText(std::string_view what);
+// The ANSI code page texts are converted to (1252, say) on Windows; 0 on
+// Linux, where they are in the locale's encoding: what a text refused for
+// characters it has no form for is told of.
+unsigned TextCodePage() noexcept;
 
 // Writes an error message in UTF-8 to standard error: to a console as the
 // characters it holds, to a file or pipe as bytes of the 8-bit encoding

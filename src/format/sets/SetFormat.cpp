@@ -127,7 +127,7 @@ public:
         std::optional<std::vector<TNamedSecret>> secrets = decoder->Finish();
         if (!secrets) {
             // Behind a matching tag: written by something else than Corvane.
-            throw TCorvaneError("\"" + FDisplayName + "\" cannot be opened: its list of secrets is damaged");
+            throw TCorvaneError(TFailure{TFailureKind::SetListDamaged, FDisplayName, 0, 0, {}, {}});
         }
         opened.secrets = std::move(*secrets);
         return opened;

@@ -43,9 +43,9 @@ std::optional<TSecretString> SecretTextFromUtf8(std::string_view utf8)
     return TSecretString(utf8);
 }
 
-std::string CannotHoldText(std::string_view what)
+unsigned TextCodePage() noexcept
 {
-    return "The " + std::string(what) + " holds characters that the locale's encoding cannot hold.";
+    return 0;
 }
 
 void WriteStandardError(std::string_view utf8)

@@ -105,10 +105,9 @@ std::optional<TSecretString> SecretTextFromUtf8(std::string_view utf8)
     return AnsiFromWide<TSecretString>(wide);
 }
 
-std::string CannotHoldText(std::string_view what)
+unsigned TextCodePage() noexcept
 {
-    return "The " + std::string(what) + " holds characters that code page " + std::to_string(::GetACP()) +
-           " cannot hold.";
+    return ::GetACP();
 }
 
 void WriteStandardError(std::string_view utf8)

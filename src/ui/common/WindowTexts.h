@@ -26,6 +26,10 @@ inline constexpr std::string_view KKeyHasLineBreakText = KeyHasLineBreakText;
 inline std::string FailureText(const TFailure& failure)
 {
     const std::string file = "\"" + failure.file + "\"";
+    const std::string cannotHold =
+        " holds characters that " +
+        (failure.count == 0 ? std::string("the locale's encoding") : "code page " + std::to_string(failure.count)) +
+        " cannot hold.";
     switch (failure.kind) {
     case TFailureKind::Worded:
         break;
@@ -78,6 +82,14 @@ inline std::string FailureText(const TFailure& failure)
         return file + " cannot be opened: it changed while it was read";
     case TFailureKind::KeyNotUtf16:
         return "The key is not valid UTF-16 text";
+    case TFailureKind::SetListDamaged:
+        return file + " cannot be opened: its list of secrets is damaged";
+    case TFailureKind::MessageNotInCodePage:
+        return "The message" + cannotHold;
+    case TFailureKind::KeyNotInCodePage:
+        return "The key" + cannotHold;
+    case TFailureKind::FileNameNotInCodePage:
+        return "Cannot create file " + file + ". The file name" + cannotHold;
     }
     return {};
 }
