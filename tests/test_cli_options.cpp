@@ -329,6 +329,26 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         {{TFailureKind::FileNameNotInCodePage, "\xC5\x82.pas", 932, 0, {}, {}},
          "Cannot create file \"\xC5\x82.pas\". The file name holds characters that code page 932 cannot hold.",
          "Cannot create file \"\xC5\x82.pas\". The file name holds characters that code page 932 cannot hold."},
+        {{.kind = TFailureKind::TemplateHoldsTwo,
+          .file = "both.dat",
+          .name = "$MENSAJECIFRADO$",
+          .other = "$MENSAJESELLADO$"},
+         "The template \"both.dat\" holds both $MENSAJECIFRADO$ and $MENSAJESELLADO$; it can take only one of them",
+         "The template \"both.dat\" holds both $MENSAJECIFRADO$ and $MENSAJESELLADO$; it can take only one of them"},
+        {{.kind = TFailureKind::TemplateRepeats,
+          .file = "twice.dat",
+          .name = "$MENSAJESELLADO$",
+          .holds = "a sealed message"},
+         "The template \"twice.dat\" holds $MENSAJESELLADO$ more than once; a sealed message's constants can be "
+         "declared only once",
+         "The template \"twice.dat\" holds $MENSAJESELLADO$ more than once; a sealed message's constants can be "
+         "declared only once"},
+        {{.kind = TFailureKind::TemplateLacks,
+          .file = "set.dat",
+          .name = "$LECTURASSECRETOS$",
+          .holds = "a set of secrets"},
+         "The template \"set.dat\" has no $LECTURASSECRETOS$; a set of secrets needs it",
+         "The template \"set.dat\" has no $LECTURASSECRETOS$; a set of secrets needs it"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

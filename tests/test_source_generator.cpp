@@ -219,8 +219,7 @@ TEST_F(SourceGeneratorTest, TemplateWithTheSealedPlaceholderTwiceIsRefusedAtOnce
 {
     test::WriteFile(templatePath_, "const\n$MENSAJESELLADO$\n$mensajesellado$\nbegin end.\n");
     EXPECT_EQ(FailureOf([&] { Generate(folder_ / "Demo"); }),
-              "The template \"" + templatePath_ +
-                  "\" holds $MENSAJESELLADO$ more than once; a sealed message's constants can be declared only once");
+              "[kind 29] \"" + templatePath_ + "\" 0 0 $MENSAJESELLADO$ a sealed message");
     EXPECT_EQ(keysAsked_, 0);
     EXPECT_EQ(questionsAsked_, 0);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"corvane.dat"});

@@ -41,15 +41,20 @@ enum class TFailureKind : std::uint8_t {
     MessageNotInCodePage,  // the message holds characters code page count (0: the locale's encoding) has no form for
     KeyNotInCodePage,      // the key holds characters code page count (0: the locale's encoding) has no form for
     FileNameNotInCodePage, // file: its name holds characters code page count (0: the locale's encoding) has no form for
+    TemplateHoldsTwo,      // file: a template holds both placeholders name and other, of two formats
+    TemplateRepeats,       // file: a template holds placeholder name more than once; its format holds what holds tells
+    TemplateLacks,         // file: a template has no placeholder name, which the format holding holds needs
 };
 
 struct TFailure {
     TFailureKind kind = TFailureKind::Worded;
-    std::string file;
+    std::string file{};
     std::uint64_t count = 0;
     std::uint64_t bound = 0;
-    std::string name;
-    std::string reason; // the system's own text, as platform/ gives it
+    std::string name{};
+    std::string reason{}; // the system's own text, as platform/ gives it
+    std::string other{};  // a second name beside name, such as the other placeholder a template holds
+    std::string holds{};  // what a format holds, in the format's own words (TFormat::WhatItHolds)
 };
 
 class TCorvaneError : public std::runtime_error {

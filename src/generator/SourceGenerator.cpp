@@ -271,6 +271,15 @@ struct TPrepared {
     TPayload Payload() noexcept { return {message.get(), secrets}; }
 };
 
+// Writing and updating refuse a template short of a placeholder alike.
+TCorvaneError TemplateLacks(const std::string& templatePath, std::string_view placeholder, const TFormat& format)
+{
+    return TCorvaneError(TFailure{.kind = TFailureKind::TemplateLacks,
+                                  .file = templatePath,
+                                  .name = std::string(placeholder),
+                                  .holds = std::string(format.WhatItHolds())});
+}
+
 // The format a source file is written in: the one asked for, whose
 // placeholder the template must hold, or the template's; a template no
 // text fits is told at once. Nothing when the template lacks the asked
@@ -284,14 +293,16 @@ const TFormat* SourceFormat(const TSourceFileOutput& file, const TFormat* asked,
     }
     const TTemplate& source = *templateRead.source;
     if (source.SecondFormat() != nullptr) {
-        throw TCorvaneError("The template \"" + file.templatePath + "\" holds both " +
-                            std::string(source.SecondFormat()->Placeholder()) + " and " +
-                            std::string(source.Format()->Placeholder()) + "; it can take only one of them");
+        throw TCorvaneError(TFailure{.kind = TFailureKind::TemplateHoldsTwo,
+                                     .file = file.templatePath,
+                                     .name = std::string(source.SecondFormat()->Placeholder()),
+                                     .other = std::string(source.Format()->Placeholder())});
     }
     if (source.RepeatsPlaceholder()) {
-        throw TCorvaneError("The template \"" + file.templatePath + "\" holds " +
-                            std::string(source.Format()->Placeholder()) + " more than once; " +
-                            std::string(source.Format()->WhatItHolds()) + "'s constants can be declared only once");
+        throw TCorvaneError(TFailure{.kind = TFailureKind::TemplateRepeats,
+                                     .file = file.templatePath,
+                                     .name = std::string(source.Format()->Placeholder()),
+                                     .holds = std::string(source.Format()->WhatItHolds())});
     }
     const TFormat* chosen = source.Format() != nullptr ? source.Format() : &FallbackFormat();
     if (asked == nullptr) {
@@ -303,8 +314,7 @@ const TFormat* SourceFormat(const TSourceFileOutput& file, const TFormat* asked,
     const std::span<const std::string_view> extras = asked->ExtraPlaceholders();
     for (std::size_t extra = 0; extra < extras.size(); ++extra) {
         if (!source.HasExtraPlaceholder(extra)) {
-            throw TCorvaneError("The template \"" + file.templatePath + "\" has no " + std::string(extras[extra]) +
-                                "; " + std::string(asked->WhatItHolds()) + " needs it");
+            throw TemplateLacks(file.templatePath, extras[extra], *asked);
         }
     }
     return asked;
@@ -740,8 +750,7 @@ bool HoldsContent(const TOpenedSource& opened, const TUpdateContent& content)
     const std::span<const std::string_view> extras = format.ExtraPlaceholders();
     for (std::size_t extra = 0; extra < extras.size(); ++extra) {
         if (!filled.HasExtraPlaceholder(extra)) {
-            throw TCorvaneError("The template \"" + templatePath + "\" has no " + std::string(extras[extra]) + "; " +
-                                std::string(format.WhatItHolds()) + " needs it");
+            throw TemplateLacks(templatePath, extras[extra], format);
         }
     }
 

@@ -90,6 +90,14 @@ inline std::string FailureText(const TFailure& failure)
         return "The key" + cannotHold;
     case TFailureKind::FileNameNotInCodePage:
         return "Cannot create file " + file + ". The file name" + cannotHold;
+    case TFailureKind::TemplateHoldsTwo:
+        return "The template " + file + " holds both " + failure.name + " and " + failure.other +
+               "; it can take only one of them";
+    case TFailureKind::TemplateRepeats:
+        return "The template " + file + " holds " + failure.name + " more than once; " + failure.holds +
+               "'s constants can be declared only once";
+    case TFailureKind::TemplateLacks:
+        return "The template " + file + " has no " + failure.name + "; " + failure.holds + " needs it";
     }
     return {};
 }
