@@ -4,6 +4,7 @@
 // mangled, does more than return or throw TCorvaneError, in linear time.
 #include "CorvaneError.h"
 #include "ClassicFormat.h"
+#include "CliTexts.h"
 #include "Formats.h"
 #include "PascalReader.h"
 #include "SealedFormat.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -106,9 +108,23 @@ std::string SealedFile(const std::string& message = "Hola, mundo: \xC3\xB1 and m
     return AroundDeclaration(Declaration(message, key, true, binary));
 }
 
+// The reader's refusals in the words corvane-cli gives them, the words a
+// user reads; any other failure by its facts.
+std::string Told(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const TCorvaneError& error) {
+        const TFailureKind kind = error.Failure().kind;
+        return kind == TFailureKind::NotOurs || kind == TFailureKind::Unopenable ? cli::FailureText(error.Failure())
+                                                                                 : test::DescribeFailure(error);
+    }
+    return "(no failure)";
+}
+
 std::string FailureOf(std::string_view file, std::string_view key = "clave")
 {
-    return test::FailureOf<TCorvaneError>([&] { Open(file, key, "Demo.pas"); });
+    return Told([&] { Open(file, key, "Demo.pas"); });
 }
 
 // A file's text handed to the reader a few bytes at a time, as a file on
@@ -136,7 +152,7 @@ std::string Outcome(std::string_view file, std::string_view key, std::size_t pie
                     std::uint32_t maxIterations = MaxOpenedIterations)
 {
     std::string outcome;
-    const std::string failure = test::FailureOf<TCorvaneError>([&] {
+    const std::string failure = Told([&] {
         const TReadSource source =
             ReadGeneratedSource(std::make_unique<const TPiecewiseText>(file, pieceSize), "Demo.pas", maxIterations);
         const TOpenedSource opened = source.declaration->Open(key, test::FastestEngines());

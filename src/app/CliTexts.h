@@ -268,6 +268,54 @@ inline std::string DifferenceText(std::size_t position, std::string_view ours, s
            " where it has " + (theirs.empty() ? std::string("nothing") : std::string(theirs));
 }
 
+// Why the reader refused a file, as told after its name.
+inline std::string ReaderReasonText(const TFailure& failure)
+{
+    // Any byte but printable ASCII by its value, so that the message stays one line.
+    const auto shown = [](std::uint8_t byte) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        return byte > 0x20 && byte < 0x7F ? "\"" + std::string(1, static_cast<char>(byte)) + "\""
+                                          : std::string("byte 0x") + digits[byte >> 4] + digits[byte & 0x0F];
+    };
+    const std::string& name = failure.name;
+    const std::string line = ", line " + std::to_string(failure.line);
+    const std::string digits = " has more than " + std::to_string(failure.bound) + " digits" + line;
+    switch (failure.reader) {
+    case TReaderReason::None:
+        break;
+    case TReaderReason::NoConstant:
+        return "no constant " + name;
+    case TReaderReason::NumberCount:
+        return name + " holds " + std::to_string(failure.count) + " numbers, not " + std::to_string(failure.bound);
+    case TReaderReason::BlockCount:
+        return name + " holds " + std::to_string(failure.count) + " blocks, not " + std::to_string(failure.bound);
+    case TReaderReason::Unexpected:
+        return name + " has " + shown(failure.byte) + " where \"" + failure.token + "\"" +
+               (failure.other.empty() ? "" : " or \"" + failure.other + "\"") + " belongs" + line;
+    case TReaderReason::NumberUnexpected:
+        return name + " has " + shown(failure.byte) + " where a number belongs" + line;
+    case TReaderReason::LowerBoundNotZero:
+        return "the lower bound of " + name + " is not 0" + line;
+    case TReaderReason::LowerBoundTooLong:
+        return "the lower bound of " + name + digits;
+    case TReaderReason::LowerBoundNotNumber:
+        return "the lower bound of " + name + " is not a number" + line;
+    case TReaderReason::BoundTooLong:
+        return "the bound of " + name + digits;
+    case TReaderReason::BoundNotNumber:
+        return "the bound of " + name + " is not a number" + line;
+    case TReaderReason::NumberTooLong:
+        return "a number of more than " + std::to_string(failure.bound) + " digits in " + name + line;
+    case TReaderReason::NumberOver255:
+        return "a number over 255 in " + name + line;
+    case TReaderReason::CutShort:
+        return "the constant " + name + " is cut short";
+    case TReaderReason::LaterVersion:
+        return "its sealed header is of a later version";
+    }
+    return {};
+}
+
 // The failures the generator leaves to the front end to word.
 inline std::string FailureText(const TFailure& failure)
 {
@@ -347,6 +395,10 @@ inline std::string FailureText(const TFailure& failure)
                "'s constants can be declared only once";
     case TFailureKind::TemplateLacks:
         return "The template " + file + " has no " + failure.name + "; " + failure.holds + " needs it";
+    case TFailureKind::NotOurs:
+        return file + " is not a file Corvane wrote: " + ReaderReasonText(failure);
+    case TFailureKind::Unopenable:
+        return file + " cannot be opened: " + ReaderReasonText(failure);
     }
     return {};
 }

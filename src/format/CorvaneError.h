@@ -44,6 +44,28 @@ enum class TFailureKind : std::uint8_t {
     TemplateHoldsTwo,      // file: a template holds both placeholders name and other, of two formats
     TemplateRepeats,       // file: a template holds placeholder name more than once; its format holds what holds tells
     TemplateLacks,         // file: a template has no placeholder name, which the format holding holds needs
+    NotOurs,               // file: not a file Corvane wrote, for the reader's reason with its facts
+    Unopenable,            // file: a file Corvane wrote that cannot be opened, for the reader's reason
+};
+
+// Why the reader refuses a file. name is the constant concerned, line the
+// line the reader stopped on; count and bound the numbers found and wanted.
+enum class TReaderReason : std::uint8_t {
+    None,
+    NoConstant,          // no constant name is declared
+    NumberCount,         // name holds count numbers, not bound
+    BlockCount,          // name holds count blocks, not bound
+    Unexpected,          // name has byte where token (or other) belongs
+    NumberUnexpected,    // name has byte where a number belongs
+    LowerBoundNotZero,   // the lower bound of name is not 0
+    LowerBoundTooLong,   // the lower bound of name has more than bound digits
+    LowerBoundNotNumber, // the lower bound of name is not a number
+    BoundTooLong,        // the bound of name has more than bound digits
+    BoundNotNumber,      // the bound of name is not a number
+    NumberTooLong,       // a number in name has more than bound digits
+    NumberOver255,       // a number in name is over 255
+    CutShort,            // the constant name ends with the file
+    LaterVersion,        // the sealed header is of a version this one cannot open
 };
 
 struct TFailure {
@@ -55,6 +77,10 @@ struct TFailure {
     std::string reason{}; // the system's own text, as platform/ gives it
     std::string other{};  // a second name beside name, such as the other placeholder a template holds
     std::string holds{};  // what a format holds, in the format's own words (TFormat::WhatItHolds)
+    TReaderReason reader = TReaderReason::None;
+    std::uint64_t line = 0;
+    std::uint8_t byte = 0; // the byte the reader found instead of token
+    std::string token{};   // the Pascal token the reader looked for; other, when given, the one it also took
 };
 
 class TCorvaneError : public std::runtime_error {

@@ -31,8 +31,8 @@ struct TReadSource {
 
 // Finds the constants in the file's Pascal text (outside comments and
 // strings) and has the format they belong to read them. Linear in the
-// file's size. Throws TCorvaneError naming displayName, e.g.
-// "\"Demo.pas\" is not a file Corvane wrote: no constant T".
+// file's size. Throws TCorvaneError of kind NotOurs or Unopenable naming
+// displayName, with the reader's reason (no constant T, say).
 TReadSource ReadGeneratedSource(std::unique_ptr<const TSourceText> text, std::string_view displayName,
                                 std::uint32_t maxIterations);
 // The same for bytes in memory, which stay referenced.

@@ -92,18 +92,6 @@ std::uint64_t LineAt(TCursor& text, std::uint64_t at)
     return line;
 }
 
-// A byte as a message shows it: printable ASCII quoted, anything else by
-// its value, so that the one-line message stays one line.
-std::string ShownByte(char c)
-{
-    const auto value = static_cast<unsigned char>(c);
-    if (value > 0x20 && value < 0x7F) {
-        return std::string("\"") + c + '"';
-    }
-    static constexpr char digits[] = "0123456789ABCDEF";
-    return std::string("byte 0x") + digits[value >> 4] + digits[value & 0x0F];
-}
-
 // One pass over the Pascal text. Comments ({ }, (* *), //) and strings are
 // stepped over whole, so that a name in a remark is not taken for the
 // declaration; an unclosed one runs to the end of the text. Gives, per
@@ -213,7 +201,7 @@ public:
             bytes.push_back(ReadNumber());
         } while (ExpectOneOf(',', ')') == ',');
         Expect(";");
-        CheckCount(bytes.size(), bound, " numbers");
+        CheckCount(bytes.size(), bound, TReaderReason::NumberCount);
         return bytes;
     }
 
@@ -239,7 +227,7 @@ public:
         if (!piece.empty()) {
             pieces(piece);
         }
-        CheckCount(count, bound, " blocks");
+        CheckCount(count, bound, TReaderReason::BlockCount);
         return count * BlockSize;
     }
 
@@ -250,11 +238,11 @@ private:
         Expect(":");
         ExpectWord("array");
         Expect("[");
-        if (ReadBound("lower bound") != 0) {
-            RefuseHere("the lower bound of " + std::string(FName) + " is not 0");
+        if (ReadBound(TReaderReason::LowerBoundTooLong, TReaderReason::LowerBoundNotNumber) != 0) {
+            RefuseHere({.reader = TReaderReason::LowerBoundNotZero});
         }
         Expect("..");
-        const std::uint64_t bound = ReadBound("bound");
+        const std::uint64_t bound = ReadBound(TReaderReason::BoundTooLong, TReaderReason::BoundNotNumber);
         Expect("]");
         ExpectWord("of");
         ExpectWord(type);
@@ -263,28 +251,31 @@ private:
         return bound;
     }
 
-    void CheckCount(std::uint64_t count, std::uint64_t bound, std::string_view unit) const
+    void CheckCount(std::uint64_t count, std::uint64_t bound, TReaderReason reason) const
     {
         if (count != bound + 1) {
-            FFile.RefuseAsForeign(std::string(FName) + " holds " + std::to_string(count) + std::string(unit) +
-                                  ", not " + std::to_string(bound + 1));
+            FFile.RefuseAsForeign({.count = count, .bound = bound + 1, .name = std::string(FName), .reader = reason});
         }
     }
 
-    [[noreturn]] void RefuseHere(std::string_view what) const
+    [[noreturn]] void RefuseHere(TFailure failure) const
     {
-        FFile.RefuseAsForeign(std::string(what) + ", line " + std::to_string(LineAt(FText, FAt)));
+        failure.name = FName;
+        failure.line = LineAt(FText, FAt);
+        FFile.RefuseAsForeign(std::move(failure));
     }
 
-    [[noreturn]] void RefuseUnexpected(std::string_view expected) const
+    [[noreturn]] void RefuseUnexpected(std::string_view token, std::string_view other = {}) const
     {
-        RefuseHere(std::string(FName) + " has " + ShownByte(FText[FAt]) + " where " + std::string(expected) +
-                   " belongs");
+        RefuseHere({.other = std::string(other),
+                    .reader = token.empty() ? TReaderReason::NumberUnexpected : TReaderReason::Unexpected,
+                    .byte = static_cast<std::uint8_t>(FText[FAt]),
+                    .token = std::string(token)});
     }
 
     [[noreturn]] void RefuseCut() const
     {
-        FFile.RefuseAsForeign("the constant " + std::string(FName) + " is cut short");
+        FFile.RefuseAsForeign({.name = std::string(FName), .reader = TReaderReason::CutShort});
     }
 
     // Steps over blanks to the next token; the end of the text inside a
@@ -307,7 +298,7 @@ private:
                 RefuseCut();
             }
             if (FText[FAt] != token[k]) {
-                RefuseUnexpected("\"" + std::string(token) + "\"");
+                RefuseUnexpected(token);
             }
         }
     }
@@ -317,7 +308,7 @@ private:
         SkipBlanks();
         const char c = FText[FAt];
         if (c != first && c != second) {
-            RefuseUnexpected(std::string("\"") + first + "\" or \"" + second + "\"");
+            RefuseUnexpected(std::string(1, first), std::string(1, second));
         }
         ++FAt;
         return c;
@@ -332,33 +323,32 @@ private:
                 RefuseCut();
             }
             if (LowerCaseAscii(FText[FAt]) != LowerCaseAscii(w)) {
-                RefuseUnexpected("\"" + std::string(word) + "\"");
+                RefuseUnexpected(word);
             }
             ++FAt;
         }
         if (FAt < FText.Size() && IsIdentifierByte(FText[FAt])) {
             FAt = start;
-            RefuseUnexpected("\"" + std::string(word) + "\"");
+            RefuseUnexpected(word);
         }
     }
 
-    // `what` names the bound in messages.
-    std::uint64_t ReadBound(std::string_view what)
+    // The reasons name the bound read.
+    std::uint64_t ReadBound(TReaderReason tooLong, TReaderReason notNumber)
     {
         SkipBlanks();
         const std::uint64_t start = FAt;
         std::uint64_t value = 0;
         while (FAt < FText.Size() && IsDigit(FText[FAt])) {
             if (FAt - start == MaxBoundDigits) {
-                RefuseHere("the " + std::string(what) + " of " + std::string(FName) + " has more than " +
-                           std::to_string(MaxBoundDigits) + " digits");
+                RefuseHere({.bound = MaxBoundDigits, .reader = tooLong});
             }
             value = value * 10 + static_cast<std::uint64_t>(FText[FAt] - '0');
             ++FAt;
         }
         if (FAt == start || (FAt < FText.Size() && IsIdentifierByte(FText[FAt]))) {
             FAt = start;
-            RefuseHere("the " + std::string(what) + " of " + std::string(FName) + " is not a number");
+            RefuseHere({.reader = notNumber});
         }
         return value;
     }
@@ -367,22 +357,21 @@ private:
     {
         SkipBlanks();
         if (!IsDigit(FText[FAt])) {
-            RefuseUnexpected("a number");
+            RefuseUnexpected({});
         }
         const std::uint64_t start = FAt;
         unsigned value = 0;
         while (FAt < FText.Size() && IsDigit(FText[FAt])) {
             if (FAt - start == MaxNumberDigits) {
                 FAt = start;
-                RefuseHere("a number of more than " + std::to_string(MaxNumberDigits) + " digits in " +
-                           std::string(FName));
+                RefuseHere({.bound = MaxNumberDigits, .reader = TReaderReason::NumberTooLong});
             }
             value = value * 10 + static_cast<unsigned>(FText[FAt] - '0');
             ++FAt;
         }
         if (value > 255) {
             FAt = start;
-            RefuseHere("a number over 255 in " + std::string(FName));
+            RefuseHere({.reader = TReaderReason::NumberOver255});
         }
         return static_cast<std::uint8_t>(value);
     }
@@ -493,7 +482,7 @@ std::uint64_t TPascalConstants::PlaceOf(std::string_view name) const
     }
     const std::uint64_t at = FPlaces[static_cast<std::size_t>(found - FNames.begin())];
     if (at == NotDeclared) {
-        RefuseAsForeign("no constant " + std::string(name));
+        RefuseAsForeign({.name = std::string(name), .reader = TReaderReason::NoConstant});
     }
     return at;
 }
@@ -519,19 +508,21 @@ std::uint64_t TPascalConstants::ReadBlocks(std::string_view name, const TBlockPi
 void TPascalConstants::CheckCount(std::string_view name, std::size_t count, std::size_t expected) const
 {
     if (count != expected) {
-        RefuseAsForeign(std::string(name) + " holds " + std::to_string(count) + " numbers, not " +
-                        std::to_string(expected));
+        RefuseAsForeign(
+            {.count = count, .bound = expected, .name = std::string(name), .reader = TReaderReason::NumberCount});
     }
 }
 
-void TPascalConstants::RefuseAsForeign(std::string_view what) const
+void TPascalConstants::RefuseAsForeign(TFailure failure) const
 {
-    throw TCorvaneError("\"" + std::string(FDisplayName) + "\" is not a file Corvane wrote: " + std::string(what));
+    failure.kind = TFailureKind::NotOurs;
+    failure.file = FDisplayName;
+    throw TCorvaneError(std::move(failure));
 }
 
-void TPascalConstants::RefuseToOpen(std::string_view what) const
+void TPascalConstants::RefuseToOpen(TReaderReason reason) const
 {
-    throw TCorvaneError("\"" + std::string(FDisplayName) + "\" cannot be opened: " + std::string(what));
+    throw TCorvaneError(TFailure{.kind = TFailureKind::Unopenable, .file = FDisplayName, .reader = reason});
 }
 
 void TPascalConstants::RefuseToOpen(TFailure failure) const

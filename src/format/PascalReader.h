@@ -42,8 +42,8 @@ private:
 
 // The places of the named constants in a Pascal text (outside comments and
 // strings), where each is first declared; then each read and checked. A
-// failure throws TCorvaneError naming the file, as in
-// "\"Demo.pas\" is not a file Corvane wrote: no constant T".
+// failure throws TCorvaneError with the file and the reader's reason
+// (TReaderReason::NoConstant and the constant's name, say).
 class TPascalConstants {
 public:
     // Views text and names, which stay referenced; reads the text once,
@@ -71,10 +71,10 @@ public:
     std::uint64_t ReadBlocks(std::string_view name, const TBlockPieces& pieces) const;
     static constexpr std::size_t MaxPieceBlocks = 4096;
 
-    // "\"<file>\" is not a file Corvane wrote: <what>"
-    [[noreturn]] void RefuseAsForeign(std::string_view what) const;
-    // "\"<file>\" cannot be opened: <what>"
-    [[noreturn]] void RefuseToOpen(std::string_view what) const;
+    // Not a file Corvane wrote, for the reason in the failure.
+    [[noreturn]] void RefuseAsForeign(TFailure failure) const;
+    // A file Corvane wrote that this one cannot open, for the reason.
+    [[noreturn]] void RefuseToOpen(TReaderReason reason) const;
     // The failure, its file this one.
     [[noreturn]] void RefuseToOpen(TFailure failure) const;
 

@@ -227,7 +227,7 @@ TSealedConstants ReadSealedConstants(const TPascalConstants& constants, std::uin
     // program.
     const std::optional<TSealedHeaderFields> fields = ReadSealedHeader(read.header);
     if (!fields && IsLaterSealedVersion(read.header)) {
-        constants.RefuseToOpen("its sealed header is of a later version");
+        constants.RefuseToOpen(TReaderReason::LaterVersion);
     }
     if (fields && fields->iterations > maxIterations) {
         constants.RefuseToOpen(
