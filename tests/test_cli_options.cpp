@@ -454,6 +454,9 @@ TEST(FailureTextsTest, EachFrontEndWordsTheGeneratorsFailures)
         {{.kind = TFailureKind::Unopenable, .file = "Demo.pas", .reader = TReaderReason::LaterVersion},
          "\"Demo.pas\" cannot be opened: its sealed header is of a later version",
          "\"Demo.pas\" cannot be opened: its sealed header is of a later version"},
+        {{.kind = TFailureKind::KeyHasLineBreak},
+         "The key has more than one line; give it as a single line",
+         "The key has more than one line; give it as a single line"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(corvane::cli::FailureText(row.failure), row.cli);

@@ -399,6 +399,8 @@ inline std::string FailureText(const TFailure& failure)
         return file + " is not a file Corvane wrote: " + ReaderReasonText(failure);
     case TFailureKind::Unopenable:
         return file + " cannot be opened: " + ReaderReasonText(failure);
+    case TFailureKind::KeyHasLineBreak:
+        return "The key has more than one line; give it as a single line";
     }
     return {};
 }

@@ -328,7 +328,7 @@ int UpdateFile(const TCliOptions& options, const TCryptoEngines& engines)
     case TUpdateStatus::KeyEmpty:
         throw TCliFailure{std::string(cli::NewKeyEmptyText)};
     case TUpdateStatus::KeyHasLineBreak:
-        throw TCorvaneError(std::string(KeyHasLineBreakText));
+        throw TCorvaneError(TFailure{.kind = TFailureKind::KeyHasLineBreak});
     case TUpdateStatus::NoFormatPlaceholder:
         throw TUsageError(cli::NeedsPlaceholderText("--update", result.format->Placeholder()));
     case TUpdateStatus::Unlike:
@@ -409,7 +409,7 @@ int Run(const TCliOptions& options)
         throw TCliFailure{std::string(cli::KeyEmptyText)};
     case TGenerationStatus::KeyHasLineBreak:
         // Every program that asks for a key reads one line.
-        throw TCorvaneError(std::string(KeyHasLineBreakText));
+        throw TCorvaneError(TFailure{.kind = TFailureKind::KeyHasLineBreak});
     case TGenerationStatus::NoFormatPlaceholder:
         throw TUsageError(cli::NeedsPlaceholderText(cli::AskingOption(asked, options), request.format->Placeholder()));
     case TGenerationStatus::Cancelled: // -o is never empty

@@ -46,6 +46,7 @@ enum class TFailureKind : std::uint8_t {
     TemplateLacks,         // file: a template has no placeholder name, which the format holding holds needs
     NotOurs,               // file: not a file Corvane wrote, for the reader's reason with its facts
     Unopenable,            // file: a file Corvane wrote that cannot be opened, for the reader's reason
+    KeyHasLineBreak,       // the key that opens a file has more than one line
 };
 
 // Why the reader refuses a file. name is the constant concerned, line the

@@ -575,7 +575,7 @@ void RefuseKeyToOpen(std::string_view trimmedKey)
         if (*problem == TKeyProblem::Empty) {
             throw TCorvaneError(TFailure{TFailureKind::KeyEmpty, {}, 0, 0, {}, {}});
         }
-        throw TCorvaneError(std::string(KeyHasLineBreakText));
+        throw TCorvaneError(TFailure{.kind = TFailureKind::KeyHasLineBreak});
     }
 }
 

@@ -61,9 +61,6 @@ inline constexpr std::size_t MaxKeySize = 64 * 1024;
 // of 44), so that a longer one could never make a file the reader takes back.
 inline constexpr std::uint64_t MaxMessageSize = MaxGeneratedSourceSize * 4 / 11 / (1024 * 1024) * (1024 * 1024);
 
-// The text every front end shows for a key refused as KeyHasLineBreak.
-inline constexpr std::string_view KeyHasLineBreakText = "The key has more than one line; give it as a single line";
-
 // One secret of a set: its name (a Pascal identifier), a text (read as a
 // sealed text is) or bytes exactly, and the file that holds it ("-":
 // standard input).

@@ -18,8 +18,8 @@ inline constexpr std::string_view KLabel1Text = "Mensaje";
 inline constexpr std::string_view KLabel2Text = "Clave";
 inline constexpr std::string_view KBtnCifrarText = "Cifrar";
 
-// The generator's own text, which corvane-cli shows too.
-inline constexpr std::string_view KKeyHasLineBreakText = KeyHasLineBreakText;
+// A key refused for its line breaks, whether it writes or opens a file.
+inline constexpr std::string_view KKeyHasLineBreakText = "The key has more than one line; give it as a single line";
 
 // Why the reader refused a file, as told after its name.
 inline std::string ReaderReasonText(const TFailure& failure)
@@ -150,6 +150,8 @@ inline std::string FailureText(const TFailure& failure)
         return file + " is not a file Corvane wrote: " + ReaderReasonText(failure);
     case TFailureKind::Unopenable:
         return file + " cannot be opened: " + ReaderReasonText(failure);
+    case TFailureKind::KeyHasLineBreak:
+        return std::string(KKeyHasLineBreakText);
     }
     return {};
 }
