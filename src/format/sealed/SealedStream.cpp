@@ -159,15 +159,12 @@ TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span
     platform::TSecret<TSealedKeys> keys;
     DeriveSealedKeys(*keys, keyBytes, fields->iterations, fields->salt, engines.sha256);
     const THMACSHA256 hmac(keys->hmacKey, engines.sha256);
-    const auto startTag = [&] {
-        TSHA256 inner = hmac.Begin();
-        inner.Update(header);
-        inner.Update(iv);
-        return inner;
-    };
 
-    // The tag, and the last two blocks for the padding.
-    TSHA256 inner = startTag();
+    // The tag, the windows' fingerprints, and the last two blocks for the
+    // padding.
+    TSHA256 inner = hmac.Begin();
+    inner.Update(header);
+    inner.Update(iv);
     TCiphertextWindows windows(engines.sha256);
     std::uint64_t size = 0;
     std::array<std::uint8_t, 2 * AESBlockSize> lastTwo{};
@@ -204,32 +201,29 @@ TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span
     const auto changed = [&] {
         return TCorvaneError(TFailure{TFailureKind::ChangedWhileOpened, std::string(fileName), 0, 0, {}, {}});
     };
-    TSHA256 again = startTag();
     TAESState chain = iv;
     std::uint64_t given = 0;
     std::size_t windowIndex = 0;
-    std::vector<std::uint8_t> window; // ciphertext: nothing secret
+    // The ciphertext of one window, then its plaintext: decrypted in place
+    // and handed out only once the window is known to be the one the tag
+    // covered, so that the tag need not be computed again.
+    platform::TSecretBytes window;
     window.reserve(SealedPieceSize);
-    platform::TSecretBytes piece;
-    // A window is decrypted and handed out only once it is known to be
-    // the one the tag covered.
     const auto handOut = [&] {
         if (!windows.Holds(windowIndex, window)) {
             throw changed();
         }
         ++windowIndex;
-        piece.assign(window.begin(), window.end());
-        window.clear();
-        AESDecryptCBC(engines.aes, keys->aesKey, chain, piece);
+        AESDecryptCBC(engines.aes, keys->aesKey, chain, window);
         const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), plainSize - std::min(plainSize, given)));
-        given += piece.size();
+            static_cast<std::size_t>(std::min<std::uint64_t>(window.size(), plainSize - std::min(plainSize, given)));
+        given += window.size();
         if (count > 0) {
-            plaintext(std::span(piece).first(count));
+            plaintext(std::span(window).first(count));
         }
+        window.clear();
     };
     ciphertext([&](std::span<const std::uint8_t> blocks) {
-        again.Update(blocks);
         while (!blocks.empty()) {
             const std::size_t taken = std::min(blocks.size(), SealedPieceSize - window.size());
             window.insert(window.end(), blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -242,7 +236,7 @@ TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span
     if (!window.empty()) {
         handOut();
     }
-    if (windowIndex != windows.Count() || !ConstantTimeEqual(hmac.End(again), tag) || given != size) {
+    if (windowIndex != windows.Count() || given != size) {
         throw changed();
     }
     return TSealedStatus::Opened;

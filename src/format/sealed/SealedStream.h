@@ -77,9 +77,9 @@ using TPlainPieces = std::function<void(std::span<const std::uint8_t>)>;
 // too), and only when both hold, begin told the kind and the plaintext's
 // size, and unless it refuses (false: Refused) the ciphertext read again,
 // decrypted and handed to plaintext, all but the padding. The
-// second reading is checked against the tag as well: one that differs (the
-// file changed meanwhile) throws TCorvaneError after the last piece, with
-// fileName. Gives OtherFormat or Refused as OpenSealed does, nothing read
+// second reading is checked against the first, 64 KiB at a time, before
+// any of it is decrypted: one that differs (the file changed meanwhile)
+// throws TCorvaneError, with fileName, and hands out nothing of the change. Gives OtherFormat or Refused as OpenSealed does, nothing read
 // or decrypted for the first. What begin and plaintext throw passes through.
 TSealedStatus OpenSealedStream(std::span<const std::uint8_t> keyBytes, std::span<const std::uint8_t> header,
                                const TSealedIV& iv, std::span<const std::uint8_t> tag,
